@@ -1,0 +1,138 @@
+// The quest-language highlighter and its small base classes.
+//
+// The highlighter splits one line at a time into tokens. It reads the UTF-8 text
+// the editor holds: a non-ASCII character (one whole UTF-8 sequence) is one
+// token of kind TokenOther. It needs no editor: lines in, tokens out.
+#pragma once
+
+#include "core/uColor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum TFontStyle : unsigned { fsNone = 0, fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+// How one kind of token is drawn. A colour that is not set means "the editor's own".
+class TSynHighlighterAttributes {
+public:
+    explicit TSynHighlighterAttributes(std::string name);
+
+    const std::string& Name() const { return m_name; }
+    std::optional<TColor> Foreground() const { return m_foreground; }
+    std::optional<TColor> Background() const { return m_background; }
+    unsigned Style() const { return m_style; }
+
+    void SetForeground(std::optional<TColor> color);
+    void SetBackground(std::optional<TColor> color);
+    void SetStyle(unsigned style);
+
+    // Called after every change; the owning highlighter sets it.
+    std::function<void()> OnChange;
+
+private:
+    void changed();
+
+    std::string m_name;
+    std::optional<TColor> m_foreground;
+    std::optional<TColor> m_background;
+    unsigned m_style = fsNone;
+};
+
+// Owns the attributes, tells its listeners (the editors using it) when one
+// changes, and declares the per-line scanning protocol.
+class TSynCustomHighlighter {
+public:
+    virtual ~TSynCustomHighlighter();
+
+    int AttrCount() const { return static_cast<int>(m_attributes.size()); }
+    TSynHighlighterAttributes* Attribute(int index) const;
+
+    using TListenerId = int;
+    TListenerId AddChangeListener(std::function<void()> listener);
+    void RemoveChangeListener(TListenerId id);
+
+    std::string DefaultFilter;
+
+    virtual TSynHighlighterAttributes* DefaultAttributes(int index) const = 0;
+    virtual std::string IdentifierChars() const = 0;
+    virtual std::string SampleSource() const = 0;
+    virtual bool IsFilterChanged() const = 0;
+    virtual bool AtLineEnd() const = 0;
+    virtual std::uint8_t LineState() const = 0;
+    virtual std::string TokenText() const = 0;
+    virtual TSynHighlighterAttributes* TokenAttributes() const = 0;
+    virtual int TokenKind() const = 0;
+    virtual int TokenStart() const = 0;  // byte offset in the line
+    virtual int TokenLength() const = 0; // bytes; TokenText() without the copy
+    virtual void NextToken() = 0;
+    // The line must stay alive and unchanged until the next StartLine.
+    virtual void StartLine(std::string_view line, int lineIndex) = 0;
+    virtual void SetLineState(std::uint8_t state) = 0;
+    virtual void ResetLineState() = 0;
+
+protected:
+    // Takes ownership and registers the attribute in order.
+    TSynHighlighterAttributes* AddAttribute(std::unique_ptr<TSynHighlighterAttributes> attribute);
+    // From now on every attribute change notifies the listeners.
+    void NotifyOnAttributeChange();
+    void NotifyListeners();
+
+private:
+    std::vector<std::unique_ptr<TSynHighlighterAttributes>> m_attributes;
+    std::vector<std::pair<TListenerId, std::function<void()>>> m_listeners;
+    TListenerId m_nextId = 1;
+};
+
+enum TtkTokenKind : std::uint8_t {
+    TokenComment = 0,
+    TokenIdentifier = 1,
+    TokenKeyword = 2,
+    TokenLineEnd = 3,
+    TokenSpace = 4,
+    TokenLocation = 5,
+    TokenString = 6,
+    TokenOther = 7,
+};
+
+// The quest file filter, "ZAK files (*.qst)|*.qst" until a highlighter is made;
+// each new highlighter replaces it with language text 112.
+extern std::string QuestFilter;
+
+class TSynZAKSyn final : public TSynCustomHighlighter {
+public:
+    TSynZAKSyn();
+
+    static std::string LanguageName() { return "ZAKL"; }
+
+    TSynHighlighterAttributes* CommentAttri;
+    TSynHighlighterAttributes* IdentifierAttri;
+    TSynHighlighterAttributes* KeyAttri;
+    TSynHighlighterAttributes* SpaceAttri;
+    TSynHighlighterAttributes* StringAttri;
+
+    TSynHighlighterAttributes* DefaultAttributes(int index) const override;
+    std::string IdentifierChars() const override;
+    std::string SampleSource() const override;
+    bool IsFilterChanged() const override;
+    bool AtLineEnd() const override;
+    std::uint8_t LineState() const override;
+    std::string TokenText() const override;
+    TSynHighlighterAttributes* TokenAttributes() const override;
+    int TokenKind() const override;
+    int TokenStart() const override;
+    int TokenLength() const override;
+    void NextToken() override;
+    void StartLine(std::string_view line, int lineIndex) override;
+    void SetLineState(std::uint8_t state) override;
+    void ResetLineState() override;
+
+private:
+    // The scanner tables and scanning state are the implementation's own.
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
