@@ -1,0 +1,66 @@
+#include "core/untLang.h"
+
+#include "core/uAppFolder.h"
+#include "core/uCodePage.h"
+#include "core/uUtils.h"
+
+#include <filesystem>
+
+TLang* LanguageTable = nullptr;
+std::string LanguageFileName = "russian.lng";
+
+TLang::TLang() { LoadLanguage(); }
+
+void TLang::LoadLanguage()
+{
+    LangLines.clear();
+    const std::string path = LanguageFolder() + LanguageFileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        LangLoaded = false;
+        return;
+    }
+    std::vector<std::string> lines;
+    if (!ReadTextLines(path, lines)) {
+        LangLoaded = false;
+        return;
+    }
+    LangLines = std::move(lines);
+    LangLoaded = true;
+}
+
+std::string TLang::LookupKey(std::string_view key) const
+{
+    const std::string_view wanted = TrimView(key);
+    if (!LangLoaded || wanted.empty())
+        return {};
+    for (const std::string& line : LangLines) {
+        const size_t eq = line.find('=');
+        const std::string_view lineKey =
+            TrimView(std::string_view(line).substr(0, eq == std::string::npos ? line.size() : eq));
+        if (lineKey == wanted)
+            return eq == std::string::npos ? std::string() : Trim(std::string_view(line).substr(eq + 1));
+    }
+    return {};
+}
+
+std::string TLang::LangText(int number) const { return LookupKey(std::to_string(number)); }
+
+void TLang::BuildKeywordList()
+{
+    size_t first = 0; // every line when there is no marker
+    for (size_t i = 0; i < LangLines.size(); ++i) {
+        if (SameTextAscii(LangLines[i], "[ZAKL]")) {
+            first = i + 1;
+            break;
+        }
+    }
+    LangKeywords.clear();
+    for (size_t i = first; i < LangLines.size(); ++i)
+        LangKeywords.push_back(Trim(LangLines[i]));
+}
+
+std::string LangText(int number)
+{
+    return LanguageTable ? LanguageTable->LangText(number) : std::string();
+}
