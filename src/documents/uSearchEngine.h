@@ -3,7 +3,9 @@
 // The editor control hands its text over as lines (ITextLines), together with
 // the caret, the selection, the options and the two texts; the engine finds the
 // matches in scope, asks for the replace decisions through a callback and says
-// which replacements to make and where the selection and caret end up.
+// which replacements to make and where the selection and caret end up. The
+// editor control runs it inside one undo action with a replace callback that
+// edits its buffer, so a whole Replace run is undone in one step.
 //
 // Positions: lines are 0-based indexes; columns and lengths are byte offsets
 // into the line's UTF-8 text, the unit the editor control uses itself, so no
