@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct TShippedFile {
     TTextEncoding encoding;
     bool asciiOnly;
 };
+
+void PrintTo(const TShippedFile& file, std::ostream* os) { *os << file.fileName; }
 
 const TShippedFile kShippedFiles[] = {
     {"English", "english.lng", TTextEncoding::Windows1251, true},
@@ -240,6 +243,8 @@ struct TFormatCase {
     size_t arguments; // number of "%s"
 };
 
+void PrintTo(const TFormatCase& format, std::ostream* os) { *os << "text " << format.number; }
+
 const TFormatCase kFormatCases[] = {
     {"SaveQuestionHead", 109, 1},  // with 110 after two line breaks; the document title
     {"SaveQuestionTail", 110, 0},
@@ -269,6 +274,8 @@ struct TFilterCase {
     int number;
     const char* firstPattern;
 };
+
+void PrintTo(const TFilterCase& filter, std::ostream* os) { *os << "text " << filter.number; }
 
 const TFilterCase kFilterCases[] = {
     {"AllFiles", 111, "*"},
@@ -314,6 +321,8 @@ struct TAcceleratorGroup {
     const char* name;
     std::vector<int> numbers;
 };
+
+void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.name; }
 
 const TAcceleratorGroup kAcceleratorGroups[] = {
     {"MenuBar", {460, 270, 462, 464, 470}},
