@@ -164,4 +164,20 @@ TEST(LanguageFileName, PlainNamesOnly)
 
 TEST(LanguageFileName, DesignValue) { EXPECT_EQ(LanguageFileName, "russian.lng"); }
 
+// The build copies data/ beside the program; the table finds it from AppFolder.
+TEST_F(LangTest, ShippedFilesLoadFromBesideTheProgram)
+{
+    AppFolder = std::string(ZAK_BIN_DIR) + "/";
+    for (const char* file : {"russian.lng", "english.lng"}) {
+        SCOPED_TRACE(file);
+        LanguageFileName = file;
+        TLang lang;
+        ASSERT_TRUE(lang.LangLoaded);
+        EXPECT_NE(lang.LangText(1), "");
+        EXPECT_NE(lang.LangText(804), "");
+        lang.BuildKeywordList();
+        EXPECT_EQ(lang.LangKeywords.size(), 28u);
+    }
+}
+
 } // namespace
