@@ -1,6 +1,7 @@
 #include "core/uAsk.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -121,3 +122,5 @@ QString QtFileFilter(const QString& pairs)
 }
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+int IUserPrompts::execDialog(QDialog& dialog) { return dialog.exec(); }
