@@ -1,0 +1,338 @@
+#include "documents/uEditorSearch.h"
+
+#include "core/uAsk.h"
+#include "core/untLang.h"
+#include "documents/dlgConfirmReplace.h"
+#include "documents/dlgReplaceText.h"
+#include "documents/dlgSearchText.h"
+#include "documents/uEditorText.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A text of this program's own, with its English wording when the language
+// file does not carry it.
+constexpr int kSearchErrorText = 533;
+const char* const kSearchErrorDefault = "The regular expression cannot be used:\r\n%s";
+
+using Sci = QsciScintillaBase;
+
+long sci(const QsciScintilla& e, unsigned msg, unsigned long w = 0, long l = 0)
+{
+    return e.SendScintilla(msg, w, l);
+}
+
+long lineStart(const QsciScintilla& e, int line)
+{
+    return sci(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+// The editor's lines, read in place: each line is a range of the buffer, so
+// nothing is copied and the buffer's gap moves only when a line straddles it.
+class TScintillaLines final : public ITextLines {
+public:
+    explicit TScintillaLines(const QsciScintilla& editor) : m_e(editor) {}
+
+    int Count() const override { return static_cast<int>(sci(m_e, Sci::SCI_GETLINECOUNT)); }
+
+    std::string_view Line(int index) const override
+    {
+        const long start = lineStart(m_e, index);
+        const long end = sci(m_e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index));
+        if (end <= start)
+            return {};
+        const auto* p = reinterpret_cast<const char*>(
+            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+        return p ? std::string_view(p, static_cast<size_t>(end - start)) : std::string_view();
+    }
+
+private:
+    const QsciScintilla& m_e;
+};
+
+TSearchPos searchPos(const QsciScintilla& e, long position)
+{
+    const int line = static_cast<int>(sci(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    return {line, static_cast<int>(position - lineStart(e, line))};
+}
+
+long position(const QsciScintilla& e, TSearchPos pos) { return lineStart(e, pos.line) + pos.column; }
+
+// Characters from the start of the position's line, plus virtual space.
+TSearchPos characterPos(const QsciScintilla& e, long position, long virtualSpace)
+{
+    const int line = static_cast<int>(sci(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const long chars = sci(e, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart(e, line)), position);
+    return {line, static_cast<int>(chars + virtualSpace)};
+}
+
+TSearchSelection currentSelection(const QsciScintilla& e)
+{
+    TSearchSelection selection;
+    const long mode = sci(e, Sci::SCI_GETSELECTIONMODE);
+    if (mode == Sci::SC_SEL_RECTANGLE || mode == Sci::SC_SEL_THIN) {
+        selection.mode = TSearchSelectionMode::Column;
+        selection.start = characterPos(e, sci(e, Sci::SCI_GETRECTANGULARSELECTIONANCHOR),
+                                       sci(e, Sci::SCI_GETRECTANGULARSELECTIONANCHORVIRTUALSPACE));
+        selection.end = characterPos(e, sci(e, Sci::SCI_GETRECTANGULARSELECTIONCARET),
+                                     sci(e, Sci::SCI_GETRECTANGULARSELECTIONCARETVIRTUALSPACE));
+        return selection;
+    }
+    selection.mode = mode == Sci::SC_SEL_LINES ? TSearchSelectionMode::Line : TSearchSelectionMode::Normal;
+    selection.start = searchPos(e, sci(e, Sci::SCI_GETANCHOR));
+    selection.end = searchPos(e, sci(e, Sci::SCI_GETCURRENTPOS));
+    return selection;
+}
+
+// Selects from anchor to caret; when the caret's line is out of view, the
+// view scrolls so that the line stands in its middle.
+void selectAndShow(QsciScintilla& e, long anchor, long caret)
+{
+    const long docLine = sci(e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+    const long visible = sci(e, Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(docLine));
+    const long first = sci(e, Sci::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = std::max(1L, sci(e, Sci::SCI_LINESONSCREEN));
+    // Judged before selecting: selecting scrolls the caret into view by itself.
+    const bool outOfView = visible < first || visible >= first + onScreen;
+    sci(e, Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+    if (outOfView)
+        sci(e, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
+}
+
+// Ends an undo action however the run leaves.
+class TUndoGroup {
+public:
+    explicit TUndoGroup(QsciScintilla& e) : m_e(e) { m_e.beginUndoAction(); }
+    ~TUndoGroup() { m_e.endUndoAction(); }
+    TUndoGroup(const TUndoGroup&) = delete;
+    TUndoGroup& operator=(const TUndoGroup&) = delete;
+
+private:
+    QsciScintilla& m_e;
+};
+
+std::function<void()>& beepFunction()
+{
+    static std::function<void()> beep;
+    return beep;
+}
+
+void searchBeep()
+{
+    if (beepFunction())
+        beepFunction()();
+    else
+        QApplication::beep();
+}
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+QStringList toList(const std::vector<std::string>& entries)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(entries.size()));
+    for (const std::string& e : entries)
+        list << fromUtf8(e);
+    return list;
+}
+
+std::vector<std::string> toVector(const QStringList& list)
+{
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<size_t>(list.size()));
+    for (const QString& s : list)
+        entries.push_back(s.toStdString());
+    return entries;
+}
+
+} // namespace
+
+int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::string_view replaceText,
+                   TSynSearchOptions options, const TReplaceTextEvent& onReplaceText, std::string* error)
+{
+    const bool replacing = options.Has(TSynSearchOption::Replace) || options.Has(TSynSearchOption::ReplaceAll);
+    // A read-only text is searched but never changed.
+    if (replacing && editor.isReadOnly())
+        options = options.Without(TSynSearchOption::Replace)
+                      .Without(TSynSearchOption::ReplaceAll)
+                      .Without(TSynSearchOption::Prompt);
+    const bool backwards = options.Has(TSynSearchOption::Backwards);
+
+    TSearchRequest request;
+    request.searchText = searchText;
+    request.replaceText = replaceText;
+    request.options = options;
+    request.caret = searchPos(editor, sci(editor, Sci::SCI_GETCURRENTPOS));
+    request.selection = currentSelection(editor);
+
+    const QString search = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size()));
+    const QString replacement = QString::fromUtf8(replaceText.data(), static_cast<qsizetype>(replaceText.size()));
+
+    TSearchCallbacks callbacks;
+    if (onReplaceText) {
+        callbacks.confirm = [&](const TSearchMatch& match, const std::string&) {
+            const long start = lineStart(editor, match.line) + match.column;
+            const long end = start + match.length;
+            selectAndShow(editor, backwards ? end : start, backwards ? start : end);
+            const long column = sci(editor, Sci::SCI_COUNTCHARACTERS,
+                                    static_cast<unsigned long>(lineStart(editor, match.line)), start);
+            return onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
+        };
+    }
+    callbacks.replace = [&](const TReplacement& r) {
+        const long start = lineStart(editor, r.line) + r.column;
+        sci(editor, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), start + r.length);
+        editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(r.text.size()), r.text.data());
+    };
+
+    const TScintillaLines lines(editor);
+    TSearchOutcome outcome;
+    {
+        std::unique_ptr<TUndoGroup> undo;
+        if (replacing)
+            undo = std::make_unique<TUndoGroup>(editor);
+        outcome = FindAndReplaceInLines(lines, request, callbacks);
+    }
+    if (error)
+        *error = outcome.error;
+    if (outcome.count > 0) {
+        const long caret = position(editor, outcome.caret);
+        const long selStart = position(editor, outcome.selStart);
+        const long selEnd = position(editor, outcome.selEnd);
+        selectAndShow(editor, caret == selStart ? selEnd : selStart, caret);
+    }
+    return outcome.count;
+}
+
+std::function<void()> SetSearchBeep(std::function<void()> beep)
+{
+    return std::exchange(beepFunction(), std::move(beep));
+}
+
+QString SearchErrorText(const std::string& error)
+{
+    std::string format = LangText(kSearchErrorText);
+    if (format.empty())
+        format = kSearchErrorDefault;
+    return fromUtf8(FormatText(format, error));
+}
+
+TEditorSearch::TEditorSearch(QWidget* window, QsciScintilla* editor, bool& continueFromCaret)
+    : m_window(window), m_editor(editor), m_continueFromCaret(continueFromCaret)
+{
+}
+
+void TEditorSearch::ShowSearchDialog(bool replace)
+{
+    TSearchSettings& s = SearchSettings;
+    TTextReplaceDialog* replaceDialog = replace ? new TTextReplaceDialog(m_window) : nullptr;
+    const std::unique_ptr<TTextSearchDialog> dialog(replaceDialog ? replaceDialog
+                                                                  : new TTextSearchDialog(m_window));
+    dialog->setBackwards(s.backwards);
+    dialog->setCaseSensitive(s.caseSensitive);
+    dialog->setFromCaret(s.fromCaret);
+    dialog->setSelectedOnly(s.selectedOnly);
+    dialog->setText(fromUtf8(s.text));
+    dialog->setHistory(toList(s.history));
+    if (replaceDialog) {
+        replaceDialog->setReplaceText(fromUtf8(s.replaceText));
+        replaceDialog->setReplaceHistory(toList(s.replaceHistory));
+    }
+    dialog->setWholeWords(s.wholeWords);
+    dialog->setRegularExpression(s.regularExpression);
+
+    if (UserPrompts().execDialog(*dialog) != QDialog::Accepted)
+        return;
+
+    s.backwards = dialog->backwards();
+    s.caseSensitive = dialog->caseSensitive();
+    s.fromCaret = dialog->fromCaret();
+    s.selectedOnly = dialog->selectedOnly();
+    s.wholeWords = dialog->wholeWords();
+    s.regularExpression = dialog->regularExpression();
+    s.text = dialog->text().toStdString();
+    s.history = toVector(dialog->history());
+    if (replaceDialog) {
+        s.replaceText = replaceDialog->replaceText().toStdString();
+        s.replaceHistory = toVector(replaceDialog->replaceHistory());
+    }
+    m_continueFromCaret = s.fromCaret;
+    if (!s.text.empty()) {
+        RunSearch(replace, s.backwards);
+        m_continueFromCaret = true;
+    }
+}
+
+void TEditorSearch::RunSearch(bool replace, bool backwards)
+{
+    const TSearchSettings& s = SearchSettings;
+    const TSynSearchOptions options = RunSearchOptions(s, replace, backwards, m_continueFromCaret);
+    m_regularExpression = s.regularExpression;
+    std::string error;
+    // The settings may change while a confirmation is open; the run keeps its texts.
+    const std::string searchText = s.text;
+    const std::string replaceText = s.replaceText;
+    const int count = FindAndReplace(
+        *m_editor, searchText, replaceText, options,
+        [this](const QString& search, const QString& replacement, int line, int column) {
+            return SynEditorReplaceText(search, replacement, line, column);
+        },
+        &error);
+    delete ConfirmReplaceDialog;
+
+    if (!error.empty()) {
+        UserPrompts().error(WindowTitleText(fromUtf8(LangText(254))), SearchErrorText(error));
+    } else if (count == 0) {
+        searchBeep();
+        const long start = sci(*m_editor, Sci::SCI_GETSELECTIONSTART);
+        const long end = sci(*m_editor, Sci::SCI_GETSELECTIONEND);
+        sci(*m_editor, Sci::SCI_GOTOPOS, static_cast<unsigned long>(backwards ? start : end));
+    }
+    // Repeated runs in this window go on from the caret from now on, also
+    // when the search text came from another window.
+    m_continueFromCaret = true;
+}
+
+void TEditorSearch::SearchForText(const QString& text)
+{
+    SearchSettings.text = text.toStdString();
+    m_continueFromCaret = SearchSettings.fromCaret;
+    RunSearch(false, SearchSettings.backwards);
+    m_continueFromCaret = true;
+}
+
+TReplaceAction TEditorSearch::SynEditorReplaceText(const QString& searchText, const QString& replaceText,
+                                                   int line, int column)
+{
+    // Replacing a text by itself is pointless; a pattern's replacement is
+    // judged by the engine against the text found.
+    if (!m_regularExpression && searchText == replaceText)
+        return TReplaceAction::Skip;
+
+    const QsciScintilla& e = *m_editor;
+    const long start = lineStart(e, line - 1);
+    const long pos = sci(e, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), column - 1);
+    const int x = static_cast<int>(sci(e, Sci::SCI_POINTXFROMPOSITION, 0, pos));
+    const int y = static_cast<int>(sci(e, Sci::SCI_POINTYFROMPOSITION, 0, pos));
+    const int height = static_cast<int>(sci(e, Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1)));
+    const QPoint match = m_editor->viewport()->mapToGlobal(QPoint(x, y));
+    const QRect editorRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+
+    if (!ConfirmReplaceDialog)
+        ConfirmReplaceDialog = new TConfirmReplaceDialog(nullptr);
+    const QPointer<TConfirmReplaceDialog> dialog = ConfirmReplaceDialog;
+    dialog->LoadTexts();
+    dialog->PrepareConfirmation(editorRect, match.x(), match.y(), match.y() + height, searchText);
+    const int result = UserPrompts().execDialog(*dialog);
+    return dialog ? TConfirmReplaceDialog::ActionOf(result) : TReplaceAction::Cancel;
+}
