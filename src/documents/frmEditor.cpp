@@ -5,6 +5,7 @@
 #include "core/uUntitledPool.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
+#include "documents/uEditorSearch.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "quest/SynHighlighterZAK.h"
@@ -67,9 +68,6 @@ TUntitledPool& untitledPool()
 }
 
 QColor toQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
-
-// The text searched for last (the search dialogs keep the full settings).
-std::string rememberedSearchText;
 
 void fillList(QListWidget* list, const std::vector<std::string>& entries)
 {
@@ -353,7 +351,7 @@ void TEditor::DoSaveAs()
 }
 
 bool TEditor::FindEnabled() { return Window && !EmptyFlag; }
-bool TEditor::FindNextEnabled() { return FindEnabled() && !rememberedSearchText.empty(); }
+bool TEditor::FindNextEnabled() { return FindEnabled() && !SearchSettings.text.empty(); }
 bool TEditor::FindPrevEnabled() { return FindNextEnabled(); }
 bool TEditor::ReplaceEnabled() { return Window && !EmptyFlag && !ReadOnlyFlag; }
 
@@ -917,7 +915,8 @@ void TEditorForm::InventoryBoxDblClick()
     const QListWidgetItem* item = InventoryBox->currentItem();
     if (!item || !item->isSelected())
         return;
-    SearchForText(QStringLiteral("inv+ ") + item->text());
+    SearchForText(QString::fromStdString(
+        InventorySearchText(item->text().toStdString(), SearchSettings.regularExpression)));
     SynEditor->setFocus();
 }
 
@@ -931,43 +930,21 @@ void TEditorForm::KeywordsBoxDblClick()
     SynEditor->insertAtCaret(text);
 }
 
-// ---- search (the plain form until the search dialogs arrive) ----
+// ---- search (uEditorSearch) ----
 
-void TEditorForm::ShowSearchDialog(bool) {}
-
-void TEditorForm::RunSearch(bool, bool backwards)
+void TEditorForm::ShowSearchDialog(bool replace)
 {
-    if (rememberedSearchText.empty())
-        return;
-    const std::string text = FoldCase(SynEditor->textView());
-    const std::string wanted = FoldCase(rememberedSearchText);
-    const auto [selStart, selEnd] = SynEditor->selectionBytes();
-    size_t found = std::string::npos;
-    if (backwards) {
-        const size_t before = ContinueFromCaret ? selStart : text.size();
-        if (before >= wanted.size())
-            found = text.rfind(wanted, before - wanted.size());
-    } else {
-        found = text.find(wanted, ContinueFromCaret ? selEnd : 0);
-    }
-    if (found == std::string::npos) {
-        QApplication::beep();
-        const size_t keep = backwards ? selStart : selEnd;
-        SynEditor->selectBytes(keep, keep);
-        return;
-    }
-    if (backwards)
-        SynEditor->selectBytes(found + wanted.size(), found);
-    else
-        SynEditor->selectBytes(found, found + wanted.size());
+    TEditorSearch(this, SynEditor, ContinueFromCaret).ShowSearchDialog(replace);
+}
+
+void TEditorForm::RunSearch(bool replace, bool backwards)
+{
+    TEditorSearch(this, SynEditor, ContinueFromCaret).RunSearch(replace, backwards);
 }
 
 void TEditorForm::SearchForText(const QString& text)
 {
-    rememberedSearchText = text.toStdString();
-    ContinueFromCaret = false;
-    RunSearch(false, false);
-    ContinueFromCaret = true;
+    TEditorSearch(this, SynEditor, ContinueFromCaret).SearchForText(text);
 }
 
 // ---- popup menu ----

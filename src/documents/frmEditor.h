@@ -228,7 +228,7 @@ public:
     void ApplyLanguage();
     const TOutline& Outline() const { return m_outline; }
 
-    // Search (the search dialogs replace these simple forms)
+    // Search and replace (uEditorSearch)
     void ShowSearchDialog(bool replace);
     void RunSearch(bool replace, bool backwards);
     void SearchForText(const QString& text);
