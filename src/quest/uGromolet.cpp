@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <utility>
 
 namespace {
 
@@ -43,6 +42,12 @@ void TNameList::Clear()
 {
     m_items.clear();
     m_index.clear();
+}
+
+void TNameList::Reserve(size_t count)
+{
+    m_items.reserve(count);
+    m_index.reserve(count);
 }
 
 void TNameList::Add(const std::string& name)
@@ -139,8 +144,20 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
 {
     UsedNames.Clear();
     std::vector<std::string> output(1); // line 1 is filled at the end
-    // Each definition with its case-folded form, which the sort compares.
-    std::vector<std::pair<std::string, std::string>> definitions;
+
+    // The definitions live in one buffer and their case-folded sort keys in
+    // another, so a large export does not allocate per piece.
+    struct TDefinition {
+        size_t textAt, textSize, keyAt, keySize;
+    };
+    std::vector<TDefinition> definitions;
+    std::string texts, keys;
+    size_t sourceSize = 0;
+    for (std::string_view source : sourceLines)
+        sourceSize += source.size();
+    UsedNames.Reserve(sourceSize / kPieceLength + sourceLines.size());
+    texts.reserve(sourceSize * 4);
+    keys.reserve(sourceSize * 4);
 
     for (std::string_view source : sourceLines) {
         std::string_view t = TrimView(source);
@@ -160,9 +177,16 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
                 line += "#%";
                 line += name;
                 line += '$';
-                std::string definition = "&" + name + "=\"" + piece + "\"";
-                std::string key = FoldCase(definition);
-                definitions.emplace_back(std::move(key), std::move(definition));
+                TDefinition d{texts.size(), 0, keys.size(), 0};
+                texts += '&';
+                texts += name;
+                texts += "=\"";
+                texts += piece;
+                texts += '"';
+                d.textSize = texts.size() - d.textAt;
+                AppendFoldedCase(std::string_view(texts).substr(d.textAt, d.textSize), keys);
+                d.keySize = keys.size() - d.keyAt;
+                definitions.push_back(d);
             }
             if (p + 1 < parts.size())
                 line += '&';
@@ -170,15 +194,19 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
         output.push_back(std::move(line));
     }
 
-    std::sort(definitions.begin(), definitions.end());
+    const std::string_view allTexts(texts), allKeys(keys);
+    auto text = [&](const TDefinition& d) { return allTexts.substr(d.textAt, d.textSize); };
+    auto key = [&](const TDefinition& d) { return allKeys.substr(d.keyAt, d.keySize); };
+    // Case-insensitive order; the exact text breaks ties so a seed fixes the file.
+    std::sort(definitions.begin(), definitions.end(), [&](const TDefinition& a, const TDefinition& b) {
+        const int byKey = key(a).compare(key(b));
+        return byKey != 0 ? byKey < 0 : text(a) < text(b);
+    });
     std::string& first = output.front();
-    size_t total = 3;
-    for (const auto& d : definitions)
-        total += d.second.size();
-    first.reserve(total);
+    first.reserve(3 + texts.size());
     first = "cls";
-    for (const auto& d : definitions)
-        first += d.second;
+    for (const TDefinition& d : definitions)
+        first += text(d);
     return output;
 }
 
