@@ -58,17 +58,7 @@ void TNameList::Add(const std::string& name)
 
 TExplodeResult ExplodeByChar(char separator, std::string_view text)
 {
-    TExplodeResult pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = text.find(separator, start);
-        if (pos == std::string_view::npos) {
-            pieces.emplace_back(text.substr(start));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
+    return SplitBySeparator(text, std::string_view(&separator, 1));
 }
 
 TExplodeResult ExplodeByLength(int size, std::string_view text)
@@ -223,23 +213,15 @@ TExportResult ExportGromolet(const std::string& fileName)
     if (!ReadExportSource(fileName, bytes, result.error))
         return result;
 
-    TTextFormat format;
-    std::string text;
-    if (DetectUtf8(bytes)) {
-        format.encoding = TTextEncoding::Utf8;
-        format.bom = HasUtf8Bom(bytes);
-        text = format.bom ? bytes.substr(3) : std::move(bytes);
-    } else {
-        text = Cp1251ToUtf8(bytes);
-    }
-
+    // Work in UTF-8 and write back in the source's own code page (and BOM).
+    const TDecodedText source = DecodeText(bytes);
     std::string utf8;
-    for (const std::string& line : GromoletLines(SplitLines(text))) {
+    for (const std::string& line : GromoletLines(SplitLines(source.text))) {
         utf8 += line;
         utf8 += "\r\n";
     }
     std::string out;
-    if (!EncodeText(utf8, format, out)) {
+    if (!EncodeText(utf8, source.format, out)) {
         result.error = "Cannot store the export of \"" + fileName + "\" in its code page";
         return result;
     }
