@@ -46,16 +46,35 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineRescan)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's CPU time per iteration so that main can print the
-// ratio; CPU time is steadier than wall time on a shared machine.
+// ratio: the median when repetitions are asked for, else the best run. CPU
+// time is steadier than wall time on a shared machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string& name = r.run_name.function_name;
+            const double t = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians[name] = t;
+            } else if (r.run_type == Run::RT_Iteration) {
+                auto [it, added] = times.emplace(name, t);
+                if (!added && t < it->second)
+                    it->second = t;
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+    double time(const std::string& name) const
+    {
+        if (auto m = medians.find(name); m != medians.end())
+            return m->second;
+        auto t = times.find(name);
+        return t == times.end() ? 0.0 : t->second;
+    }
+    std::map<std::string, double> medians;
     std::map<std::string, double> times;
 };
 
@@ -68,11 +87,11 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto split = reporter.times.find("BM_SplitLines");
-    const auto scan = reporter.times.find("BM_OutlineRescan");
-    if (split == reporter.times.end() || scan == reporter.times.end())
+    const double split = reporter.time("BM_SplitLines");
+    const double scan = reporter.time("BM_OutlineRescan");
+    if (split <= 0.0 || scan <= 0.0)
         return 0; // a filter left one of them out
-    const double ratio = scan->second / split->second;
+    const double ratio = scan / split;
     std::printf("outline rescan / split lines (CPU time) = %.2f (limit 5.00): %s\n", ratio,
                 ratio <= 5.0 ? "ok" : "TOO SLOW");
     return ratio <= 5.0 ? 0 : 1;
