@@ -26,9 +26,11 @@ std::optional<TColor> toTColor(const QColor& c)
 
 TZAKLexer::TZAKLexer(TSynCustomHighlighter* highlighter, QObject* parent) : QsciLexerCustom(parent)
 {
+    m_textColor = defaultColor();
+    m_paperColor = defaultPaper();
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
-    setDefaultFont(fixed);
+    setFont(fixed);
     setHighlighter(highlighter);
 }
 
@@ -97,7 +99,7 @@ QColor TZAKLexer::color(int style) const
     const TSynHighlighterAttributes* attribute = attributeOf(style);
     if (attribute && attribute->Foreground())
         return toQColor(*attribute->Foreground());
-    return defaultColor();
+    return m_textColor;
 }
 
 QColor TZAKLexer::paper(int style) const
@@ -105,12 +107,12 @@ QColor TZAKLexer::paper(int style) const
     const TSynHighlighterAttributes* attribute = attributeOf(style);
     if (attribute && attribute->Background())
         return toQColor(*attribute->Background());
-    return defaultPaper();
+    return m_paperColor;
 }
 
 QFont TZAKLexer::font(int style) const
 {
-    QFont f = defaultFont();
+    QFont f = m_font;
     if (const TSynHighlighterAttributes* attribute = attributeOf(style)) {
         f.setBold(attribute->Style() & fsBold);
         f.setItalic(attribute->Style() & fsItalic);
@@ -125,8 +127,14 @@ void TZAKLexer::setColor(const QColor& color, int style)
         attribute->SetForeground(toTColor(color)); // notifies, which refreshes the styles
         return;
     }
-    setDefaultColor(color);
-    refreshStyles();
+    m_textColor = color;
+    // The base class's own default follows; it calls back here with its style.
+    if (!m_syncingDefaults) {
+        m_syncingDefaults = true;
+        setDefaultColor(color);
+        m_syncingDefaults = false;
+        refreshStyles();
+    }
 }
 
 void TZAKLexer::setPaper(const QColor& color, int style)
@@ -135,18 +143,27 @@ void TZAKLexer::setPaper(const QColor& color, int style)
         attribute->SetBackground(toTColor(color));
         return;
     }
-    setDefaultPaper(color);
-    refreshStyles();
+    m_paperColor = color;
+    if (!m_syncingDefaults) {
+        m_syncingDefaults = true;
+        setDefaultPaper(color);
+        m_syncingDefaults = false;
+        refreshStyles();
+    }
 }
 
 void TZAKLexer::setFont(const QFont& font, int /*style*/)
 {
-    QFont plain = font;
-    plain.setBold(false);
-    plain.setItalic(false);
-    plain.setUnderline(false);
-    setDefaultFont(plain);
-    refreshStyles();
+    m_font = font;
+    m_font.setBold(false);
+    m_font.setItalic(false);
+    m_font.setUnderline(false);
+    if (!m_syncingDefaults) {
+        m_syncingDefaults = true;
+        setDefaultFont(m_font);
+        m_syncingDefaults = false;
+        refreshStyles();
+    }
 }
 
 void TZAKLexer::refreshStyles()

@@ -71,4 +71,8 @@ private:
     std::weak_ptr<const void> m_highlighterAlive;
     int m_listenerId = 0;
     std::vector<char> m_styleBuffer;
+    QColor m_textColor;
+    QColor m_paperColor;
+    QFont m_font;
+    bool m_syncingDefaults = false;
 };
