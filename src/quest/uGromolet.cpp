@@ -174,7 +174,7 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
                 texts += piece;
                 texts += '"';
                 d.textSize = texts.size() - d.textAt;
-                AppendFoldedCase(std::string_view(texts).substr(d.textAt, d.textSize), keys);
+                AppendFoldedLetterCase(std::string_view(texts).substr(d.textAt, d.textSize), keys);
                 d.keySize = keys.size() - d.keyAt;
                 definitions.push_back(d);
             }

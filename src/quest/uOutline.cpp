@@ -97,7 +97,7 @@ private:
     void addItem(std::string_view name)
     {
         m_key.clear();
-        AppendFoldedCase(name, m_key);
+        AppendFoldedLetterCase(name, m_key);
         if (m_seen.insert(m_key).second)
             m_out.Inventory.emplace_back(name);
     }

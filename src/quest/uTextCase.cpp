@@ -1,6 +1,6 @@
 #include "quest/uTextCase.h"
 
-void AppendFoldedCase(std::string_view utf8, std::string& out)
+void AppendFoldedLetterCase(std::string_view utf8, std::string& out)
 {
     // Folding never changes a text's length, so write in place.
     const size_t n = utf8.size();
@@ -34,9 +34,9 @@ void AppendFoldedCase(std::string_view utf8, std::string& out)
     }
 }
 
-std::string FoldCase(std::string_view utf8)
+std::string FoldLetterCase(std::string_view utf8)
 {
     std::string out;
-    AppendFoldedCase(utf8, out);
+    AppendFoldedLetterCase(utf8, out);
     return out;
 }
