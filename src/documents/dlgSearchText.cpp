@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -57,11 +56,11 @@ QComboBox* MakeHistoryCombo(QWidget* parent, const QString& name)
     combo->setEditable(true);
     // The history is kept by AddTextToHistory alone. With duplicates allowed,
     // Enter does not swap a typed text for a list entry that differs only in
-    // letter case; the completer respects case for the same reason.
+    // letter case. No inline completion: a typed "cat" must not turn into a
+    // "category" of the history behind the person's back.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setDuplicatesEnabled(true);
-    if (QCompleter* completer = combo->completer())
-        completer->setCaseSensitivity(Qt::CaseSensitive);
+    combo->setCompleter(nullptr);
     combo->setMinimumWidth(289);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(20);

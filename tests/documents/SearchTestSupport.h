@@ -75,6 +75,12 @@ inline int ClickButton(QDialog& dialog, const char* button)
     return dialog.result();
 }
 
+// Clicks a check box or radio button on its box, as a person would.
+inline void Tick(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
 // The answer to one replace confirmation, remembering what it showed.
 struct TConfirmationSeen {
     QString question;
@@ -100,7 +106,15 @@ inline void TypeInto(QComboBox* combo, const QString& text)
 {
     combo->lineEdit()->selectAll();
     QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
-    QTest::keyClicks(combo->lineEdit(), text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(combo->lineEdit(), c.toLatin1());
+        } else {
+            // A key without an ASCII name, known by the text it types.
+            QTest::sendKeyEvent(QTest::Press, combo->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, combo->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
 }
 
 // Fills the search (or replace) dialog, then presses OK.

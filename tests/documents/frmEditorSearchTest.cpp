@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,8 @@ struct NotFoundCase {
     long expected;
 };
 
+void PrintTo(const NotFoundCase& c, std::ostream* os) { *os << c.name; }
+
 class NotFoundTest : public SearchWindowTest, public ::testing::WithParamInterface<NotFoundCase> {};
 
 TEST_P(NotFoundTest, BeepsAndCollapsesTheSelection)
@@ -147,7 +150,7 @@ TEST_F(SearchWindowTest, BackwardFindWithoutFromCaretStartsAtTheEnd)
 {
     auto doc = openText(kQuest);
     prompts().dialogs.push_back(SearchFor(QStringLiteral("cat"), [](TTextSearchDialog& d) {
-        QTest::mouseClick(d.rbBackward, Qt::LeftButton);
+        Tick(d.rbBackward);
     }));
     search(doc).DoFind();
     EXPECT_EQ(selection(doc), std::make_pair(32L, 29L));
@@ -245,8 +248,8 @@ TEST_F(SearchWindowTest, TheDialogShowsTheSettingsAndCancelKeepsThem)
         TypeInto(d.cbReplaceText, QStringLiteral("dog"));
         for (QCheckBox* box : {d.cbSearchCaseSensitive, d.cbSearchWholeWords, d.cbSearchFromCursor,
                                d.cbSearchSelectedOnly, d.cbRegularExpression})
-            QTest::mouseClick(box, Qt::LeftButton);
-        QTest::mouseClick(d.rbForward, Qt::LeftButton);
+            Tick(box);
+        Tick(d.rbForward);
         return ClickButton(d, "btnCancel");
     });
     search(doc).DoReplace();
@@ -261,9 +264,9 @@ TEST_F(SearchWindowTest, OkStoresTheDialogInTheSettings)
     auto doc = openText(kQuest);
     SearchSettings.history = {"x", "THE"};
     prompts().dialogs.push_back(SearchFor(QStringLiteral("the"), [](TTextSearchDialog& d) {
-        QTest::mouseClick(d.cbSearchCaseSensitive, Qt::LeftButton);
-        QTest::mouseClick(d.cbSearchWholeWords, Qt::LeftButton);
-        QTest::mouseClick(d.cbSearchFromCursor, Qt::LeftButton);
+        Tick(d.cbSearchCaseSensitive);
+        Tick(d.cbSearchWholeWords);
+        Tick(d.cbSearchFromCursor);
     }));
     search(doc).DoFind();
     EXPECT_TRUE(SearchSettings.caseSensitive);
@@ -294,6 +297,8 @@ struct ConfirmCase {
     std::vector<const char*> buttons; // in the order asked; "Escape" presses Esc
     const char* expected;
 };
+
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceConfirmTest : public SearchWindowTest, public ::testing::WithParamInterface<ConfirmCase> {};
 
@@ -385,8 +390,9 @@ TEST_F(SearchWindowTest, TheConfirmationSitsNextToTheMatchLine)
     std::vector<QRect> placed;
     const auto answer = [&](QDialog& dialog) {
         matches.push_back(matchTopLeft());
+        dialog.show(); // with its window frame
         placed.push_back(dialog.frameGeometry());
-        return int(TConfirmReplaceDialog::Skip);
+        return ClickButton(dialog, "btnSkip");
     };
     prompts().dialogs.push_back(ReplaceWith(QStringLiteral("cat"), QStringLiteral("dog")));
     prompts().dialogs.push_back(answer);
@@ -412,7 +418,7 @@ TEST_F(SearchWindowTest, RegularExpressionWithGroups)
     auto doc = openText("pln a=1 & b=22\n");
     prompts().dialogs.push_back(ReplaceWith(QStringLiteral("(\\w+)=(\\d+)"), QStringLiteral("$2=$1"),
                                             [](TTextReplaceDialog& d) {
-                                                QTest::mouseClick(d.cbRegularExpression, Qt::LeftButton);
+                                                Tick(d.cbRegularExpression);
                                             }));
     prompts().dialogs.push_back(Confirm("btnReplaceAll"));
     search(doc).DoReplace();
@@ -425,7 +431,7 @@ TEST_F(SearchWindowTest, ABadPatternShowsItsErrorAndSearchesNothing)
     auto doc = openText(kQuest);
     select(doc, 4, 7);
     prompts().dialogs.push_back(SearchFor(QStringLiteral("cat("), [](TTextSearchDialog& d) {
-        QTest::mouseClick(d.cbRegularExpression, Qt::LeftButton);
+        Tick(d.cbRegularExpression);
     }));
     search(doc).DoFind();
     ASSERT_EQ(prompts().errors.size(), 1u);
@@ -445,6 +451,9 @@ protected:
         form->PageControl1->setCurrentWidget(form->InventoryBox);
         const QList<QListWidgetItem*> items = form->InventoryBox->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
+        // The press of a double click selects the item; the test's double click
+        // comes without it.
+        form->InventoryBox->setCurrentItem(items.front());
         const QRect rect = form->InventoryBox->visualItemRect(items.front());
         QTest::mouseDClick(form->InventoryBox->viewport(), Qt::LeftButton, {}, rect.center());
     }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,8 @@ struct FindCase {
     long foundAnchor; // -1: nothing found
     long foundCaret;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorFindTest : public EditorFixture, public ::testing::WithParamInterface<FindCase> {};
 
@@ -154,6 +157,8 @@ struct UndoCase {
     std::vector<TReplaceAction> answers; // empty: no prompt
     const char* expected;
 };
+
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorReplaceTest : public EditorFixture, public ::testing::WithParamInterface<UndoCase> {};
 
@@ -269,6 +274,8 @@ struct PlaceCase {
     QPoint expected;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfirmationPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ConfirmationPlaceTest, FollowsTheMatch)
@@ -363,6 +370,8 @@ struct TitleCase {
     const char* title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(WindowTitleTest, DropsAcceleratorsAndEllipsis)
@@ -436,6 +445,8 @@ struct HistoryCase {
     const char* typed;
     std::vector<const char*> after;
 };
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
 
 QStringList qList(const std::vector<const char*>& entries)
 {
