@@ -25,9 +25,9 @@ public:
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.
     virtual void error(const QString& caption, const QString& text) = 0;
-    // A question in a dialog of the program's own, prepared and placed by the
-    // caller (the replace confirmation): shown modally, its result code is the
-    // answer. The default runs the dialog.
+    // A dialog of the program's own, prepared and placed by the caller (the
+    // search and replace dialogs, the replace confirmation): shown modally,
+    // its result code is the answer. The default runs the dialog.
     virtual int execDialog(QDialog& dialog);
     // File dialogs. `filter` is in Qt form ("Quests (*.qst);;All files (*)");
     // `path` holds the proposal on entry and the choice on return. A dialog
