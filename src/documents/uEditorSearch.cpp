@@ -109,16 +109,97 @@ void selectAndShow(QsciScintilla& e, long anchor, long caret)
         sci(e, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
 }
 
-// Ends an undo action however the run leaves.
-class TUndoGroup {
+// The edits of one Replace run, made in the buffer as they are decided and
+// handed to the undo history and the editor's listeners as one replacement
+// of the changed stretch when the run ends. QScintilla reports each edit
+// with a count of the characters from the start of the text, so 100,000
+// edits reported one by one (and undone one by one) would take minutes;
+// as one edit the run is one undo step that is undone at once. While the
+// run lasts, edits are neither recorded nor reported. Word wrap, which makes
+// every edit slower the longer the text is, is switched off while edits come
+// without a question (after All, or without prompting): nothing is shown then
+// until the run ends.
+class TEditGroup {
 public:
-    explicit TUndoGroup(QsciScintilla& e) : m_e(e) { m_e.beginUndoAction(); }
-    ~TUndoGroup() { m_e.endUndoAction(); }
-    TUndoGroup(const TUndoGroup&) = delete;
-    TUndoGroup& operator=(const TUndoGroup&) = delete;
+    explicit TEditGroup(QsciScintilla& e)
+        : m_e(e),
+          m_wrapMode(sci(e, Sci::SCI_GETWRAPMODE)),
+          m_eventMask(sci(e, Sci::SCI_GETMODEVENTMASK)),
+          m_collecting(sci(e, Sci::SCI_GETUNDOCOLLECTION) != 0)
+    {
+        const long length = sci(e, Sci::SCI_GETLENGTH);
+        if (length > 0)
+            m_original.assign(reinterpret_cast<const char*>(sci(e, Sci::SCI_GETCHARACTERPOINTER)),
+                              static_cast<size_t>(length));
+        // Nothing at all: the flags that come with every edit (user action,
+        // start of an action) would let its report through.
+        sci(m_e, Sci::SCI_SETMODEVENTMASK, 0UL);
+        sci(m_e, Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    }
+
+    ~TEditGroup()
+    {
+        if (m_first >= 0) {
+            // Back to the text as it was (the undo history fits it again),
+            // then the whole run as one recorded and reported replacement.
+            const auto* p = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
+            const std::string changed(p + m_first, static_cast<size_t>(m_newEnd - m_first));
+            const long oldEnd = m_newEnd - m_delta;
+            replaceTarget(m_first, m_newEnd, m_original.data() + m_first, oldEnd - m_first);
+            sci(m_e, Sci::SCI_SETUNDOCOLLECTION, m_collecting ? 1UL : 0UL);
+            sci(m_e, Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+            m_e.beginUndoAction();
+            replaceTarget(m_first, oldEnd, changed.data(), static_cast<long>(changed.size()));
+            m_e.endUndoAction();
+        } else {
+            sci(m_e, Sci::SCI_SETUNDOCOLLECTION, m_collecting ? 1UL : 0UL);
+            sci(m_e, Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+        }
+        if (m_unwrapped)
+            sci(m_e, Sci::SCI_SETWRAPMODE, static_cast<unsigned long>(m_wrapMode));
+    }
+    TEditGroup(const TEditGroup&) = delete;
+    TEditGroup& operator=(const TEditGroup&) = delete;
+
+    // Replaces `length` bytes at `position` by `text`; `asked`: the person
+    // has just been shown the match.
+    void replace(long position, long length, const std::string& text, bool asked)
+    {
+        if (!asked && !m_unwrapped && m_wrapMode != Sci::SC_WRAP_NONE) {
+            sci(m_e, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
+            m_unwrapped = true;
+        }
+        const long grown = static_cast<long>(text.size()) - length;
+        if (m_first < 0) {
+            m_first = position;
+            m_newEnd = position + static_cast<long>(text.size());
+        } else {
+            // An edit before the end of the stretch moves that end.
+            if (position < m_newEnd)
+                m_newEnd += grown;
+            m_first = std::min(m_first, position);
+            m_newEnd = std::max(m_newEnd, position + static_cast<long>(text.size()));
+        }
+        m_delta += grown;
+        replaceTarget(position, position + length, text.data(), static_cast<long>(text.size()));
+    }
 
 private:
+    void replaceTarget(long start, long end, const char* text, long length)
+    {
+        sci(m_e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        m_e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), text);
+    }
+
     QsciScintilla& m_e;
+    long m_wrapMode;
+    bool m_unwrapped = false;
+    long m_eventMask;
+    bool m_collecting;
+    std::string m_original; // the whole text before the run
+    long m_first = -1;      // the changed stretch in the current text; -1: nothing changed
+    long m_newEnd = 0;
+    long m_delta = 0; // bytes the run has added
 };
 
 std::function<void()>& beepFunction()
@@ -160,12 +241,12 @@ std::vector<std::string> toVector(const QStringList& list)
 int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::string_view replaceText,
                    TSynSearchOptions options, const TReplaceTextEvent& onReplaceText, std::string* error)
 {
-    const bool replacing = options.Has(TSynSearchOption::Replace) || options.Has(TSynSearchOption::ReplaceAll);
     // A read-only text is searched but never changed.
-    if (replacing && editor.isReadOnly())
+    if (editor.isReadOnly())
         options = options.Without(TSynSearchOption::Replace)
                       .Without(TSynSearchOption::ReplaceAll)
                       .Without(TSynSearchOption::Prompt);
+    const bool replacing = options.Has(TSynSearchOption::Replace) || options.Has(TSynSearchOption::ReplaceAll);
     const bool backwards = options.Has(TSynSearchOption::Backwards);
 
     TSearchRequest request;
@@ -179,8 +260,10 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
     const QString replacement = QString::fromUtf8(replaceText.data(), static_cast<qsizetype>(replaceText.size()));
 
     TSearchCallbacks callbacks;
+    bool asked = false; // the match about to be replaced was shown in a question
     if (onReplaceText) {
         callbacks.confirm = [&](const TSearchMatch& match, const std::string&) {
+            asked = true;
             const long start = lineStart(editor, match.line) + match.column;
             const long end = start + match.length;
             selectAndShow(editor, backwards ? end : start, backwards ? start : end);
@@ -189,20 +272,17 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
             return onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
         };
     }
-    callbacks.replace = [&](const TReplacement& r) {
-        const long start = lineStart(editor, r.line) + r.column;
-        sci(editor, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), start + r.length);
-        editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(r.text.size()), r.text.data());
-    };
+    std::unique_ptr<TEditGroup> group;
+    if (replacing) {
+        group = std::make_unique<TEditGroup>(editor);
+        callbacks.replace = [&](const TReplacement& r) {
+            group->replace(lineStart(editor, r.line) + r.column, r.length, r.text, std::exchange(asked, false));
+        };
+    }
 
     const TScintillaLines lines(editor);
-    TSearchOutcome outcome;
-    {
-        std::unique_ptr<TUndoGroup> undo;
-        if (replacing)
-            undo = std::make_unique<TUndoGroup>(editor);
-        outcome = FindAndReplaceInLines(lines, request, callbacks);
-    }
+    const TSearchOutcome outcome = FindAndReplaceInLines(lines, request, callbacks);
+    group.reset();
     if (error)
         *error = outcome.error;
     if (outcome.count > 0) {

@@ -411,6 +411,20 @@ TEST_F(SearchWindowTest, TheConfirmationSitsNextToTheMatchLine)
     EXPECT_EQ(placed[1].left(), matches[1].x());
 }
 
+TEST_F(SearchWindowTest, TheWindowLearnsOfAReplaceRunOnce)
+{
+    auto doc = openText("inv+ lamp\ninv+ lamp\ninv+ lamp\n");
+    int changes = 0;
+    QObject::connect(synOf(doc), &TSynEditControl::contentChanged, [&] { ++changes; });
+    prompts().dialogs.push_back(ReplaceWith(QStringLiteral("lamp"), QStringLiteral("torch")));
+    prompts().dialogs.push_back(Confirm("btnReplaceAll"));
+    search(doc).DoReplace();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(editorOf(doc)->ModifiedFlag);
+    EXPECT_TRUE(editorOf(doc)->UndoEnabled());
+}
+
 // ---- regular expressions --------------------------------------------------------
 
 TEST_F(SearchWindowTest, RegularExpressionWithGroups)

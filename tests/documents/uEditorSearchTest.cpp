@@ -197,6 +197,24 @@ const UndoCase kUndoCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Undo, EditorReplaceTest, ::testing::ValuesIn(kUndoCases), caseName<UndoCase>);
 
+TEST_F(EditorFixture, ARunLeavesTheEditorSettingsAsTheyWere)
+{
+    editor->setWrapMode(QsciScintilla::WrapWord);
+    const long mask = sci(Sci::SCI_GETMODEVENTMASK);
+    setText("cat cat\ncat");
+    int reports = 0;
+    QObject::connect(editor.get(), &QsciScintilla::textChanged, [&] { ++reports; });
+    FindAndReplace(*editor, "cat", "dog", O::EntireScope | O::Replace | O::ReplaceAll);
+    EXPECT_EQ(text(), "dog dog\ndog");
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(sci(Sci::SCI_GETMODEVENTMASK), mask);
+    EXPECT_NE(sci(Sci::SCI_GETUNDOCOLLECTION), 0);
+    EXPECT_TRUE(editor->isModified());
+    // Listeners hear of the run, though not of every replacement.
+    EXPECT_GE(reports, 1);
+    EXPECT_LE(reports, 2);
+}
+
 TEST_F(EditorFixture, LongerReplacementsShiftLaterMatchesOfTheLine)
 {
     setText("a-a-a\na");
