@@ -14,6 +14,10 @@ TLang::TLang() { LoadLanguage(); }
 void TLang::LoadLanguage()
 {
     LangLines.clear();
+    if (!IsLanguageFileName(LanguageFileName)) {
+        LangLoaded = false;
+        return;
+    }
     const std::string path = LanguageFolder() + LanguageFileName;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -63,4 +67,10 @@ void TLang::BuildKeywordList()
 std::string LangText(int number)
 {
     return LanguageTable ? LanguageTable->LangText(number) : std::string();
+}
+
+bool IsLanguageFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }

@@ -27,3 +27,8 @@ extern std::string LanguageFileName;
 
 // Language text N of LanguageTable, or the empty text when there is no table.
 std::string LangText(int number);
+
+// True for a plain file name: not empty, no folder part, not "." or "..". The
+// name comes from the settings file, so one that could reach outside the
+// language folder is treated as a missing file.
+bool IsLanguageFileName(std::string_view name);

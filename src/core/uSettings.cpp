@@ -1,0 +1,66 @@
+#include "core/uSettings.h"
+
+#include "core/untLang.h"
+#include "core/uUtils.h"
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kMain = "Main";
+
+} // namespace
+
+TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning)
+{
+    TMainSettings s;
+    s.Left = ini.ReadInteger(kMain, "Left", 0);
+    s.Top = ini.ReadInteger(kMain, "Top", 0);
+    s.Width = ini.ReadInteger(kMain, "Width", 0);
+    s.Height = ini.ReadInteger(kMain, "Height", 0);
+    s.Maximized = ini.ReadBool(kMain, "Maximized", false);
+    s.ShowStatusbar = ini.ReadBool(kMain, "ShowStatusbar", true);
+
+    std::vector<std::string> problems;
+    bool unreadable = false;
+    s.BGColor = ini.ReadColor(kMain, "BGColor", clWhite, &unreadable);
+    if (unreadable)
+        problems.push_back("BGColor=" + ini.ReadString(kMain, "BGColor", "") +
+                           " is not a colour; white is used");
+    s.KWColor = ini.ReadColor(kMain, "KWColor", clBlack, &unreadable);
+    if (unreadable)
+        problems.push_back("KWColor=" + ini.ReadString(kMain, "KWColor", "") +
+                           " is not a colour; black is used");
+
+    const TMainSettings defaults;
+    const std::string language = ini.ReadString(kMain, "Language", defaults.Language);
+    if (IsLanguageFileName(language))
+        s.Language = language;
+    else if (!language.empty())
+        problems.push_back("Language=" + language + " is not a language file name; " +
+                           defaults.Language + " is used");
+
+    if (warning) {
+        warning->clear();
+        if (!problems.empty()) {
+            *warning = "Some settings in " + ini.FileName() + " cannot be read:";
+            for (const std::string& p : problems)
+                *warning += "\n" + p + ".";
+        }
+    }
+    return s;
+}
+
+TIniError SaveMainSettings(TIniFile& ini, const TMainSettings& s)
+{
+    if (auto e = ini.WriteInteger(kMain, "Left", s.Left)) return e;
+    if (auto e = ini.WriteInteger(kMain, "Top", s.Top)) return e;
+    if (auto e = ini.WriteInteger(kMain, "Width", s.Width)) return e;
+    if (auto e = ini.WriteInteger(kMain, "Height", s.Height)) return e;
+    if (auto e = ini.WriteBool(kMain, "Maximized", s.Maximized)) return e;
+    if (auto e = ini.WriteBool(kMain, "ShowStatusbar", s.ShowStatusbar)) return e;
+    if (auto e = ini.WriteBool(kMain, "WordWrap", s.WordWrap)) return e;
+    if (auto e = ini.WriteColor(kMain, "BGColor", s.BGColor)) return e;
+    if (auto e = ini.WriteColor(kMain, "KWColor", s.KWColor)) return e;
+    return ini.WriteString(kMain, "Language", s.Language);
+}
