@@ -6,6 +6,7 @@
 #include "core/uUtils.h"
 #include "core/untLang.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
