@@ -2,6 +2,7 @@
 
 #include "core/uAsk.h"
 #include "core/untLang.h"
+#include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "quest/SynHighlighterZAK.h"
 #include "shell/uAppIcons.h"
@@ -176,10 +177,27 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     dlgFileSave.DefaultExt = QStringLiteral("qst");
     dlgZAKPath.DefaultExt = QStringLiteral("exe");
     dlgZAKPath.Filter = qs(LangText(601));
+
+    // What documents need of the module.
+    TEditorServices& services = EditorServices();
+    services.UntitledNumbers = &m_untitledNumbers;
+    services.RecentFiles = &RecentFiles;
+    services.AskSaveFileName = [this](QString& fileName, TSynCustomHighlighter* highlighter) {
+        return AskSaveFileName(fileName, highlighter);
+    };
+    services.CloseActiveDocument = [this] { actFileCloseExecute(); };
+    services.PopupEditActions = {actEditUndo, actEditRedo, nullptr, actEditCut, actEditCopy,
+                                 actEditPaste, actEditDelete, nullptr, actEditSelectAll};
 }
 
 TCommandsDataModule::~TCommandsDataModule()
 {
+    TEditorServices& services = EditorServices();
+    services.UntitledNumbers = nullptr;
+    services.RecentFiles = nullptr;
+    services.AskSaveFileName = nullptr;
+    services.CloseActiveDocument = nullptr;
+    services.PopupEditActions.clear();
     if (CommandsDataModule == this)
         CommandsDataModule = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "core/untSelLang.h"
+#include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "shell/uAppIcons.h"
 #include "shell/uHints.h"
@@ -238,6 +239,10 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
     // 2. The command module, with the texts of the first language load.
     new TCommandsDataModule(this);
     PlaceCommandActions();
+    TEditorServices& services = EditorServices();
+    services.RebuildRecentDropDown = [this] { RebuildRecentDropDown(); };
+    services.ApplyAutoSaveSettings = [] { ApplyAutoSaveSettings(); };
+    services.ShuttingDown = false;
     // 3. Settings, language and interface texts.
     LoadSettings();
     // 4. The hint handler: status tips reach event() from now on.
@@ -256,10 +261,15 @@ void TMainForm::FormDestroy()
     m_destroyed = true;
     if (!CommandsDataModule)
         return;
+    TEditorServices& services = EditorServices();
+    services.ShuttingDown = true; // the documents close without asking again
     if (DocumentFactory)
         DocumentFactory->CloseAll();
     SaveSettings();
     delete CommandsDataModule;
+    services.RebuildRecentDropDown = nullptr;
+    services.ApplyAutoSaveSettings = nullptr;
+    services.ShuttingDown = false;
 }
 
 std::shared_ptr<IDocument> TMainForm::CreateDocumentWindow() { return nullptr; }
