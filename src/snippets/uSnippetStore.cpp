@@ -116,7 +116,7 @@ std::vector<std::string> ListSnippetNames(const std::string& folder, std::string
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (std::string& n : names)
-        keyed.emplace_back(FoldCase(n), std::move(n));
+        keyed.emplace_back(FoldLetterCase(n), std::move(n));
     std::sort(keyed.begin(), keyed.end());
     names.clear();
     for (auto& k : keyed)
