@@ -286,7 +286,7 @@ TfZAKEditAbout::TfZAKEditAbout(QWidget* parent) : QDialog(parent)
     Label10 = label(this, "Label10", QStringLiteral("Version:"), true);
     Label11 = label(this, "Label11", QStringLiteral("1.0"));
     Label1 = label(this, "Label1", QStringLiteral("Authors:"), true);
-    Label2 = label(this, "Label2", QStringLiteral("The ZAKEdit authors"));
+    Label2 = label(this, "Label2", QStringLiteral("ZAKEdit team"));
     Label7 = label(this, "Label7", QStringLiteral("E-mail:"), true);
     Label8 = label(this, "Label8", qs(ContactEmail()));
     Label6 = label(this, "Label6", QStringLiteral("Site:"), true);
@@ -295,7 +295,7 @@ TfZAKEditAbout::TfZAKEditAbout(QWidget* parent) : QDialog(parent)
     Label13 = label(this, "Label13", QString());
     Label5 = label(this, "Label5", QStringLiteral("Thanks:"), true);
     Label3 = label(this, "Label3",
-                   QStringLiteral("Everyone who writes ZAK quests and tells us what could be better."));
+                   QStringLiteral("All authors and players of ZAK quests who sent their ideas and bug reports."));
     Label3->setWordWrap(true);
     setColor(Label3, QColor(0x80, 0x00, 0x00));
     for (QLabel* link : {Label8, Label4}) {
@@ -352,7 +352,10 @@ TfZAKEditAbout::TfZAKEditAbout(QWidget* parent) : QDialog(parent)
     layout->addLayout(top);
     layout->addWidget(line);
     layout->addLayout(buttons);
-    setMinimumSize(523, 305);
+    // The box takes the size its texts need in the language shown, and never
+    // less than its design size.
+    ZAKEditLabel->setMinimumWidth(523 - 153 - 14 - 16);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdCheckVersion, &QPushButton::clicked, this, &TfZAKEditAbout::cmdCheckVersionClick);
     // OK is also the Esc button: both close the box.
@@ -400,7 +403,6 @@ void TfZAKEditAbout::FormShow()
     Label13->setText(langText(1) + QStringLiteral(" <") + langText(2) + QStringLiteral(">"));
     Label14->setText(langText(118));
     cmdCheckVersion->setText(langText(802));
-    adjustSize();
 }
 
 void TfZAKEditAbout::cmdCheckVersionClick()
