@@ -88,6 +88,12 @@ TfEncrypt::TfEncrypt(QWidget* parent) : QDialog(parent)
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+TfEncrypt::~TfEncrypt()
+{
+    if (fEncrypt == this)
+        fEncrypt = nullptr;
+}
+
 int TfEncrypt::ItemIndex() const { return RGItems->checkedId(); }
 
 void TfEncrypt::SetItemIndex(int index)

@@ -17,6 +17,7 @@ public:
     enum TMethod { emQs1 = 0, emQs2 = 1, emQs3 = 2, emGromolet = 3 };
 
     explicit TfEncrypt(QWidget* parent = nullptr);
+    ~TfEncrypt() override;
 
     QLineEdit* Edit1;          // full name of the source file
     QToolButton* SpeedButton1; // browse
