@@ -93,6 +93,8 @@ struct NothingCase {
     std::string name;
     std::string field; // "@" stands for the source's path
     int method;
+
+    friend void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncryptDoesNothing : public EncryptDialog, public ::testing::WithParamInterface<NothingCase> {};

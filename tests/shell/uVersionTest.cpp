@@ -9,6 +9,8 @@ struct OrderCase {
     std::string name;
     std::string lower;
     std::string higher;
+
+    friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VersionOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -35,6 +37,8 @@ struct NumberCase {
     std::string name;
     std::string text;
     std::string same; // a text of the same number
+
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VersionValue : public ::testing::TestWithParam<NumberCase> {};
@@ -63,6 +67,8 @@ struct PageCase {
     std::string name;
     std::string page;
     std::string published;
+
+    friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PublishedOnPage : public ::testing::TestWithParam<PageCase> {};

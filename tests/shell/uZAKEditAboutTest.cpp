@@ -133,6 +133,8 @@ struct CheckCase {
     std::vector<const char*> captions;
     std::string question;    // the published version asked about, or empty
     bool information;        // forced "no news" message
+
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VersionCheckCases : public VersionCheck, public ::testing::WithParamInterface<CheckCase> {};

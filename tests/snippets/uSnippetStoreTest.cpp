@@ -98,6 +98,8 @@ struct NameCase {
     std::string name;
     std::string text;
     bool accepted;
+
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SnippetNames : public ::testing::TestWithParam<NameCase> {};
@@ -137,6 +139,8 @@ struct BytesCase {
     std::string text;
     TTextFormat format;
     std::string bytes;
+
+    friend void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 TTextFormat Format(TTextEncoding encoding, TLineBreak lineBreak, bool bom = false)

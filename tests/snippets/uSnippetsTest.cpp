@@ -159,24 +159,31 @@ TEST_F(SnippetLibrary, NameOfBlanksSavesNothingAndTheEditorCloses)
     EXPECT_TRUE(prompts.calls.empty());
 }
 
-class UnsafeSnippetName : public SnippetLibrary, public ::testing::WithParamInterface<std::pair<const char*, QString>> {};
+struct UnsafeCase {
+    std::string name;
+    QString text;
+
+    friend void PrintTo(const UnsafeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnsafeSnippetName : public SnippetLibrary, public ::testing::WithParamInterface<UnsafeCase> {};
 
 TEST_P(UnsafeSnippetName, IsRefusedWithAMessageAndNothingIsWritten)
 {
     library->show();
     const QStringList before = allFiles();
-    EXPECT_TRUE(saveThroughEditor(library->cmdAdd, GetParam().second, "pln kept"));
+    EXPECT_TRUE(saveThroughEditor(library->cmdAdd, GetParam().text, "pln kept"));
     EXPECT_EQ(allFiles(), before);
     ASSERT_EQ(prompts.texts("error").size(), 1u);
     EXPECT_TRUE(listed().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeSnippetName,
-                         ::testing::Values(std::make_pair("ClimbsOut", QStringLiteral("../evil")),
-                                           std::make_pair("SubFolder", QStringLiteral("sub/loc")),
-                                           std::make_pair("DotDot", QStringLiteral(" .. ")),
-                                           std::make_pair("ControlCharacter", QStringLiteral("a\x01z"))),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         ::testing::Values(UnsafeCase{"ClimbsOut", QStringLiteral("../evil")},
+                                           UnsafeCase{"SubFolder", QStringLiteral("sub/loc")},
+                                           UnsafeCase{"DotDot", QStringLiteral(" .. ")},
+                                           UnsafeCase{"ControlCharacter", QStringLiteral("a\x01z")}),
+                         CaseName());
 
 TEST_F(SnippetLibrary, SavingUnderAnExistingNameReplacesItAndSelectsIt)
 {
