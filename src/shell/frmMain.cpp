@@ -206,10 +206,7 @@ TMainForm::~TMainForm()
 
 QAction* TMainForm::makeAction(const QString& name, const QString& caption, const QString& icon)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!icon.isEmpty())
-        action->setIcon(AppIcon(icon));
+    QAction* action = NewAction(this, name, caption, icon);
     actlStandard.append(action);
     return action;
 }
