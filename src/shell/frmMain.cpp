@@ -327,10 +327,10 @@ void TMainForm::RebuildRecentDropDown()
     }
 }
 
-void TMainForm::InsertSnippetIntoActiveDocument()
+void TMainForm::InsertSnippetIntoActiveDocument(const QString& text)
 {
-    // The snippet library hands over its text with its own issue; the document
-    // side is ready.
+    if (const std::shared_ptr<IDocument> doc = ActiveDocument)
+        doc->InsertSnippetText(text);
 }
 
 bool TMainForm::OpenCommandLineFiles(bool all)

@@ -483,3 +483,14 @@ TEST_F(Workbook, MinimisingWithoutATrayMinimisesNormally)
     }
     EXPECT_FALSE(window->TrayIcon->isVisible());
 }
+
+TEST_F(Workbook, SnippetTextGoesIntoTheActiveDocument)
+{
+    start({makeQuest(QStringLiteral("a.qst"), QByteArray())});
+    focusCurrent();
+    window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi"));
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
+    ActiveDocument.reset();
+    window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi")); // nothing to insert into
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
+}
