@@ -1,5 +1,7 @@
 #include "core/uColor.h"
 
+#include "CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,8 +35,7 @@ const NameCase kNames[] = {
     {"clCream", 0xF0FBFF},  {"clMedGray", 0xA4A0A0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, ColorNameTest, ::testing::ValuesIn(kNames),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, ColorNameTest, ::testing::ValuesIn(kNames), CaseName());
 
 TEST(Color, UnnamedColourIsDollarAndEightUpperCaseDigits)
 {
@@ -82,7 +83,6 @@ const ReadCase kReadCases[] = {
     {"TrailingGarbage", "12px", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ColorReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ColorReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 } // namespace

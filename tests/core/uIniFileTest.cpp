@@ -51,8 +51,7 @@ const ReadCase kReadCases[] = {
     {"EmptyFileGivesDefault", "", "s", "k", "<default>"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 TEST(IniFile, MissingOrUnreadableFileGivesDefaults)
 {
@@ -133,8 +132,7 @@ const IntegerCase kIntegerCases[] = {
     {"Word", "yes", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniIntegerTest, ::testing::ValuesIn(kIntegerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniIntegerTest, ::testing::ValuesIn(kIntegerCases), CaseName());
 
 TEST(IniFile, IntegersBooleansAndColoursFromTheFile)
 {
@@ -279,8 +277,7 @@ const StyleCase kStyleCases[] = {
     {"EmptyValue", "[s]\nk=1\n", "s", "k", "", "[s]\nk=\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniWriteStyleTest, ::testing::ValuesIn(kStyleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniWriteStyleTest, ::testing::ValuesIn(kStyleCases), CaseName());
 
 TEST(IniWrite, DeleteRemovesEveryLineOfTheKeyAndNothingElse)
 {
@@ -347,8 +344,7 @@ const RefusedCase kRefusedCases[] = {
     {"InvalidUtf8", "MRUFiles", "k", "\xFF\xFE"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniRefusedWriteTest, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IniRefusedWriteTest, ::testing::ValuesIn(kRefusedCases), CaseName());
 
 TEST(IniWrite, FailedWriteReportsUnableToWrite)
 {

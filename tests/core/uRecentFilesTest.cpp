@@ -85,8 +85,7 @@ const LoadCase kLoadCases[] = {
      "MRUFile1=\r\nMRUFile2= /2 \r\nMRUFile21=/21\r\nMRUFile0=/0\r\n", {"/2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecentFilesLoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecentFilesLoadTest, ::testing::ValuesIn(kLoadCases), CaseName());
 
 TEST(RecentFiles, SaveWritesOneToFiveAndRemovesEveryOtherKey)
 {

@@ -98,8 +98,7 @@ const SizeCase kSizeCases[] = {
     {"UnreadableHeight", "Width=800\r\nHeight=big\r\n", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StoredSizeTest, ::testing::ValuesIn(kSizeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StoredSizeTest, ::testing::ValuesIn(kSizeCases), CaseName());
 
 TEST(MainSettings, UnreadableValuesTakeDefaultsAndAreReportedOnce)
 {

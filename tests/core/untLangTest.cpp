@@ -2,6 +2,8 @@
 
 #include "core/uAppFolder.h"
 
+#include "CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,8 +64,7 @@ const LookupCase kLookupCases[] = {
     {"EmptyKeyIsEmpty", "   ", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lookups, LangLookupTest, ::testing::ValuesIn(kLookupCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lookups, LangLookupTest, ::testing::ValuesIn(kLookupCases), CaseName());
 
 TEST_F(LangTest, LangTextAsksForTheDecimalNumber)
 {
@@ -108,8 +109,7 @@ const KeywordCase kKeywordCases[] = {
     {"MissingFileGivesNone", "absent.lng", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, KeywordListTest, ::testing::ValuesIn(kKeywordCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, KeywordListTest, ::testing::ValuesIn(kKeywordCases), CaseName());
 
 TEST_F(LangTest, Utf8FilesAndLoneLineBreaksAreRead)
 {
@@ -163,5 +163,21 @@ TEST(LanguageFileName, PlainNamesOnly)
 }
 
 TEST(LanguageFileName, DesignValue) { EXPECT_EQ(LanguageFileName, "russian.lng"); }
+
+// The build copies data/ beside the program; the table finds it from AppFolder.
+TEST_F(LangTest, ShippedFilesLoadFromBesideTheProgram)
+{
+    AppFolder = std::string(ZAK_BIN_DIR) + "/";
+    for (const char* file : {"russian.lng", "english.lng"}) {
+        SCOPED_TRACE(file);
+        LanguageFileName = file;
+        TLang lang;
+        ASSERT_TRUE(lang.LangLoaded);
+        EXPECT_NE(lang.LangText(1), "");
+        EXPECT_NE(lang.LangText(804), "");
+        lang.BuildKeywordList();
+        EXPECT_EQ(lang.LangKeywords.size(), 28u);
+    }
+}
 
 } // namespace
