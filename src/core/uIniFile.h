@@ -12,10 +12,12 @@
 //
 // Errors are values: every write returns a TIniError that is empty on success
 // and otherwise holds the message to show. A file that cannot be written gives
-// exactly "Unable to write to <path>". A section, key or value that would change
-// the file's structure (a line break anywhere, "=" or a leading "[" or ";" in a
-// key, "]" in a section) is refused with a message of its own and the file is
-// left as it was.
+// exactly "Unable to write to <path>"; so does a file that exists but cannot be
+// read, which is never replaced by a file holding only the new key. A section,
+// key or value that would change the file's structure (a line break anywhere,
+// "=" or a leading "[" or ";" in a key, "]" in a section, an empty name, text
+// that is not UTF-8) is refused with a message of its own and the file is left
+// as it was.
 #pragma once
 
 #include "core/uCodePage.h"

@@ -1,0 +1,376 @@
+// Checks the language files that ship with the program: their code page and
+// line breaks, a text for every number the program asks for, the arguments of
+// the message formats, the file-dialog filters, the menu accelerators and the
+// keyword list. The files are read with the code-page helpers only, so these
+// tests do not depend on the language table.
+#include "core/uCodePage.h"
+#include "core/uUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const std::string kLanguagesDir = std::string(ZAK_DATA_DIR) + "/languages/";
+
+// Every number the program looks up, as runs of first and last number.
+std::vector<int> requiredNumbers()
+{
+    static const std::pair<int, int> runs[] = {
+        {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
+        {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 532}, {600, 605},
+        {650, 662}, {800, 804}, {900, 900},
+    };
+    std::vector<int> numbers;
+    for (auto [first, last] : runs)
+        for (int n = first; n <= last; ++n)
+            numbers.push_back(n);
+    return numbers;
+}
+
+// The keywords of the quest language, as the highlighter knows them.
+const std::vector<std::string> kKeywords = {
+    "if",   "p",    "and",   "end",   "or",      "cls",   "btn",    "clsb",    "else",   "pln",
+    "inv+", "inv-", "clsl",  "then",  "save",    "not",   "proc",   "play",    "goto",   "pause",
+    "music", "quit", "include", "input", "instr", "anykey", "perkill", "invkill",
+};
+
+struct TShippedFile {
+    const char* name;     // test name
+    const char* fileName; // in data/languages
+    TTextEncoding encoding;
+    bool asciiOnly;
+};
+
+void PrintTo(const TShippedFile& file, std::ostream* os) { *os << file.fileName; }
+
+const TShippedFile kShippedFiles[] = {
+    {"English", "english.lng", TTextEncoding::Windows1251, true},
+    {"Russian", "russian.lng", TTextEncoding::Windows1251, false},
+};
+
+// One language file, read the way the program reads it: bytes, decoded to
+// UTF-8, split into lines; numbered texts before the keyword marker, keyword
+// entries after it.
+struct TLanguageFile {
+    std::string bytes;
+    TTextFormat format;
+    std::vector<std::string> lines;
+    int markerCount = 0;
+    std::vector<std::pair<std::string, std::string>> textEntries; // key, value
+    std::vector<std::string> otherTextLines; // neither empty nor "N=text"
+    std::vector<std::string> keywordEntries;
+    std::map<int, std::string> texts; // first entry of each number wins
+
+    std::string text(int number) const
+    {
+        const auto it = texts.find(number);
+        return it == texts.end() ? std::string() : it->second;
+    }
+};
+
+bool isNumberKey(std::string_view key)
+{
+    return !key.empty() && key.size() <= 4 && key.front() != '0'
+        && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+TLanguageFile readLanguageFile(const std::string& fileName)
+{
+    TLanguageFile file;
+    std::string error;
+    EXPECT_TRUE(ReadFileBytes(kLanguagesDir + fileName, file.bytes, &error)) << error;
+    const TDecodedText decoded = DecodeText(file.bytes);
+    file.format = decoded.format;
+    for (std::string_view line : SplitLines(decoded.text))
+        file.lines.emplace_back(line);
+
+    bool inKeywords = false;
+    for (const std::string& line : file.lines) {
+        if (SameTextAscii(line, "[ZAKL]")) {
+            ++file.markerCount;
+            if (!inKeywords) {
+                inKeywords = true;
+                continue;
+            }
+        }
+        if (inKeywords) {
+            file.keywordEntries.push_back(line);
+            continue;
+        }
+        if (TrimView(line).empty())
+            continue;
+        const std::string key = Trim(BeforeSeparator(line, "="));
+        if (line.find('=') == std::string::npos || !isNumberKey(key)) {
+            file.otherTextLines.push_back(line);
+            continue;
+        }
+        const std::string value = Trim(AfterSeparator(line, "=", ""));
+        file.textEntries.emplace_back(key, value);
+        file.texts.emplace(std::stoi(key), value);
+    }
+    return file;
+}
+
+size_t countOf(std::string_view text, std::string_view what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+std::string shippedFileName(const testing::TestParamInfo<TShippedFile>& info)
+{
+    return info.param.name;
+}
+
+// ---------------------------------------------------------------------------
+// Per file
+
+class LanguageFile : public testing::TestWithParam<TShippedFile> {
+protected:
+    void SetUp() override { file = readLanguageFile(GetParam().fileName); }
+    TLanguageFile file;
+};
+
+TEST_P(LanguageFile, IsStoredInItsCodePageWithCrLfLineBreaks)
+{
+    ASSERT_FALSE(file.bytes.empty());
+    const bool hasHighBytes = std::any_of(file.bytes.begin(), file.bytes.end(),
+                                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    EXPECT_EQ(hasHighBytes, !GetParam().asciiOnly);
+    EXPECT_FALSE(HasUtf8Bom(file.bytes));
+    EXPECT_EQ(file.format.encoding, GetParam().encoding);
+
+    for (size_t i = 0; i < file.bytes.size(); ++i) {
+        if (file.bytes[i] == '\n')
+            ASSERT_TRUE(i > 0 && file.bytes[i - 1] == '\r') << "lone LF at byte " << i;
+        if (file.bytes[i] == '\r')
+            ASSERT_TRUE(i + 1 < file.bytes.size() && file.bytes[i + 1] == '\n') << "lone CR at byte " << i;
+    }
+    EXPECT_TRUE(file.format.finalLineBreak);
+}
+
+TEST_P(LanguageFile, HoldsExactlyTheRequiredNumbersEachOnceAndNotEmpty)
+{
+    EXPECT_TRUE(file.otherTextLines.empty())
+        << "line that is no numbered text: " << file.otherTextLines.front();
+
+    std::map<int, int> seen;
+    for (const auto& [key, value] : file.textEntries) {
+        ++seen[std::stoi(key)];
+        EXPECT_FALSE(value.empty()) << "text " << key << " is empty";
+    }
+    for (const auto& [number, count] : seen)
+        EXPECT_EQ(count, 1) << "text " << number << " is given " << count << " times";
+
+    std::set<int> present;
+    for (const auto& entry : seen)
+        present.insert(entry.first);
+    const std::vector<int> required = requiredNumbers();
+    for (int number : required)
+        EXPECT_TRUE(present.count(number)) << "text " << number << " is missing";
+    for (int number : present)
+        EXPECT_TRUE(std::find(required.begin(), required.end(), number) != required.end())
+            << "text " << number << " is not used by the program";
+}
+
+TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
+{
+    // These are formatted with arguments; any other text is shown as it
+    // stands, and a "%" in it would be a mistake waiting to happen.
+    const std::set<int> formats = {109, 110, 121, 122, 529, 800, 900};
+    for (int number : requiredNumbers()) {
+        if (!formats.count(number))
+            EXPECT_EQ(file.text(number).find('%'), std::string::npos)
+                << "text " << number << ": " << file.text(number);
+    }
+}
+
+TEST_P(LanguageFile, KeywordListFollowsTheMarkerWithEveryKeywordOnce)
+{
+    EXPECT_EQ(file.markerCount, 1);
+    ASSERT_EQ(file.keywordEntries.size(), kKeywords.size());
+
+    std::vector<std::string> found;
+    for (const std::string& entry : file.keywordEntries) {
+        SCOPED_TRACE(entry);
+        // What the Keywords panel shows, and what a double click inserts.
+        const std::string shown = Trim(BeforeSeparator(entry, "|"));
+        const std::string description = Trim(AfterSeparator(entry, "|", ""));
+        const std::string inserted = BeforeSeparator(shown, "<");
+        const std::string keyword = Trim(inserted);
+
+        EXPECT_FALSE(description.empty());
+        EXPECT_TRUE(std::find(kKeywords.begin(), kKeywords.end(), keyword) != kKeywords.end());
+        // Either the bare keyword, or the keyword, one blank and its arguments
+        // in angle brackets, so that the insertion leaves the caret after the blank.
+        if (shown != keyword) {
+            EXPECT_EQ(inserted, keyword + " ");
+            EXPECT_EQ(shown.back(), '>');
+        }
+        found.push_back(keyword);
+    }
+    std::vector<std::string> expected = kKeywords;
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFile, testing::ValuesIn(kShippedFiles), shippedFileName);
+
+// ---------------------------------------------------------------------------
+// Per file and numbered text
+
+template <typename Case>
+std::string fileAndCaseName(const testing::TestParamInfo<std::tuple<TShippedFile, Case>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+struct TFormatCase {
+    const char* name;
+    int number;
+    size_t arguments; // number of "%s"
+};
+
+void PrintTo(const TFormatCase& format, std::ostream* os) { *os << "text " << format.number; }
+
+const TFormatCase kFormatCases[] = {
+    {"SaveQuestionHead", 109, 1},  // with 110 after two line breaks; the document title
+    {"SaveQuestionTail", 110, 0},
+    {"LocationExists", 122, 1},    // with a blank and 121 after it; the location name
+    {"LocationNameLabel", 121, 0},
+    {"ReplaceThisMatch", 529, 1},  // the search text
+    {"NewerVersion", 800, 2},      // the published version, then the current one
+    {"ReplaceExistingFile", 900, 1}, // the file name
+};
+
+class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
+
+TEST_P(LanguageFormat, TakesItsStringArgumentsAndNoOtherDirective)
+{
+    const auto& [shipped, format] = GetParam();
+    const std::string text = readLanguageFile(shipped.fileName).text(format.number);
+    EXPECT_EQ(countOf(text, "%s"), format.arguments) << text;
+    EXPECT_EQ(countOf(text, "%"), format.arguments) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFormat,
+                         testing::Combine(testing::ValuesIn(kShippedFiles), testing::ValuesIn(kFormatCases)),
+                         fileAndCaseName<TFormatCase>);
+
+struct TFilterCase {
+    const char* name;
+    int number;
+    const char* firstPattern;
+};
+
+void PrintTo(const TFilterCase& filter, std::ostream* os) { *os << "text " << filter.number; }
+
+const TFilterCase kFilterCases[] = {
+    {"AllFiles", 111, "*"},
+    {"QuestFiles", 112, "*.qst"},
+    {"ProjectFiles", 127, "*.qsproj"},
+    {"Programs", 601, "*"},
+};
+
+class LanguageFilter : public testing::TestWithParam<std::tuple<TShippedFile, TFilterCase>> {};
+
+TEST_P(LanguageFilter, IsWholeDescriptionAndPatternEntries)
+{
+    const auto& [shipped, filter] = GetParam();
+    const std::string text = readLanguageFile(shipped.fileName).text(filter.number);
+    SCOPED_TRACE(text);
+    // An odd number of bars: description|pattern, joined by bars to the
+    // other filters (112|111, 127|111) without breaking the pairs.
+    const TSplitResult pieces = SplitBySeparator(text, "|");
+    ASSERT_EQ(pieces.size() % 2, 0u);
+    for (size_t i = 0; i < pieces.size(); i += 2) {
+        const std::string& description = pieces[i];
+        const std::string& pattern = pieces[i + 1];
+        EXPECT_FALSE(description.empty());
+        EXPECT_EQ(description, Trim(description));
+        EXPECT_FALSE(pattern.empty());
+        EXPECT_EQ(pattern.front(), '*');
+        EXPECT_EQ(pattern.find(' '), std::string::npos);
+        // The description names its pattern, as file dialogs show it.
+        EXPECT_NE(description.find("(" + pattern + ")"), std::string::npos);
+    }
+    EXPECT_EQ(pieces[1], filter.firstPattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFilter,
+                         testing::Combine(testing::ValuesIn(kShippedFiles), testing::ValuesIn(kFilterCases)),
+                         fileAndCaseName<TFilterCase>);
+
+// ---------------------------------------------------------------------------
+// Accelerators: every caption that carries one has exactly one, and no two
+// captions of one menu or dialog share a key.
+
+struct TAcceleratorGroup {
+    const char* name;
+    std::vector<int> numbers;
+};
+
+void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.name; }
+
+const TAcceleratorGroup kAcceleratorGroups[] = {
+    {"MenuBar", {460, 270, 462, 464, 470}},
+    {"QuestMenu", {200, 202, 204, 218, 206, 208, 210, 212, 214, 238}},
+    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
+    {"ViewMenu", {280}},
+    {"ReplaceDialog", {520, 523, 524, 525, 526, 527, 528, 531, 532}},
+};
+
+// The character behind the "&", folded to lower case for Latin and Cyrillic.
+char32_t acceleratorKey(std::string_view text)
+{
+    const size_t at = text.find('&');
+    if (at == std::string_view::npos || at + 1 >= text.size())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(text[at + 1]);
+    char32_t c = b0;
+    if (b0 >= 0xC0 && at + 2 < text.size())
+        c = ((b0 & 0x1F) << 6) | (static_cast<unsigned char>(text[at + 2]) & 0x3F);
+    if (c >= U'A' && c <= U'Z')
+        c += 0x20;
+    else if (c >= 0x410 && c <= 0x42F)
+        c += 0x20;
+    else if (c == 0x401)
+        c = 0x451;
+    return c;
+}
+
+class LanguageAccelerators : public testing::TestWithParam<std::tuple<TShippedFile, TAcceleratorGroup>> {};
+
+TEST_P(LanguageAccelerators, EachCaptionHasOneAndTheyDiffer)
+{
+    const auto& [shipped, group] = GetParam();
+    const TLanguageFile file = readLanguageFile(shipped.fileName);
+    std::map<char32_t, int> owners;
+    for (int number : group.numbers) {
+        const std::string caption = file.text(number);
+        SCOPED_TRACE(std::to_string(number) + "=" + caption);
+        EXPECT_EQ(countOf(caption, "&"), 1u);
+        const char32_t key = acceleratorKey(caption);
+        EXPECT_GT(key, U' ');
+        const auto [it, fresh] = owners.emplace(key, number);
+        EXPECT_TRUE(fresh) << "same key as text " << it->second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageAccelerators,
+                         testing::Combine(testing::ValuesIn(kShippedFiles), testing::ValuesIn(kAcceleratorGroups)),
+                         fileAndCaseName<TAcceleratorGroup>);
+
+} // namespace
