@@ -220,7 +220,7 @@ void TSynZAKSyn::fillScanners()
 // Sums CharValue over the identifier run at p; sets the run length. CharValue
 // is non-zero exactly for identifier characters, so one lookup per byte both
 // tests and sums.
-size_t TSynZAKSyn::keywordHash(int p)
+inline size_t TSynZAKSyn::keywordHash(int p)
 {
     const unsigned char* const begin = m_line + p;
     const unsigned char* const end = m_line + m_length;
@@ -244,7 +244,7 @@ size_t TSynZAKSyn::keywordHash(int p)
 // letter to its lower case and '_' to a byte no keyword holds, and leaves the
 // signs '+' and '-' as they are, so comparing the packed bytes with the packed
 // lower-case keyword gives the same answer.
-std::uint64_t TSynZAKSyn::packedAt(int start, int n) const
+inline std::uint64_t TSynZAKSyn::packedAt(int start, int n) const
 {
     if constexpr (std::endian::native == std::endian::little) {
         if (start + 8 <= m_length) {
@@ -262,7 +262,7 @@ std::uint64_t TSynZAKSyn::packedAt(int start, int n) const
     return word;
 }
 
-bool TSynZAKSyn::bucketHolds(size_t bucketIndex, std::uint64_t packed, int n) const
+inline bool TSynZAKSyn::bucketHolds(size_t bucketIndex, std::uint64_t packed, int n) const
 {
     const TKeywordBucket& bucket = KeywordBuckets[bucketIndex];
     for (size_t w = 0; w < bucket.count; ++w)
