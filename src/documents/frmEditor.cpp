@@ -694,7 +694,7 @@ bool TEditorForm::LoadFile(const QString& path)
     const std::string native = nativePath(path);
     const fs::file_status status = path.isEmpty() ? fs::file_status(fs::file_type::not_found)
                                                   : fs::status(native, ec);
-    if (!ec && status.type() == fs::file_type::not_found) {
+    if (status.type() == fs::file_type::not_found) {
         SynEditor->clearLines();
         FileFormat = TTextFormat{};
         return true;

@@ -206,10 +206,7 @@ TMainForm::~TMainForm()
 
 QAction* TMainForm::makeAction(const QString& name, const QString& caption, const QString& icon)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!icon.isEmpty())
-        action->setIcon(AppIcon(icon));
+    QAction* action = NewAction(this, name, caption, icon);
     actlStandard.append(action);
     return action;
 }
@@ -330,10 +327,16 @@ void TMainForm::RebuildRecentDropDown()
     }
 }
 
+void TMainForm::InsertSnippetIntoActiveDocument(const QString& text)
+{
+    if (const std::shared_ptr<IDocument> doc = ActiveDocument)
+        doc->InsertSnippetText(text);
+}
+
 void TMainForm::InsertSnippetIntoActiveDocument()
 {
-    // The snippet library hands over its text with its own issue; the document
-    // side is ready.
+    if (SnippetText)
+        InsertSnippetIntoActiveDocument(SnippetText());
 }
 
 bool TMainForm::OpenCommandLineFiles(bool all)
