@@ -108,6 +108,10 @@ TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialo
     connect(cmdOK, &QPushButton::clicked, this, &TfSnippets::cmdOKClick);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The main window inserts the preview's text through this.
+    if (MainForm)
+        MainForm->SnippetText = [this] { return SnippetText(); };
+
     // FormCreate: the folders exist from program start on, when they can be made.
     m_documentsFolder = documentsFolder.toStdString();
     std::string error;
@@ -118,6 +122,8 @@ TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialo
 
 TfSnippets::~TfSnippets()
 {
+    if (MainForm)
+        MainForm->SnippetText = nullptr;
     if (fSnippets == this)
         fSnippets = nullptr;
 }
