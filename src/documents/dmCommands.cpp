@@ -4,6 +4,7 @@
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
+#include "quest/uEncrypt.h"
 #include "quest/SynHighlighterZAK.h"
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
@@ -165,7 +166,8 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     connect(actHomePage, &QAction::triggered, this, [] { openAddress(qs(HomePageUrl())); });
     connect(actForum, &QAction::triggered, this, [] { openAddress(qs(ForumUrl())); });
     connect(actEncrypt, &QAction::triggered, this, [] {
-        // The export dialog arrives with the export issue; until then Encrypt does nothing.
+        if (fEncrypt)
+            fEncrypt->exec();
     });
 
     // Creation, in order: the general filter, the highlighters, the dialogs' filters.

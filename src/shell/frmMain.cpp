@@ -13,6 +13,8 @@
 #include "shell/uHints.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uProgramInfo.h"
+#include "shell/uZAKEditAbout.h"
+#include "snippets/uSnippets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -590,7 +592,8 @@ void TMainForm::actWordWrapExecute()
 
 void TMainForm::actAboutExecute()
 {
-    // The about box arrives with the version-check issue.
+    if (fZAKEditAbout)
+        fZAKEditAbout->exec();
 }
 
 void TMainForm::actFileRunExecute()
@@ -632,7 +635,8 @@ void TMainForm::actConfigExecute()
 
 void TMainForm::actSnippetsExecute()
 {
-    // The snippet library arrives with its own issue.
+    if (fSnippets)
+        fSnippets->exec();
 }
 
 void TMainForm::actConfigProjectExecute()

@@ -3,6 +3,7 @@
 #include "documents/uEditAppIntfs.h"
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
+#include "shell/uZAKEditAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,8 +199,8 @@ void TWorkbookMainForm::AutoSaveTimerTimer()
 void TWorkbookMainForm::CheckVersionTimerTimer()
 {
     CheckVersionTimer->stop();
-    // The new-version check arrives with its own issue; it runs here, not
-    // forced, when the options ask for it.
+    if (CheckVersionAllowed())
+        CheckNewVersion(false);
 }
 
 void TWorkbookMainForm::changeEvent(QEvent* event)

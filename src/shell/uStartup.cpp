@@ -4,7 +4,11 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/uEditAppIntfs.h"
+#include "quest/uEncrypt.h"
 #include "shell/frmMainWorkbook.h"
+#include "shell/uZAKEditAbout.h"
+#include "snippets/uAddSnippet.h"
+#include "snippets/uSnippets.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -33,8 +37,12 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     // 5. The main window; its creation reads the settings and opens the files.
     g_mainWindow = new TWorkbookMainForm(files);
     // 6. The dialogs that live for the whole run, hidden.
+    fZAKEditAbout = new TfZAKEditAbout(g_mainWindow);
     frmSelLang = new TfrmSelLang(g_mainWindow);
     QObject::connect(frmSelLang, &TfrmSelLang::languageChanged, g_mainWindow, &TMainForm::LanguageChanged);
+    fSnippets = new TfSnippets(SnippetDocumentsFolder(), g_mainWindow);
+    fAddSnippet = new TfAddSnippet(fSnippets, g_mainWindow);
+    fEncrypt = new TfEncrypt(g_mainWindow);
     // The options dialog arms the autosave timer when it is created.
     ApplyAutoSaveSettings();
     return g_mainWindow;
