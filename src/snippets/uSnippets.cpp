@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -35,8 +36,10 @@ void showError(const std::string& message)
 
 QString SnippetDocumentsFolder()
 {
+    // A documents folder that the desktop names but that does not exist counts
+    // as none.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialog(parent)

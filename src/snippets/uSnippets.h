@@ -79,5 +79,6 @@ private:
 // The one snippet library; made at start-up.
 extern TfSnippets* fSnippets;
 
-// The documents folder of the platform, or the home folder when there is none.
+// The documents folder of the platform, or the home folder when there is none
+// or it does not exist.
 QString SnippetDocumentsFolder();
