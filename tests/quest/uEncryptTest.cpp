@@ -30,14 +30,13 @@ protected:
     }
 
     // Runs the export with `name` in the field and the method chosen; returns
-    // the texts of the message boxes that InfoBox showed.
+    // the texts of the information boxes shown.
     std::vector<QString> exportWith(const QString& name, int method)
     {
         dialog.SetItemIndex(method);
         dialog.Edit1->setText(name);
-        TMessageBoxCatcher boxes;
         QTest::mouseClick(dialog.cmdEncrypt, Qt::LeftButton);
-        return boxes.texts;
+        return prompts.texts("information");
     }
 
     QStringList workFiles() const { return QDir(work.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name); }
@@ -130,7 +129,8 @@ TEST_F(EncryptDialog, Qs1ExportWritesTheMappedLinesAndSaysDone)
     for (const char* line : {"; the start", ":start", "pln Hello&btn end,Bye", "end"})
         expected += EncodeQs1Line(line) + "\r\n";
     EXPECT_EQ(ReadAll(work.filePath(QStringLiteral("game.qs1"))), expected);
-    EXPECT_TRUE(prompts.calls.empty());
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_EQ(prompts.calls[0].caption, QStringLiteral("Info"));
 }
 
 TEST_F(EncryptDialog, GromoletExportWritesTheScrambledQuestAndSaysDone)
@@ -143,7 +143,7 @@ TEST_F(EncryptDialog, GromoletExportWritesTheScrambledQuestAndSaysDone)
     EXPECT_EQ(lines[1], ":start");
     EXPECT_EQ(lines[2].substr(0, 2), "#%");
     EXPECT_EQ(lines[3], "end");
-    EXPECT_TRUE(prompts.calls.empty());
+    EXPECT_EQ(prompts.calls.size(), 1u);
 }
 
 TEST_F(EncryptDialog, FailedExportShowsItsReasonInsteadOfDone)

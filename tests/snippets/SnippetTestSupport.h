@@ -1,6 +1,6 @@
 // Helpers for the GUI tests of the snippet library, the export dialog and the
 // about box: a program folder with the language files, recorded answers to the
-// user's questions and a catcher for message boxes shown without the seam.
+// user's questions.
 #pragma once
 
 #include "core/uAppFolder.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -135,27 +134,6 @@ private:
 };
 
 inline QString Lang(int number) { return QString::fromStdString(LangText(number)); }
-
-// Closes every message box that opens while it is armed (InfoBox shows its own
-// modal box) and records the texts.
-class TMessageBoxCatcher {
-public:
-    TMessageBoxCatcher()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts.push_back(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start();
-    }
-    std::vector<QString> texts;
-
-private:
-    QTimer m_timer;
-};
 
 inline std::string ReadAll(const QString& path) { return ReadBytes(path.toStdString()); }
 inline void WriteAll(const QString& path, const std::string& bytes) { WriteBytes(path.toStdString(), bytes); }
