@@ -48,10 +48,15 @@ std::string SnippetsFolderOf(const std::string& documentsFolder)
     return SnippetsProgramFolder(documentsFolder) + "Snippets/";
 }
 
-bool ForceFolder(const std::string& path, std::string* error)
+bool ForceFolder(const std::string& folder, std::string* error)
 {
     if (error)
         error->clear();
+    // "a/b/" names the same folder as "a/b"; without the slash a file "b" is
+    // seen as what stands in the way.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     std::error_code ec;
     if (fs::is_directory(path, ec))
         return false;

@@ -60,6 +60,7 @@ TEST(SnippetFolders, GetSnippetsFolderReportsWhyItCannotMakeThem)
     std::string error;
     EXPECT_EQ(GetSnippetsFolder(dir.Folder(), &error), dir.Folder() + "ZAKEdit/Snippets/");
     EXPECT_NE(error.find("ZAKEdit"), std::string::npos) << error;
+    EXPECT_NE(error.find("a file of that name exists"), std::string::npos) << error;
 
     GetSnippetsFolder("", &error);
     EXPECT_NE(error.find("no documents folder"), std::string::npos) << error;
