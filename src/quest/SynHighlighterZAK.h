@@ -7,6 +7,7 @@
 
 #include "core/uColor.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ public:
     using TListenerId = int;
     TListenerId AddChangeListener(std::function<void()> listener);
     void RemoveChangeListener(TListenerId id);
+    int ListenerCount() const { return static_cast<int>(m_listeners.size()); }
+    // Expires when the highlighter is destroyed, so a listener that may outlive
+    // it can tell whether RemoveChangeListener is still needed.
+    std::weak_ptr<const void> AliveToken() const { return m_alive; }
 
     std::string DefaultFilter;
 
@@ -86,6 +91,8 @@ private:
     std::vector<std::unique_ptr<TSynHighlighterAttributes>> m_attributes;
     std::vector<std::pair<TListenerId, std::function<void()>>> m_listeners;
     TListenerId m_nextId = 1;
+    bool m_notifyOnChange = false;
+    std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
 enum TtkTokenKind : std::uint8_t {
@@ -99,6 +106,12 @@ enum TtkTokenKind : std::uint8_t {
     TokenOther = 7,
 };
 
+// Program-wide character tables, shared by every highlighter: identifier
+// characters (A..Z, a..z, _; digits are not) and each one's letter value (A and a
+// are 1 ... Z and z are 26, _ is 31, every other byte 0).
+extern const std::array<bool, 256> IsIdentChar;
+extern const std::array<std::uint8_t, 256> CharValue;
+
 // The quest file filter, "ZAK files (*.qst)|*.qst" until a highlighter is made;
 // each new highlighter replaces it with language text 112.
 extern std::string QuestFilter;
@@ -106,6 +119,7 @@ extern std::string QuestFilter;
 class TSynZAKSyn final : public TSynCustomHighlighter {
 public:
     TSynZAKSyn();
+    ~TSynZAKSyn() override;
 
     static std::string LanguageName() { return "ZAKL"; }
 

@@ -1,0 +1,50 @@
+// Every question the program asks a person goes through IUserPrompts, so that
+// tests can answer without a modal loop. The default answerer shows Qt dialogs.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+enum class TAskAnswer { Yes, No, Cancel };
+
+// Buttons of a question, combined with |.
+enum TAskButton : unsigned { askYes = 1, askNo = 2, askCancel = 4 };
+constexpr unsigned askYesNoCancel = askYes | askNo | askCancel;
+
+class IUserPrompts {
+public:
+    virtual ~IUserPrompts() = default;
+
+    // A question with a question icon. Closing the box answers Cancel (or No
+    // when there is no Cancel button).
+    virtual TAskAnswer question(const QString& caption, const QString& text,
+                                unsigned buttons = askYesNoCancel) = 0;
+    // A message box with one OK button.
+    virtual void information(const QString& caption, const QString& text) = 0;
+    // The application's general error report.
+    virtual void error(const QString& caption, const QString& text) = 0;
+    // File dialogs. `filter` is in Qt form ("Quests (*.qst);;All files (*)");
+    // `path` holds the proposal on entry and the choice on return. A dialog
+    // that is cancelled returns false and leaves `path` alone.
+    virtual bool openFileName(const QString& title, const QString& filter, QString& path) = 0;
+    virtual bool saveFileName(const QString& title, const QString& filter,
+                              const QString& defaultSuffix, QString& path) = 0;
+    // The colour dialog, opened with `color`; on OK `color` holds the choice.
+    // The default shows Qt's colour dialog.
+    virtual bool chooseColor(QColor& color);
+};
+
+// The answerer in use: the one installed with SetUserPrompts, else the Qt dialogs.
+IUserPrompts& UserPrompts();
+// Installs an answerer (not owned) and returns the previous one; nullptr
+// restores the Qt dialogs.
+IUserPrompts* SetUserPrompts(IUserPrompts* prompts);
+
+// Turns a filter of "description|pattern" pairs ("ZAK files (*.qst)|*.qst|All
+// files (*.*)|*.*") into the form the Qt file dialogs take.
+QString QtFileFilter(const QString& pairs);
+
+// The parent for dialogs: the active window, if any.
+QWidget* DialogParent();

@@ -1,0 +1,1123 @@
+#include "documents/frmEditor.h"
+
+#include "core/uAsk.h"
+#include "core/uRecentFiles.h"
+#include "core/uUntitledPool.h"
+#include "core/uUtils.h"
+#include "core/untLang.h"
+#include "documents/uEditorText.h"
+#include "documents/uSynEditControl.h"
+#include "quest/SynHighlighterZAK.h"
+#include "quest/dlgNewLocation.h"
+#include "quest/uTextCase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <array>
+#include <filesystem>
+
+QString InsertModeText = QStringLiteral("Insert");
+QString OverwriteModeText = QStringLiteral("Overwrite");
+QString ReadOnlyText = QStringLiteral("Read Only");
+QString UntitledText = QStringLiteral("Untitled");
+QString SaveQueryFormat =
+    QStringLiteral("The text in the \"%s\" file has changed.\r\n\r\nDo you want to save the modifications?");
+
+namespace {
+
+// Texts this program adds to the numbered ones; a language file may carry them.
+constexpr int kUtf8QuestionText = 901;
+const char* const kUtf8QuestionDefault =
+    "The text of \"%s\" holds characters that the Windows-1251 code page cannot store.\r\n\r\n"
+    "Save the file in UTF-8 instead?";
+
+QString langText(int number) { return QString::fromStdString(LangText(number)); }
+
+QString formatText(const QString& format, const QString& arg)
+{
+    return QString::fromStdString(FormatText(format.toStdString(), arg.toStdString()));
+}
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QStringLiteral("ZAKEdit") : title;
+}
+
+TUntitledPool& untitledPool()
+{
+    static TUntitledPool ownPool;
+    TUntitledPool* pool = EditorServices().UntitledNumbers;
+    return pool ? *pool : ownPool;
+}
+
+QColor toQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+
+// The text searched for last (the search dialogs keep the full settings).
+std::string rememberedSearchText;
+
+void fillList(QListWidget* list, const std::vector<std::string>& entries)
+{
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(entries.size()));
+    for (const std::string& e : entries)
+        items << QString::fromStdString(e);
+    list->clear();
+    list->addItems(items);
+}
+
+// Hint in two parts: the short one at the control, the long one for the status bar.
+void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
+{
+    w->setToolTip(shortHint);
+    w->setStatusTip(longHint);
+}
+
+// Runs a list's click handlers for every click on it, on an entry or not.
+class TListClicks final : public QObject {
+public:
+    TListClicks(QListWidget* list, std::function<void()> click, std::function<void()> doubleClick)
+        : QObject(list), m_click(std::move(click)), m_doubleClick(std::move(doubleClick))
+    {
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && m_click)
+            m_click();
+        else if (e->type() == QEvent::MouseButtonDblClick
+                 && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && m_doubleClick)
+            m_doubleClick();
+        return false;
+    }
+
+private:
+    std::function<void()> m_click;
+    std::function<void()> m_doubleClick;
+};
+
+} // namespace
+
+TEditorServices& EditorServices()
+{
+    static TEditorServices services;
+    return services;
+}
+
+bool DefaultAskSaveFileName(QString& fileName, TSynCustomHighlighter* highlighter)
+{
+    QString filter;
+    if (highlighter)
+        filter = QString::fromStdString(highlighter->DefaultFilter);
+    else
+        filter = langText(112) + QLatin1Char('|') + langText(111);
+    if (filter.count(QLatin1Char('|')) < 1)
+        filter = QStringLiteral("ZAK files (*.qst)|*.qst|All files (*.*)|*.*");
+    QString path = fileName;
+    if (!UserPrompts().saveFileName(QString(), QtFileFilter(filter), QStringLiteral("qst"), path))
+        return false;
+    fileName = path;
+    return true;
+}
+
+// ===================================================================== TEditor
+
+void TEditor::SetFileName(const QString& path)
+{
+    if (path == FilePath)
+        return;
+    FilePath = path;
+    if (UntitledNo != -1) {
+        untitledPool().ReleaseUntitledNumber(UntitledNo);
+        UntitledNo = -1;
+    }
+}
+
+void TEditor::WindowClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (!FilePath.isEmpty())
+        if (TRecentFiles* recent = EditorServices().RecentFiles)
+            recent->AddRecentFile(FilePath.toStdString());
+    // The number is free again, but the title keeps it.
+    if (UntitledNo != -1)
+        untitledPool().ReleaseUntitledNumber(UntitledNo);
+}
+
+void TEditor::Activate()
+{
+    if (Window)
+        Window->BringToView();
+}
+
+bool TEditor::AskSaveChanges() { return Window ? Window->AskSave() : true; }
+
+void TEditor::Close()
+{
+    const std::shared_ptr<TEditor> keep = shared_from_this();
+    if (Window)
+        Window->close(); // asks the save question; WindowClosed follows when it closes
+    else
+        WindowClosed();
+}
+
+void TEditor::ApplyLanguage()
+{
+    if (Window)
+        Window->ApplyLanguage();
+}
+
+void TEditor::InsertSnippetText(const QString& text)
+{
+    if (Window)
+        Window->SynEditor->insertAtCaret(text.toStdString());
+}
+
+TCaretPos TEditor::GetCaretPos() { return Window ? Window->SynEditor->caretPos() : TCaretPos{}; }
+
+QString TEditor::GetEditorState()
+{
+    if (!Window)
+        return {};
+    if (Window->SynEditor->isReadOnly())
+        return ReadOnlyText;
+    return Window->SynEditor->overwriteMode() ? OverwriteModeText : InsertModeText;
+}
+
+QString TEditor::GetTitle()
+{
+    if (!FilePath.isEmpty())
+        return QFileInfo(FilePath).fileName();
+    if (UntitledNo == -1) {
+        if (m_closed)
+            return UntitledText;
+        UntitledNo = untitledPool().TakeUntitledNumber();
+    }
+    return UntitledText + QString::number(UntitledNo);
+}
+
+bool TEditor::GetModified() { return Window && Window->SynEditor->modifiedState(); }
+
+void TEditor::SetModified(bool value)
+{
+    if (Window)
+        Window->SynEditor->setModifiedState(value);
+}
+
+void TEditor::OpenFile(const QString& path, TColor backgroundColor, TColor keywordColor)
+{
+    FilePath = path;
+    if (!Window)
+        return;
+    if (!Window->LoadFile(path)) {
+        // The error has been shown. No document stays bound to a file it could
+        // not read: a later save would write an empty text over it.
+        FilePath.clear();
+        Close();
+        return;
+    }
+    SetBackgroundColor(backgroundColor);
+    SetKeywordColor(keywordColor);
+    Window->UpdateCaption();
+    Window->UpdateHighlighter();
+    Window->RescanOutline();
+    Window->SynEditor->setFocus();
+}
+
+void TEditor::SetBackgroundColor(TColor color)
+{
+    if (!Window)
+        return;
+    const QColor c = toQColor(color);
+    Window->SynEditor->setBackgroundColor(c);
+    for (QListWidget* list : {Window->KeywordsBox, Window->LocationsBox, Window->InventoryBox}) {
+        QPalette pal = list->palette();
+        pal.setColor(QPalette::Base, c);
+        list->setPalette(pal);
+    }
+    Window->PageControl1->setCurrentIndex(1);
+    Window->PageControl1->setCurrentIndex(0);
+}
+
+void TEditor::SetKeywordColor(TColor color)
+{
+    if (Window)
+        Window->Highlighter->KeyAttri->SetForeground(color);
+}
+
+void TEditor::ToggleWordWrap()
+{
+    if (Window)
+        Window->SynEditor->setWordWrap(!Window->SynEditor->wordWrap());
+}
+
+bool TEditor::CopyEnabled() { return Window && SelectionFlag; }
+bool TEditor::CutEnabled() { return Window && SelectionFlag && !ReadOnlyFlag; }
+bool TEditor::DeleteEnabled() { return CutEnabled(); }
+
+bool TEditor::PasteEnabled()
+{
+    return Window && !Window->SynEditor->isReadOnly() && Window->SynEditor->canPaste();
+}
+
+bool TEditor::RedoEnabled()
+{
+    return Window && !Window->SynEditor->isReadOnly() && Window->SynEditor->isRedoAvailable();
+}
+
+bool TEditor::SelectAllEnabled() { return Window != nullptr; }
+
+bool TEditor::UndoEnabled()
+{
+    return Window && !Window->SynEditor->isReadOnly() && Window->SynEditor->isUndoAvailable();
+}
+
+bool TEditor::IsWordWrap() { return Window && Window->SynEditor->wordWrap(); }
+
+void TEditor::DoCopy()
+{
+    if (Window)
+        Window->SynEditor->copy();
+}
+
+void TEditor::DoCut()
+{
+    if (Window)
+        Window->SynEditor->cut();
+}
+
+void TEditor::DoDelete()
+{
+    if (Window)
+        Window->SynEditor->deleteSelection();
+}
+
+void TEditor::DoPaste()
+{
+    if (Window)
+        Window->SynEditor->paste();
+}
+
+void TEditor::DoRedo()
+{
+    if (Window)
+        Window->SynEditor->redo();
+}
+
+void TEditor::DoSelectAll()
+{
+    if (Window)
+        Window->SynEditor->selectAll();
+}
+
+void TEditor::DoUndo()
+{
+    if (Window)
+        Window->SynEditor->undo();
+}
+
+bool TEditor::CloseEnabled() { return Window != nullptr; }
+bool TEditor::SaveEnabled() { return Window && (ModifiedFlag || FilePath.isEmpty()); }
+bool TEditor::SaveAsEnabled() { return Window != nullptr; }
+
+void TEditor::DoSave()
+{
+    if (Window)
+        Window->SaveDocument();
+}
+
+void TEditor::DoSaveAs()
+{
+    if (Window)
+        Window->SaveAsDialog();
+}
+
+bool TEditor::FindEnabled() { return Window && !EmptyFlag; }
+bool TEditor::FindNextEnabled() { return FindEnabled() && !rememberedSearchText.empty(); }
+bool TEditor::FindPrevEnabled() { return FindNextEnabled(); }
+bool TEditor::ReplaceEnabled() { return Window && !EmptyFlag && !ReadOnlyFlag; }
+
+void TEditor::DoFind()
+{
+    if (Window)
+        Window->ShowSearchDialog(false);
+}
+
+void TEditor::DoFindNext()
+{
+    if (Window)
+        Window->RunSearch(false, false);
+}
+
+void TEditor::DoFindPrev()
+{
+    if (Window)
+        Window->RunSearch(false, true);
+}
+
+void TEditor::DoReplace()
+{
+    if (Window)
+        Window->ShowSearchDialog(true);
+}
+
+// ============================================================== TEditorFactory
+
+std::shared_ptr<IDocumentFactory> MakeEditorFactory() { return std::make_shared<TEditorFactory>(); }
+
+bool TEditorFactory::AskSaveAll()
+{
+    // A question may run a dialog's event loop, in which a closed window can
+    // leave the registry: take the documents as they are now.
+    const auto documents = Documents;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        if (!(*it)->AskSaveChanges())
+            return false;
+    return true;
+}
+
+void TEditorFactory::CloseAll()
+{
+    const auto documents = Documents;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
+        (*it)->Close();
+}
+
+std::shared_ptr<IDocument> TEditorFactory::registerWindow(TEditorForm* window)
+{
+    auto document = std::make_shared<TEditor>();
+    document->Window = window;
+    window->Document = document.get();
+    Documents.push_back(document);
+    return document;
+}
+
+std::shared_ptr<IDocument> TEditorFactory::CreateEmbedded(QWidget* parent)
+{
+    if (!parent)
+        return nullptr;
+    auto* window = new TEditorForm(hkEmbedded, parent);
+    auto document = registerWindow(window);
+    QLayout* layout = parent->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(parent);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(window);
+    window->show();
+    return document;
+}
+
+std::shared_ptr<IDocument> TEditorFactory::CreateMdiWindow(QWidget*) { return nullptr; }
+
+std::shared_ptr<IDocument> TEditorFactory::CreateInTab(QTabWidget* pages)
+{
+    if (!pages)
+        return nullptr;
+    auto* sheet = new TEditorTabSheet;
+    auto* window = new TEditorForm(hkTabSheet, sheet);
+    sheet->layout()->addWidget(window);
+    // Registered before the page shows, since showing asks for the title.
+    auto document = registerWindow(window);
+    pages->setCurrentIndex(pages->addTab(sheet, QString()));
+    window->SynEditor->setFocus();
+    return document;
+}
+
+std::shared_ptr<IDocument> TEditorFactory::GetDocument(int index)
+{
+    return Documents.at(static_cast<size_t>(index));
+}
+
+void TEditorFactory::RemoveDocument(const std::shared_ptr<IDocument>& document)
+{
+    for (auto it = Documents.begin(); it != Documents.end(); ++it) {
+        if (*it == document) {
+            Documents.erase(it);
+            return;
+        }
+    }
+}
+
+// ============================================================= TEditorTabSheet
+
+TEditorTabSheet::TEditorTabSheet(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void TEditorTabSheet::PostDestroy() { deleteLater(); }
+
+// ================================================================= TEditorForm
+
+TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent), HostKind(hostKind)
+{
+    setObjectName(QStringLiteral("EditorForm"));
+    setWindowTitle(QStringLiteral("Editor"));
+    Highlighter = std::make_unique<TSynZAKSyn>(); // FormCreate
+
+    QStyle* st = style();
+    const auto makeButton = [this](const QIcon& icon, const QString& name) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setIcon(icon);
+        b->setAutoRaise(true);
+        b->setFixedSize(23, 23);
+        return b;
+    };
+    cmdNewLoc = makeButton(st->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("cmdNewLoc"));
+    cmdLocCommon = makeButton(st->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("cmdLocCommon"));
+    cmdNewProc = makeButton(st->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("cmdNewProc"));
+    cmdClose = makeButton(st->standardIcon(QStyle::SP_TitleBarCloseButton), QStringLiteral("cmdClose"));
+
+    auto* panel3 = new QWidget(this);
+    auto* buttons = new QHBoxLayout(panel3);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(1);
+    buttons->addWidget(cmdNewLoc);
+    buttons->addWidget(cmdLocCommon);
+    buttons->addWidget(cmdNewProc);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+
+    const auto makeList = [this](const QString& name) {
+        auto* list = new QListWidget(this);
+        list->setObjectName(name);
+        list->setUniformItemSizes(true);
+        list->setFrameShape(QFrame::NoFrame);
+        return list;
+    };
+    KeywordsBox = makeList(QStringLiteral("KeywordsBox"));
+    LocationsBox = makeList(QStringLiteral("LocationsBox"));
+    InventoryBox = makeList(QStringLiteral("InventoryBox"));
+    QFont bold = KeywordsBox->font();
+    bold.setBold(true);
+    KeywordsBox->setFont(bold);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setUsesScrollButtons(true);
+    PageControl1->setDocumentMode(true);
+    PageControl1->addTab(KeywordsBox, st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Keywords"));
+    PageControl1->addTab(LocationsBox, st->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Locations"));
+    PageControl1->addTab(InventoryBox, st->standardIcon(QStyle::SP_DriveFDIcon), QStringLiteral("Inventory"));
+    PageControl1->setCurrentIndex(0);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* side = new QVBoxLayout(Panel2);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(panel3);
+    side->addWidget(PageControl1, 1);
+
+    SynEditor = new TSynEditControl(this);
+    SynEditor->setObjectName(QStringLiteral("SynEditor"));
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Panel2);
+    Splitter1->addWidget(SynEditor);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({180, 500});
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter1);
+
+    pmnuEditor = new QMenu(this);
+    mAddSnippet = new QAction(QStringLiteral("Add Snippet"), this);
+    mAddSnippet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    mAddSnippet->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(mAddSnippet);
+    connect(mAddSnippet, &QAction::triggered, this, &TEditorForm::mAddSnippetClick);
+
+    connect(SynEditor, &TSynEditControl::contentChanged, this, &TEditorForm::SynEditorChange);
+    connect(SynEditor, &TSynEditControl::statusChanged, this, &TEditorForm::SynEditorStatusChange);
+    connect(SynEditor, &TSynEditControl::focusEntered, this, [this] { SetActive(true); });
+    connect(SynEditor, &TSynEditControl::focusLeft, this, [this] { SetActive(false); });
+    connect(SynEditor, &TSynEditControl::popupRequested, this, &TEditorForm::pmnuEditorPopup);
+    connect(cmdNewLoc, &QToolButton::clicked, this, &TEditorForm::cmdNewLocClick);
+    connect(cmdNewProc, &QToolButton::clicked, this, &TEditorForm::cmdNewProcClick);
+    connect(cmdLocCommon, &QToolButton::clicked, this, &TEditorForm::cmdLocCommonClick);
+    connect(cmdClose, &QToolButton::clicked, this, &TEditorForm::cmdCloseClick);
+    new TListClicks(KeywordsBox, nullptr, [this] { KeywordsBoxDblClick(); });
+    new TListClicks(LocationsBox, [this] { LocationsBoxClick(); }, [this] { LocationsBoxDblClick(); });
+    new TListClicks(InventoryBox, [this] { InventoryBoxClick(); }, [this] { InventoryBoxDblClick(); });
+}
+
+TEditorForm::~TEditorForm()
+{
+    // The children go after this body; nothing they report may reach us.
+    SynEditor->disconnect(this);
+    FormDestroy();
+    SynEditor->setHighlighter(nullptr);
+}
+
+void TEditorForm::FormDestroy()
+{
+    SetActive(false);
+    if (!Document)
+        return;
+    const std::shared_ptr<IDocument> document = Document->shared_from_this();
+    Document->Window = nullptr;
+    Document = nullptr;
+    if (DocumentFactory)
+        DocumentFactory->RemoveDocument(document);
+}
+
+// ---- showing and texts ----
+
+void TEditorForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TEditorForm::FormShow()
+{
+    UpdateCaption();
+    applyTexts();
+    mAddSnippet->setText(langText(659));
+    LoadKeywords();
+}
+
+void TEditorForm::ApplyLanguage()
+{
+    applyTexts();
+    LoadKeywords();
+}
+
+void TEditorForm::applyTexts()
+{
+    PageControl1->setTabText(0, langText(496));
+    PageControl1->setTabText(1, langText(497));
+    PageControl1->setTabText(2, langText(498));
+    InsertModeText = langText(105);
+    OverwriteModeText = langText(106);
+    ReadOnlyText = langText(107);
+    UntitledText = langText(108);
+    SaveQueryFormat = langText(109) + QStringLiteral("\r\n\r\n") + langText(110);
+    setHint(cmdNewLoc, langText(119), langText(120));
+    setHint(cmdNewProc, langText(123), langText(124));
+    setHint(cmdLocCommon, langText(125), langText(126));
+    setHint(cmdClose, langText(210), langText(211));
+}
+
+void TEditorForm::UpdateCaption()
+{
+    if (!Document)
+        return;
+    if (HostKind == hkTabSheet) {
+        auto* sheet = qobject_cast<TEditorTabSheet*>(parentWidget());
+        for (QWidget* w = sheet ? sheet->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+                QString title = Document->GetTitle();
+                title.replace(QLatin1Char('&'), QStringLiteral("&&")); // no accelerator marks
+                pages->setTabText(pages->indexOf(sheet), title);
+                break;
+            }
+        }
+    } else if (HostKind == hkMdiChild) {
+        setWindowTitle(Document->GetTitle() + QStringLiteral(" - ZAKEdit"));
+    }
+}
+
+void TEditorForm::UpdateHighlighter()
+{
+    SynEditor->setHighlighter(Document && !Document->FilePath.isEmpty() ? Highlighter.get() : nullptr);
+}
+
+void TEditorForm::BringToView()
+{
+    auto* sheet = qobject_cast<TEditorTabSheet*>(parentWidget());
+    for (QWidget* w = sheet ? sheet->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* pages = qobject_cast<QTabWidget*>(w)) {
+            pages->setCurrentWidget(sheet);
+            return;
+        }
+    }
+}
+
+void TEditorForm::SetActive(bool active)
+{
+    if (!Document)
+        return;
+    if (active) {
+        const std::shared_ptr<TEditor> self = Document->shared_from_this();
+        ActiveDocument = self;
+        ActiveEditActions = self;
+        ActiveFileActions = self;
+        ActiveSearchActions = self;
+        return;
+    }
+    if (ActiveEditActions.get() == static_cast<IEditActions*>(Document))
+        ActiveEditActions.reset();
+    if (ActiveFileActions.get() == static_cast<IFileActions*>(Document))
+        ActiveFileActions.reset();
+    if (ActiveSearchActions.get() == static_cast<ISearchActions*>(Document))
+        ActiveSearchActions.reset();
+}
+
+// ---- files ----
+
+bool TEditorForm::LoadFile(const QString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string native = nativePath(path);
+    const fs::file_status status = path.isEmpty() ? fs::file_status(fs::file_type::not_found)
+                                                  : fs::status(native, ec);
+    if (!ec && status.type() == fs::file_type::not_found) {
+        SynEditor->clearLines();
+        FileFormat = TTextFormat{};
+        return true;
+    }
+    std::string bytes;
+    std::string error;
+    if (ec)
+        error = "Cannot open \"" + native + "\": " + ec.message();
+    else if (!ReadFileBytes(native, bytes, &error))
+        ;
+    else {
+        TDecodedText decoded = DecodeText(bytes);
+        bytes = std::string(); // the file's bytes are not needed any more
+        FileFormat = decoded.format;
+        SynEditor->loadText(decoded.text, decoded.format.lineBreak);
+        return true;
+    }
+    UserPrompts().error(applicationTitle(), QString::fromStdString(error));
+    return false;
+}
+
+bool TEditorForm::SaveDocument()
+{
+    if (Document && !Document->FilePath.isEmpty())
+        return SaveToPath();
+    return SaveAsDialog();
+}
+
+bool TEditorForm::SaveToPath()
+{
+    if (!Document)
+        return false;
+    const std::string_view text = SynEditor->textView();
+    TTextFormat format = FileFormat;
+    std::string bytes;
+    if (!EncodeText(text, format, bytes)) {
+        // Never drop or replace a character the code page cannot hold.
+        QString question = langText(kUtf8QuestionText);
+        if (question.isEmpty())
+            question = QString::fromLatin1(kUtf8QuestionDefault);
+        const TAskAnswer answer = UserPrompts().question(
+            applicationTitle(), formatText(question, Document->GetTitle()), askYes | askCancel);
+        if (answer != TAskAnswer::Yes)
+            return false;
+        format.encoding = TTextEncoding::Utf8;
+        format.bom = false;
+        EncodeText(text, format, bytes);
+    }
+    std::string error;
+    if (!WriteFileAtomic(nativePath(Document->FilePath), bytes, &error)) {
+        UserPrompts().error(applicationTitle(), QString::fromStdString(error));
+        return false;
+    }
+    FileFormat = format;
+    SynEditor->setModifiedState(false);
+    return true;
+}
+
+bool TEditorForm::SaveAsDialog()
+{
+    if (!Document)
+        return false;
+    TEditorServices& services = EditorServices();
+    const auto rearmAutoSave = [&services] {
+        if (services.ApplyAutoSaveSettings)
+            services.ApplyAutoSaveSettings();
+    };
+    QString path = Document->FilePath.isEmpty() ? Document->GetTitle() : Document->FilePath;
+    const bool chosen = services.AskSaveFileName ? services.AskSaveFileName(path, SynEditor->highlighter())
+                                                 : DefaultAskSaveFileName(path, SynEditor->highlighter());
+    if (!chosen) {
+        rearmAutoSave();
+        return false;
+    }
+    // The document takes the new path only once the user has agreed to replace
+    // an existing file, so a declined overwrite leaves it writing where it did.
+    if (QFileInfo::exists(path)) {
+        const TAskAnswer answer =
+            UserPrompts().question(applicationTitle(), formatText(langText(900), path), askYesNoCancel);
+        if (answer != TAskAnswer::Yes)
+            return false;
+    }
+    Document->SetFileName(path);
+    UpdateCaption();
+    UpdateHighlighter();
+    const bool saved = SaveToPath();
+    rearmAutoSave();
+    return saved;
+}
+
+bool TEditorForm::AskSave()
+{
+    if (!SynEditor->modifiedState())
+        return true;
+    if (Document)
+        Document->Activate();
+    QApplication::beep();
+    const QString title = Document ? Document->GetTitle() : QString();
+    switch (UserPrompts().question(applicationTitle(), formatText(SaveQueryFormat, title), askYesNoCancel)) {
+    case TAskAnswer::Yes: return SaveDocument();
+    case TAskAnswer::No: return true;
+    case TAskAnswer::Cancel: break;
+    }
+    return false;
+}
+
+// ---- closing ----
+
+bool TEditorForm::FormCloseQuery() { return EditorServices().ShuttingDown || AskSave(); }
+
+void TEditorForm::closeEvent(QCloseEvent* e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    FormClose();
+}
+
+void TEditorForm::FormClose()
+{
+    if (Document)
+        Document->WindowClosed();
+    if (auto* sheet = qobject_cast<TEditorTabSheet*>(parentWidget()); sheet && HostKind == hkTabSheet)
+        sheet->PostDestroy();
+    else
+        deleteLater();
+    if (EditorServices().RebuildRecentDropDown)
+        EditorServices().RebuildRecentDropDown();
+}
+
+void TEditorForm::cmdCloseClick()
+{
+    if (EditorServices().CloseActiveDocument) {
+        EditorServices().CloseActiveDocument();
+        return;
+    }
+    if (!Document)
+        return;
+    const std::shared_ptr<TEditor> keep = Document->shared_from_this();
+    keep->Close();
+    if (DocumentFactory && DocumentFactory->GetCount() > 0)
+        DocumentFactory->GetDocument(DocumentFactory->GetCount() - 1)->Activate();
+}
+
+// ---- editor events ----
+
+void TEditorForm::SynEditorChange()
+{
+    SynEditor->setHighlighter(Highlighter.get());
+    if (Document)
+        Document->EmptyFlag = SynEditor->allLinesEmpty();
+    const int lines = SynEditor->lineCount();
+    if (lines != LastLineCount) {
+        LastLineCount = lines;
+        RescanOutline();
+    }
+}
+
+void TEditorForm::SynEditorStatusChange(unsigned changes)
+{
+    if (!Document)
+        return;
+    if (changes & (scAll | scSelection)) {
+        Document->SelectionFlag = SynEditor->hasSelectedText();
+        Document->ReadOnlyFlag = SynEditor->isReadOnly();
+    }
+    if (changes & (scAll | scModified))
+        Document->ModifiedFlag = SynEditor->modifiedState();
+}
+
+// ---- side lists ----
+
+void TEditorForm::RescanOutline()
+{
+    TOutline outline = ScanOutline(SynEditor->textView());
+    // Rebuilding a list that did not change would only cost time on a big quest.
+    if (outline.Locations != m_outline.Locations)
+        fillList(LocationsBox, outline.Locations);
+    if (outline.Inventory != m_outline.Inventory)
+        fillList(InventoryBox, outline.Inventory);
+    m_outline = std::move(outline);
+    SynEditor->repaintText();
+}
+
+void TEditorForm::LoadKeywords()
+{
+    std::vector<std::string> entries;
+    if (LanguageTable)
+        entries = KeywordPanelEntries(*LanguageTable);
+    fillList(KeywordsBox, entries);
+}
+
+void TEditorForm::jumpToLine(int line)
+{
+    if (line >= 0) {
+        SynEditor->setBookmark(0, line + 1, 1);
+        SynEditor->gotoBookmark(0);
+    }
+    SynEditor->clearBookmark(0);
+}
+
+void TEditorForm::LocationsBoxClick() { SynEditor->setFocus(); }
+
+void TEditorForm::LocationsBoxDblClick()
+{
+    const QListWidgetItem* item = LocationsBox->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    SynEditor->setFocus();
+    SynEditor->repaintText();
+}
+
+void TEditorForm::InventoryBoxClick() { SynEditor->setFocus(); }
+
+void TEditorForm::InventoryBoxDblClick()
+{
+    const QListWidgetItem* item = InventoryBox->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    SearchForText(QStringLiteral("inv+ ") + item->text());
+    SynEditor->setFocus();
+}
+
+void TEditorForm::KeywordsBoxDblClick()
+{
+    const QListWidgetItem* item = KeywordsBox->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const std::string text = KeywordInsertText(item->text().toStdString());
+    SynEditor->setFocus();
+    SynEditor->insertAtCaret(text);
+}
+
+// ---- search (the plain form until the search dialogs arrive) ----
+
+void TEditorForm::ShowSearchDialog(bool) {}
+
+void TEditorForm::RunSearch(bool, bool backwards)
+{
+    if (rememberedSearchText.empty())
+        return;
+    const std::string text = FoldCase(SynEditor->textView());
+    const std::string wanted = FoldCase(rememberedSearchText);
+    const auto [selStart, selEnd] = SynEditor->selectionBytes();
+    size_t found = std::string::npos;
+    if (backwards) {
+        const size_t before = ContinueFromCaret ? selStart : text.size();
+        if (before >= wanted.size())
+            found = text.rfind(wanted, before - wanted.size());
+    } else {
+        found = text.find(wanted, ContinueFromCaret ? selEnd : 0);
+    }
+    if (found == std::string::npos) {
+        QApplication::beep();
+        const size_t keep = backwards ? selStart : selEnd;
+        SynEditor->selectBytes(keep, keep);
+        return;
+    }
+    if (backwards)
+        SynEditor->selectBytes(found + wanted.size(), found);
+    else
+        SynEditor->selectBytes(found, found + wanted.size());
+}
+
+void TEditorForm::SearchForText(const QString& text)
+{
+    rememberedSearchText = text.toStdString();
+    ContinueFromCaret = false;
+    RunSearch(false, false);
+    ContinueFromCaret = true;
+}
+
+// ---- popup menu ----
+
+QList<QAction*> TEditorForm::ownEditActions()
+{
+    if (!m_ownEditActions.isEmpty())
+        return m_ownEditActions;
+    const auto make = [this](const QString& caption, const QKeySequence& keys, void (TEditor::*run)()) {
+        auto* a = new QAction(caption, this);
+        a->setShortcut(keys);
+        a->setShortcutVisibleInContextMenu(true);
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (Document)
+                (Document->*run)();
+        });
+        return a;
+    };
+    m_ownEditActions = {make(QStringLiteral("&Undo"), QKeySequence::Undo, &TEditor::DoUndo),
+                        make(QStringLiteral("&Redo"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), &TEditor::DoRedo),
+                        nullptr,
+                        make(QStringLiteral("Cu&t"), QKeySequence::Cut, &TEditor::DoCut),
+                        make(QStringLiteral("&Copy"), QKeySequence::Copy, &TEditor::DoCopy),
+                        make(QStringLiteral("&Paste"), QKeySequence::Paste, &TEditor::DoPaste),
+                        make(QStringLiteral("De&lete"), QKeySequence(), &TEditor::DoDelete),
+                        nullptr,
+                        make(QStringLiteral("Select &All"), QKeySequence::SelectAll, &TEditor::DoSelectAll)};
+    return m_ownEditActions;
+}
+
+void TEditorForm::pmnuEditorPopup(const QPoint& globalPos)
+{
+    const QList<QAction*>& shared = EditorServices().PopupEditActions;
+    const QList<QAction*> edit = shared.isEmpty() ? ownEditActions() : shared;
+    if (shared.isEmpty() && Document) {
+        // The window's own actions take their state from the document now; the
+        // command module keeps its actions current by itself.
+        const std::array<bool, 9> enabled = {Document->UndoEnabled(), Document->RedoEnabled(), false,
+                                             Document->CutEnabled(), Document->CopyEnabled(),
+                                             Document->PasteEnabled(), Document->DeleteEnabled(), false,
+                                             Document->SelectAllEnabled()};
+        for (qsizetype i = 0; i < edit.size() && i < 9; ++i)
+            if (edit[i])
+                edit[i]->setEnabled(enabled[static_cast<size_t>(i)]);
+    }
+    pmnuEditor->clear();
+    pmnuEditor->addAction(mAddSnippet);
+    pmnuEditor->addSeparator();
+    for (QAction* a : edit) {
+        if (a)
+            pmnuEditor->addAction(a);
+        else
+            pmnuEditor->addSeparator();
+    }
+    // Add Snippet is offered exactly when Copy is: with a selection.
+    mAddSnippet->setEnabled(Document && Document->CopyEnabled());
+    pmnuEditor->popup(globalPos);
+}
+
+void TEditorForm::mAddSnippetClick()
+{
+    if (mAddSnippet->isEnabled() && EditorServices().AddSnippet)
+        EditorServices().AddSnippet(*this);
+}
+
+// ---- code insertion ----
+
+bool TEditorForm::locationExists(const std::string& name) const
+{
+    return FindLineIgnoringCase(SynEditor->textView(), LocationHeadLine(name)) >= 0;
+}
+
+void TEditorForm::askLocationName(int captionText)
+{
+    TfrmNewLocation* dialog = NewLocationDialog(this);
+    dialog->setWindowTitle(langText(captionText));
+    dialog->exec();
+    NewLocName = Trim(NewLocName);
+}
+
+void TEditorForm::GoToLocation()
+{
+    try {
+        const std::string name = NewLocName;
+        const std::string head = LocationHeadLine(name);
+        int line = FindLineIgnoringCase(SynEditor->textView(), head);
+        if (line < 0) {
+            if (name.empty())
+                return;
+            // Appended through the line list: not an undoable edit, and no
+            // change is reported, so the change handling runs here.
+            const int count = SynEditor->lineCount();
+            if (count > 0 && !TrimView(SynEditor->lineView(count - 1)).empty())
+                SynEditor->appendLine("");
+            for (const std::string_view l : {std::string_view(head), std::string_view(), std::string_view("end"),
+                                             std::string_view()})
+                SynEditor->appendLine(l);
+            RescanOutline();
+            SynEditorChange();
+            SynEditor->setModifiedState(true);
+            line = FindLineIgnoringCase(SynEditor->textView(), head);
+        }
+        SynEditor->setFocus();
+        jumpToLine(line);
+        SynEditor->setCaretLine(SynEditor->caretPos().line + 1);
+        SynEditor->setFocus();
+        SynEditor->repaintText();
+    } catch (...) {
+        // The insertion commands fail without a message.
+    }
+}
+
+void TEditorForm::cmdNewLocClick()
+{
+    try {
+        NewLocName.clear();
+        for (;;) {
+            askLocationName(120);
+            // A cancelled dialog ends the command, also when a bare ":" line
+            // exists (which would otherwise refuse the empty name for ever).
+            if (NewLocName.empty())
+                return;
+            if (!locationExists(NewLocName))
+                break;
+            UserPrompts().information(
+                applicationTitle(),
+                formatText(langText(122) + QLatin1Char(' ') + langText(121), QString::fromStdString(NewLocName)));
+        }
+        GoToLocation();
+    } catch (...) {
+    }
+}
+
+void TEditorForm::cmdNewProcClick()
+{
+    try {
+        NewLocName.clear();
+        askLocationName(124);
+        if (!NewLocName.empty())
+            SynEditor->insertAtCaret("proc " + NewLocName);
+        GoToLocation();
+    } catch (...) {
+    }
+}
+
+void TEditorForm::cmdLocCommonClick()
+{
+    try {
+        NewLocName = "common";
+        GoToLocation();
+    } catch (...) {
+    }
+}

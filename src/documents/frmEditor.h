@@ -1,0 +1,271 @@
+// The document window (TEditorForm), its document object (TEditor), the
+// registry (TEditorFactory) and the tab page that hosts a window.
+#pragma once
+
+#include "core/uCodePage.h"
+#include "documents/uEditAppIntfs.h"
+#include "quest/uOutline.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class TEditorForm;
+class TRecentFiles;
+class TSynCustomHighlighter;
+class TSynEditControl;
+class TSynZAKSyn;
+class TUntitledPool;
+
+// Texts shared by every document, replaced from the language table whenever a
+// document window is first shown or re-texted.
+extern QString InsertModeText;
+extern QString OverwriteModeText;
+extern QString ReadOnlyText;
+extern QString UntitledText;
+extern QString SaveQueryFormat;
+
+// What documents need from the command module and the main window. They fill
+// it in when they exist; until then documents use the defaults noted.
+struct TEditorServices {
+    // The untitled-number pool; none: a pool of the documents unit.
+    TUntitledPool* UntitledNumbers = nullptr;
+    // The recent-files list; none: closed files are not remembered.
+    TRecentFiles* RecentFiles = nullptr;
+    // The save dialog: the proposal in `fileName`, the choice out; false when
+    // cancelled. None: DefaultAskSaveFileName.
+    std::function<bool(QString& fileName, TSynCustomHighlighter* highlighter)> AskSaveFileName;
+    // Re-arms the autosave timer after a save-as.
+    std::function<void()> ApplyAutoSaveSettings;
+    // The main window's recent-files drop-down, after a window has closed.
+    std::function<void()> RebuildRecentDropDown;
+    // The close command run by a window's close button; none: the window's
+    // document closes and the last document is activated.
+    std::function<void()> CloseActiveDocument;
+    // Add Snippet of the popup menu (the snippet library connects here).
+    std::function<void(TEditorForm& window)> AddSnippet;
+    // The command module's edit actions shown in the popup menu after Add
+    // Snippet (Undo, Redo, -, Cut, Copy, Paste, Delete, -, Select All; a null
+    // entry is a separator). Empty: the window's own actions.
+    QList<QAction*> PopupEditActions;
+    // Set while the program shuts down: windows then close without asking.
+    bool ShuttingDown = false;
+};
+TEditorServices& EditorServices();
+
+// The save dialog of a document without a command module: the highlighter's
+// filter, or the quest and all-files filter.
+bool DefaultAskSaveFileName(QString& fileName, TSynCustomHighlighter* highlighter);
+
+// How a document window is hosted.
+enum THostKind { hkEmbedded = 0, hkTabSheet = 1, hkMdiChild = 2 };
+
+class TEditor final : public ISearchActions,
+                      public IFileActions,
+                      public IEditActions,
+                      public IDocument,
+                      public std::enable_shared_from_this<TEditor> {
+public:
+    QString FilePath;
+    TEditorForm* Window = nullptr; // not owned; cleared when the window goes
+    bool SelectionFlag = false;
+    bool EmptyFlag = false;
+    bool ReadOnlyFlag = false;
+    bool ModifiedFlag = false;
+    int UntitledNo = -1;
+
+    // Takes a new path; gives back an untitled number held.
+    void SetFileName(const QString& path);
+    // The window has really closed: the path goes to the recent files and the
+    // untitled number back to the pool, once.
+    void WindowClosed();
+
+    // IDocument
+    void Activate() override;
+    bool AskSaveChanges() override;
+    bool HasWindow() override { return Window != nullptr; }
+    void Close() override;
+    void ApplyLanguage() override;
+    void InsertSnippetText(const QString& text) override;
+    TCaretPos GetCaretPos() override;
+    QString GetEditorState() override;
+    QString GetFileName() override { return FilePath; }
+    QString GetTitle() override;
+    bool GetModified() override;
+    void SetModified(bool value) override;
+    void OpenFile(const QString& path, TColor backgroundColor, TColor keywordColor) override;
+    void SetBackgroundColor(TColor color) override;
+    void SetKeywordColor(TColor color) override;
+    void ToggleWordWrap() override;
+
+    // IEditActions
+    bool CopyEnabled() override;
+    bool CutEnabled() override;
+    bool DeleteEnabled() override;
+    bool PasteEnabled() override;
+    bool RedoEnabled() override;
+    bool SelectAllEnabled() override;
+    bool UndoEnabled() override;
+    bool IsWordWrap() override;
+    void DoCopy() override;
+    void DoCut() override;
+    void DoDelete() override;
+    void DoPaste() override;
+    void DoRedo() override;
+    void DoSelectAll() override;
+    void DoUndo() override;
+
+    // IFileActions
+    bool CloseEnabled() override;
+    bool PrintEnabled() override { return false; }
+    bool SaveEnabled() override;
+    bool SaveAsEnabled() override;
+    void DoClose() override { Close(); }
+    void DoPrint() override {}
+    void DoSave() override;
+    void DoSaveAs() override;
+
+    // ISearchActions
+    bool FindEnabled() override;
+    bool FindNextEnabled() override;
+    bool FindPrevEnabled() override;
+    bool ReplaceEnabled() override;
+    void DoFind() override;
+    void DoFindNext() override;
+    void DoFindPrev() override;
+    void DoReplace() override;
+
+private:
+    bool m_closed = false;
+};
+
+class TEditorFactory final : public IDocumentFactory {
+public:
+    std::vector<std::shared_ptr<IDocument>> Documents;
+
+    bool AskSaveAll() override;
+    void CloseAll() override;
+    std::shared_ptr<IDocument> CreateEmbedded(QWidget* parent) override;
+    std::shared_ptr<IDocument> CreateMdiWindow(QWidget* owner) override;
+    std::shared_ptr<IDocument> CreateInTab(QTabWidget* pages) override;
+    int GetCount() override { return static_cast<int>(Documents.size()); }
+    std::shared_ptr<IDocument> GetDocument(int index) override;
+    void RemoveDocument(const std::shared_ptr<IDocument>& document) override;
+
+private:
+    std::shared_ptr<IDocument> registerWindow(TEditorForm* window);
+};
+
+// Makes the program's registry (DocumentFactory is set to it at start).
+std::shared_ptr<IDocumentFactory> MakeEditorFactory();
+
+// A tab page holding one document window; it destroys itself (and the window)
+// once the window has closed, after the close handling has returned.
+class TEditorTabSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TEditorTabSheet(QWidget* parent = nullptr);
+    // Posts the page's own destruction.
+    void PostDestroy();
+};
+
+class TEditorForm : public QWidget {
+    Q_OBJECT
+
+public:
+    TEditorForm(THostKind hostKind, QWidget* parent);
+    ~TEditorForm() override;
+
+    TEditor* Document = nullptr; // not owned; set by the registry
+    THostKind HostKind;
+    std::unique_ptr<TSynZAKSyn> Highlighter;
+    int LastLineCount = 0;
+    bool ContinueFromCaret = false;
+    // How the file is stored, so that it is written back the same way.
+    TTextFormat FileFormat;
+
+    // Controls
+    QWidget* Panel2;
+    QToolButton* cmdNewLoc;
+    QToolButton* cmdLocCommon;
+    QToolButton* cmdNewProc;
+    QToolButton* cmdClose;
+    QTabWidget* PageControl1;
+    QListWidget* KeywordsBox;
+    QListWidget* LocationsBox;
+    QListWidget* InventoryBox;
+    QSplitter* Splitter1;
+    TSynEditControl* SynEditor;
+    QMenu* pmnuEditor;
+    QAction* mAddSnippet;
+
+    // Operations used by the document object
+    void BringToView();
+    bool AskSave();
+    bool SaveDocument();
+    bool SaveToPath();
+    bool SaveAsDialog();
+    // Loads the file into the editor, or empties it when the path is empty
+    // or names no file. False (after reporting the error) when it cannot be read.
+    bool LoadFile(const QString& path);
+    void UpdateCaption();
+    void UpdateHighlighter();
+    void SetActive(bool active);
+    void RescanOutline();
+    void LoadKeywords();
+    void GoToLocation();
+    void ApplyLanguage();
+    const TOutline& Outline() const { return m_outline; }
+
+    // Search (the search dialogs replace these simple forms)
+    void ShowSearchDialog(bool replace);
+    void RunSearch(bool replace, bool backwards);
+    void SearchForText(const QString& text);
+
+    // Handlers
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void SynEditorChange();
+    void SynEditorStatusChange(unsigned changes);
+    void pmnuEditorPopup(const QPoint& globalPos);
+    void mAddSnippetClick();
+    void cmdNewLocClick();
+    void cmdNewProcClick();
+    void cmdLocCommonClick();
+    void cmdCloseClick();
+    void KeywordsBoxDblClick();
+    void LocationsBoxClick();
+    void LocationsBoxDblClick();
+    void InventoryBoxClick();
+    void InventoryBoxDblClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormDestroy();
+    void applyTexts();
+    // Caret to column 1 of a line (from 0) through bookmark 0, which is removed
+    // again; -1 only removes the bookmark.
+    void jumpToLine(int line);
+    bool locationExists(const std::string& name) const;
+    void askLocationName(int captionText);
+    QList<QAction*> ownEditActions();
+
+    TOutline m_outline;
+    bool m_shown = false;
+    QList<QAction*> m_ownEditActions;
+};

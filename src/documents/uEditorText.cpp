@@ -1,0 +1,69 @@
+#include "documents/uEditorText.h"
+
+#include "core/uUtils.h"
+#include "quest/uTextCase.h"
+
+std::string FormatText(std::string_view format, std::string_view arg)
+{
+    std::string out;
+    out.reserve(format.size() + arg.size());
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 's') {
+                out.append(arg);
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(format[i]);
+    }
+    return out;
+}
+
+std::string LocationHeadLine(std::string_view name)
+{
+    std::string head = ":";
+    head.append(name);
+    return head;
+}
+
+int FindLineIgnoringCase(std::string_view text, std::string_view line)
+{
+    const std::string wanted = FoldCase(line);
+    std::string folded;
+    int index = 0;
+    size_t start = 0;
+    const size_t n = text.size();
+    while (start <= n) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = n;
+        const std::string_view current = text.substr(start, end - start);
+        // Folding keeps the byte length of every letter it changes, so lines
+        // of another length cannot match.
+        if (current.size() == wanted.size()) {
+            folded.clear();
+            AppendFoldedCase(current, folded);
+            if (folded == wanted)
+                return index;
+        }
+        if (end == n)
+            break;
+        start = end + ((text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ? 2 : 1);
+        ++index;
+    }
+    return -1;
+}
+
+std::string KeywordInsertText(std::string_view entry)
+{
+    std::string text = BeforeSeparator(entry, "<");
+    if (Trim(text) == "end")
+        text = "\r\nend\r\n\r\n";
+    return text;
+}

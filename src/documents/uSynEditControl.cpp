@@ -1,0 +1,560 @@
+#include "documents/uSynEditControl.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
+
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+#if __has_include("quest/uZAKLexer.h")
+#include "quest/uZAKLexer.h"
+#define ZAK_HAVE_LEXER 1
+#endif
+
+namespace {
+
+constexpr int kLineNumberMargin = 0;
+constexpr int kBookmarkMask = 0x3FF; // markers 0..9
+const QColor kGutterColor(208, 216, 223);
+
+QsciScintilla::EolMode eolModeOf(TLineBreak lb)
+{
+    switch (lb) {
+    case TLineBreak::Lf: return QsciScintilla::EolUnix;
+    case TLineBreak::Cr: return QsciScintilla::EolMac;
+    case TLineBreak::CrLf: break;
+    }
+    return QsciScintilla::EolWindows;
+}
+
+// Every CR LF, lone CR and lone LF of `text` becomes `lineBreak`.
+std::string withLineBreaks(std::string_view text, std::string_view lineBreak)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.append(lineBreak);
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+QsciLexer* makeLexer([[maybe_unused]] TSynCustomHighlighter* highlighter, [[maybe_unused]] QObject* parent)
+{
+#ifdef ZAK_HAVE_LEXER
+    return new TZAKLexer(highlighter, parent);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+TSynEditControl::ChangeBatch::ChangeBatch(TSynEditControl* c) : m_c(c) { ++m_c->m_batchDepth; }
+
+TSynEditControl::ChangeBatch::~ChangeBatch()
+{
+    if (--m_c->m_batchDepth == 0 && m_c->m_changed) {
+        m_c->m_changed = false;
+        emit m_c->contentChanged();
+    }
+}
+
+TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
+{
+    m_bookmarkHandle.fill(-1);
+    m_bookmarkColumn.fill(1);
+
+    setUtf8(true);
+    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font.setPointSize(10);
+    m_gutterFont = m_font;
+    m_gutterFont.setPointSize(8);
+
+    setAutoIndent(true);
+    setIndentationsUseTabs(false);
+    setTabWidth(8);
+    setEdgeMode(EdgeLine);
+    setEdgeColumn(80);
+    setEdgeColor(QColor(192, 192, 192));
+    setWrapMode(WrapWord);
+    setOverwriteMode(false);
+    setEolMode(EolWindows);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    setMarginType(kLineNumberMargin, NumberMargin);
+    setMarginMarkerMask(kLineNumberMargin, kBookmarkMask);
+    setMarginSensitivity(kLineNumberMargin, false);
+    for (int i = 1; i < 5; ++i)
+        setMarginWidth(i, 0);
+    for (int n = 0; n < 10; ++n)
+        markerDefine(Bookmark, n);
+    setMarkerBackgroundColor(QColor(0, 0, 128), -1);
+
+    // Shift+Backspace and Shift+Enter run no editor command (F1 is passed on
+    // in keyPressEvent).
+    if (QsciCommand* cmd = standardCommands()->find(QsciCommand::DeleteBack))
+        if (cmd->alternateKey() == (Qt::Key_Backspace | Qt::SHIFT))
+            cmd->setAlternateKey(0);
+    if (QsciCommand* cmd = standardCommands()->find(QsciCommand::Newline))
+        if (cmd->alternateKey() == (Qt::Key_Return | Qt::SHIFT))
+            cmd->setAlternateKey(0);
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditControl::onModified);
+    connect(this, &QsciScintilla::selectionChanged, this, [this] {
+        m_hadSelection = hasSelectedText();
+        emit statusChanged(scSelection);
+    });
+    connect(this, &QsciScintilla::modificationChanged, this, [this] { emit statusChanged(scModified); });
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { emit statusChanged(scCaret); });
+
+    applyLook();
+}
+
+TSynEditControl::~TSynEditControl()
+{
+    if (m_lexer) {
+        setLexer(nullptr);
+        delete m_lexer;
+    }
+}
+
+// ---- lines ----
+
+long TSynEditControl::positionOfLine(int line) const
+{
+    return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+int TSynEditControl::lineCount() const
+{
+    if (SendScintilla(SCI_GETLENGTH) == 0)
+        return 0;
+    return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+}
+
+std::string_view TSynEditControl::lineView(int line) const
+{
+    if (line < 0 || line >= lineCount())
+        return {};
+    const long start = positionOfLine(line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    return textView().substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string TSynEditControl::lineText(int line) const { return std::string(lineView(line)); }
+
+std::string_view TSynEditControl::textView() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length <= 0)
+        return {};
+    const auto* p = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return {p, static_cast<size_t>(length)};
+}
+
+bool TSynEditControl::allLinesEmpty() const
+{
+    const std::string_view text = textView();
+    for (auto it = text.rbegin(); it != text.rend(); ++it)
+        if (*it != '\r' && *it != '\n')
+            return false;
+    return true;
+}
+
+void TSynEditControl::appendLine(std::string_view utf8)
+{
+    Silence quiet(this);
+    const bool readOnly = isReadOnly();
+    SendScintilla(SCI_SETREADONLY, 0UL);
+    std::string add;
+    if (SendScintilla(SCI_GETLENGTH) > 0)
+        add.assign(lineBreakText());
+    add.append(utf8);
+    // Not an undoable edit: earlier undo steps all lie before the end, so the
+    // history stays valid.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+}
+
+void TSynEditControl::clearLines() { loadText({}, m_newLineBreak); }
+
+void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
+{
+    Silence quiet(this);
+    const bool readOnly = isReadOnly();
+    SendScintilla(SCI_SETREADONLY, 0UL);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_CLEARALL);
+    if (!utf8.empty())
+        SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    markerDeleteAll(-1);
+    m_bookmarkHandle.fill(-1);
+    m_newLineBreak = newLineBreak;
+    setEolMode(eolModeOf(newLineBreak));
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    m_forcedModified = false;
+    SendScintilla(SCI_SETSAVEPOINT);
+    updateGutterWidth();
+    emit statusChanged(scAll);
+}
+
+// ---- editing ----
+
+void TSynEditControl::insertAtCaret(std::string_view utf8)
+{
+    const std::string text = withLineBreaks(utf8, lineBreakText());
+    ChangeBatch batch(this);
+    beginUndoAction();
+    SendScintilla(SCI_REPLACESEL, 0UL, text.c_str());
+    endUndoAction();
+}
+
+void TSynEditControl::deleteSelection()
+{
+    if (!hasSelectedText())
+        return;
+    insertAtCaret({});
+}
+
+bool TSynEditControl::canPaste() const { return SendScintilla(SCI_CANPASTE) != 0; }
+
+void TSynEditControl::cut()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::cut();
+}
+
+void TSynEditControl::paste()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::paste();
+}
+
+void TSynEditControl::undo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::undo();
+}
+
+void TSynEditControl::redo()
+{
+    ChangeBatch batch(this);
+    QsciScintilla::redo();
+}
+
+// ---- caret and bookmarks ----
+
+TCaretPos TSynEditControl::caretPos() const
+{
+    int line = 0;
+    int index = 0;
+    getCursorPosition(&line, &index);
+    return {index + 1, line + 1};
+}
+
+void TSynEditControl::setCaretPos(TCaretPos pos)
+{
+    const int lines = std::max(1, lineCount());
+    const int line = std::clamp(pos.line, 1, lines) - 1;
+    int endLine = 0;
+    int endIndex = 0;
+    lineIndexFromPosition(static_cast<int>(SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line))),
+                          &endLine, &endIndex);
+    setCursorPosition(line, std::clamp(pos.column - 1, 0, endIndex));
+}
+
+void TSynEditControl::setCaretLine(int line) { setCaretPos({caretPos().column, line}); }
+
+void TSynEditControl::setBookmark(int number, int line, int column)
+{
+    if (number < 0 || number > 9)
+        return;
+    clearBookmark(number);
+    m_bookmarkHandle[static_cast<size_t>(number)] = markerAdd(std::max(0, line - 1), number);
+    m_bookmarkColumn[static_cast<size_t>(number)] = std::max(1, column);
+}
+
+bool TSynEditControl::isBookmarkSet(int number) const
+{
+    return number >= 0 && number <= 9 && m_bookmarkHandle[static_cast<size_t>(number)] >= 0
+        && markerLine(m_bookmarkHandle[static_cast<size_t>(number)]) >= 0;
+}
+
+void TSynEditControl::gotoBookmark(int number)
+{
+    if (!isBookmarkSet(number))
+        return;
+    const int line = markerLine(m_bookmarkHandle[static_cast<size_t>(number)]);
+    setCaretPos({m_bookmarkColumn[static_cast<size_t>(number)], line + 1});
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+    showLineCentred(line);
+}
+
+void TSynEditControl::showLineCentred(int line)
+{
+    SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(line));
+    const long visible = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = std::max(1L, SendScintilla(SCI_LINESONSCREEN));
+    if (visible < first || visible >= first + onScreen)
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
+    SendScintilla(SCI_SCROLLCARET);
+}
+
+size_t TSynEditControl::caretByte() const { return static_cast<size_t>(SendScintilla(SCI_GETCURRENTPOS)); }
+
+void TSynEditControl::selectBytes(size_t anchor, size_t caret)
+{
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), static_cast<long>(caret));
+    showLineCentred(static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret))));
+}
+
+std::pair<size_t, size_t> TSynEditControl::selectionBytes() const
+{
+    return {static_cast<size_t>(SendScintilla(SCI_GETSELECTIONSTART)),
+            static_cast<size_t>(SendScintilla(SCI_GETSELECTIONEND))};
+}
+
+void TSynEditControl::clearBookmark(int number)
+{
+    if (number < 0 || number > 9)
+        return;
+    int& handle = m_bookmarkHandle[static_cast<size_t>(number)];
+    if (handle >= 0)
+        markerDeleteHandle(handle);
+    handle = -1;
+}
+
+// ---- state ----
+
+bool TSynEditControl::modifiedState() const
+{
+    return m_forcedModified || SendScintilla(SCI_GETMODIFY) != 0;
+}
+
+void TSynEditControl::setModifiedState(bool value)
+{
+    const bool before = modifiedState();
+    if (value) {
+        m_forcedModified = true;
+    } else {
+        m_forcedModified = false;
+        SendScintilla(SCI_SETSAVEPOINT);
+    }
+    if (before != modifiedState())
+        emit statusChanged(scModified);
+}
+
+bool TSynEditControl::wordWrap() const { return wrapMode() != WrapNone; }
+
+void TSynEditControl::setWordWrap(bool on) { setWrapMode(on ? WrapWord : WrapNone); }
+
+void TSynEditControl::setHighlighter(TSynCustomHighlighter* highlighter)
+{
+    if (highlighter == m_highlighter)
+        return;
+    if (m_lexer) {
+        setLexer(nullptr);
+        delete m_lexer;
+        m_lexer = nullptr;
+    }
+    m_highlighter = highlighter;
+    if (highlighter) {
+        m_lexer = makeLexer(highlighter, this);
+        if (m_lexer) {
+            m_lexer->setDefaultFont(m_font);
+            m_lexer->setDefaultPaper(m_paper);
+            m_lexer->setPaper(m_paper, -1);
+            setLexer(m_lexer);
+        }
+    }
+    applyLook();
+}
+
+void TSynEditControl::setBackgroundColor(const QColor& color)
+{
+    m_paper = color;
+    applyLook();
+}
+
+void TSynEditControl::repaintText() { viewport()->update(); }
+
+void TSynEditControl::applyLook()
+{
+    if (m_lexer) {
+        m_lexer->setDefaultPaper(m_paper);
+        m_lexer->setPaper(m_paper, -1);
+        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), m_paper);
+    } else {
+        QsciScintilla::setFont(m_font);
+        setColor(Qt::black);
+        setPaper(m_paper);
+    }
+    // Attaching or detaching a lexer resets the margin's style.
+    setMarginsFont(m_gutterFont);
+    setMarginsBackgroundColor(kGutterColor);
+    setMarginsForegroundColor(Qt::black);
+    m_gutterDigits = 0;
+    updateGutterWidth();
+}
+
+void TSynEditControl::updateGutterWidth()
+{
+    int digits = 2;
+    for (int n = lineCount(); n >= 100; n /= 10)
+        ++digits;
+    if (digits == m_gutterDigits)
+        return;
+    m_gutterDigits = digits;
+    setMarginWidth(kLineNumberMargin, QString(digits + 1, QLatin1Char('9')));
+}
+
+// ---- events ----
+
+void TSynEditControl::onModified(int, int modificationType, const char*, int, int linesAdded, int, int,
+                                 int, int, int)
+{
+    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    if (linesAdded != 0)
+        updateGutterWidth();
+    if (m_silent > 0)
+        return;
+    if (m_batchDepth > 0) {
+        m_changed = true;
+        return;
+    }
+    // A change from outside a known user action (a route this class does not
+    // wrap): report it once the editor has finished with it.
+    if (!m_changeQueued) {
+        m_changeQueued = true;
+        QMetaObject::invokeMethod(this, &TSynEditControl::flushQueuedChange, Qt::QueuedConnection);
+    }
+}
+
+void TSynEditControl::flushQueuedChange()
+{
+    m_changeQueued = false;
+    emit contentChanged();
+}
+
+bool TSynEditControl::smartTab()
+{
+    if (isReadOnly() || hasSelectedText())
+        return false;
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const int caretLine = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
+    const long caretColumn = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(caret));
+    // The nearest line above that reaches beyond the caret's column.
+    for (int line = caretLine - 1; line >= 0; --line) {
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        if (SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end)) <= caretColumn)
+            continue;
+        const std::string_view text = textView();
+        long pos = SendScintilla(SCI_FINDCOLUMN, static_cast<unsigned long>(line), caretColumn);
+        while (pos < end && static_cast<unsigned char>(text[static_cast<size_t>(pos)]) > ' ')
+            ++pos;
+        while (pos < end && static_cast<unsigned char>(text[static_cast<size_t>(pos)]) <= ' ')
+            ++pos;
+        if (pos >= end)
+            return false; // no word start ahead: an ordinary tab
+        const long target = SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(pos));
+        if (target <= caretColumn)
+            return false;
+        insertAtCaret(std::string(static_cast<size_t>(target - caretColumn), ' '));
+        return true;
+    }
+    return false;
+}
+
+void TSynEditControl::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const int key = e->key();
+    // F1 belongs to the main window's help; Shift+Backspace and Shift+Enter do nothing.
+    if (key == Qt::Key_F1
+        || (mods == Qt::ShiftModifier
+            && (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter))) {
+        e->ignore();
+        return;
+    }
+    if (key == Qt::Key_Tab && mods == Qt::NoModifier && smartTab()) {
+        e->accept();
+        return;
+    }
+    const bool wasOverwrite = overwriteMode();
+    {
+        ChangeBatch batch(this);
+        QsciScintilla::keyPressEvent(e);
+    }
+    if (overwriteMode() != wasOverwrite)
+        emit statusChanged(scInsertMode);
+}
+
+void TSynEditControl::inputMethodEvent(QInputMethodEvent* e)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::inputMethodEvent(e);
+}
+
+void TSynEditControl::dropEvent(QDropEvent* e)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::dropEvent(e);
+}
+
+// Mouse buttons paste (middle button) and move text by dragging.
+void TSynEditControl::mousePressEvent(QMouseEvent* e)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::mousePressEvent(e);
+}
+
+void TSynEditControl::mouseMoveEvent(QMouseEvent* e)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::mouseMoveEvent(e);
+}
+
+void TSynEditControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    ChangeBatch batch(this);
+    QsciScintilla::mouseReleaseEvent(e);
+}
+
+void TSynEditControl::contextMenuEvent(QContextMenuEvent* e)
+{
+    emit popupRequested(e->globalPos());
+    e->accept();
+}
+
+void TSynEditControl::focusInEvent(QFocusEvent* e)
+{
+    QsciScintilla::focusInEvent(e);
+    emit focusEntered();
+}
+
+void TSynEditControl::focusOutEvent(QFocusEvent* e)
+{
+    QsciScintilla::focusOutEvent(e);
+    // A popup menu or another active window (a message box, a dialog) does not
+    // take the document away; only a move of the focus inside the window does.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        emit focusLeft();
+}

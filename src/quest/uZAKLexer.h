@@ -1,0 +1,78 @@
+// Paints a QScintilla editor from a model highlighter, line by line.
+#pragma once
+
+#include <Qsci/qscilexercustom.h>
+
+#include <QColor>
+#include <QFont>
+
+#include <memory>
+#include <vector>
+
+class TSynCustomHighlighter;
+class TSynHighlighterAttributes;
+
+// A QsciLexerCustom that asks a TSynCustomHighlighter for the tokens of each
+// line and keeps the highlighter's end-of-line state in the editor's line
+// states. Style 0 is the editor's own text (line breaks, anything without an
+// attribute); style i + 1 draws the highlighter's attribute i with its colours
+// and font style. An attribute without a colour of its own shows the lexer's
+// default text colour and paper, which setColor, setPaper and
+// setBackgroundColor set when given no style (or a style without attribute).
+// The font (the system fixed-pitch font at 10 pt until setFont) is shared by
+// every style; attributes only add bold, italic and underline.
+//
+// The highlighter is not owned. The lexer listens to its attribute changes and
+// restyles the editor at once; it stops listening when detached or destroyed,
+// and copes with a highlighter that is destroyed first.
+class TZAKLexer : public QsciLexerCustom {
+    Q_OBJECT
+public:
+    explicit TZAKLexer(TSynCustomHighlighter* highlighter = nullptr, QObject* parent = nullptr);
+    ~TZAKLexer() override;
+
+    // Attaches another highlighter (or none) and restyles the whole text.
+    void setHighlighter(TSynCustomHighlighter* highlighter);
+    TSynCustomHighlighter* highlighter() const;
+
+    // The style that draws the attribute; 0 for none or an unknown attribute.
+    int styleOf(const TSynHighlighterAttributes* attribute) const;
+    // The attribute a style draws, or null.
+    TSynHighlighterAttributes* attributeOf(int style) const;
+
+    // The paper behind every token whose attribute has no background of its own.
+    void setBackgroundColor(const QColor& color);
+
+    const char* language() const override;
+    QString description(int style) const override;
+    void styleText(int start, int end) override;
+
+    QColor color(int style) const override;
+    QColor paper(int style) const override;
+    QFont font(int style) const override;
+
+public slots:
+    // With style -1 or a style without attribute: the default text colour.
+    // With an attribute's style: that attribute's foreground.
+    void setColor(const QColor& color, int style = -1) override;
+    // The same for the background.
+    void setPaper(const QColor& color, int style = -1) override;
+    // The font of every style, whatever style is given.
+    void setFont(const QFont& font, int style = -1) override;
+
+private:
+    void detach();
+    // Tells the editor the current colours and fonts of every style.
+    void refreshStyles();
+    void invalidateStyling();
+    void flushStyles();
+
+    TSynCustomHighlighter* m_highlighter = nullptr;
+    std::weak_ptr<const void> m_highlighterAlive;
+    int m_listenerId = 0;
+    std::vector<char> m_styleBuffer;
+    QColor m_textColor;
+    QColor m_paperColor;
+    QFont m_font;
+    bool m_syncingDefaults = false;
+};

@@ -1,0 +1,10 @@
+// Icons of the menus and the tool bar: the desktop's icon theme first, our own
+// pictures where the theme has none.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The theme icon of that name, else the program's own picture of the same name.
+// Names that begin with "zak-" are the program's own and skip the theme.
+QIcon AppIcon(const QString& name);
