@@ -4,7 +4,9 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/uEditAppIntfs.h"
+#include "projects/uSetProjectFile.h"
 #include "shell/frmMainWorkbook.h"
+#include "shell/uConfig.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -35,8 +37,12 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     // 6. The dialogs that live for the whole run, hidden.
     frmSelLang = new TfrmSelLang(g_mainWindow);
     QObject::connect(frmSelLang, &TfrmSelLang::languageChanged, g_mainWindow, &TMainForm::LanguageChanged);
-    // The options dialog arms the autosave timer when it is created.
-    ApplyAutoSaveSettings();
+    // The options dialog reads its settings and arms the autosave timer.
+    fConfig = new TfConfig([window = g_mainWindow](bool on, int minutes) { window->SetAutoSave(on, minutes); },
+                           g_mainWindow);
+    // Every run starts without a project.
+    ProjectFileName.clear();
+    fSetProjectFile = new TfSetProjectFile(g_mainWindow);
     return g_mainWindow;
 }
 
@@ -58,6 +64,9 @@ void ShutDownApplication()
     delete g_mainWindow; // its dialogs go with it
     g_mainWindow = nullptr;
     frmSelLang = nullptr;
+    fConfig = nullptr;
+    fSetProjectFile = nullptr;
+    ProjectFileName.clear();
     ActiveDocument.reset();
     ActiveEditActions.reset();
     ActiveFileActions.reset();
