@@ -146,7 +146,12 @@ TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
     connect(actSetProj, &QAction::triggered, this, &TfSetProjectFile::cmdSetClick);
     connect(actClearProj, &QAction::triggered, this, &TfSetProjectFile::cmdClearClick);
     connect(bOK, &QPushButton::clicked, this, &TfSetProjectFile::bOKClick);
+    // The rules run whenever the application is idle, and at once when what
+    // they look at changes, so a command is never a step behind.
     OnIdleUpdate(actAddProj, [this] { UpdateActions(); });
+    connect(LB, &QListWidget::itemSelectionChanged, this, &TfSetProjectFile::UpdateActions);
+    connect(ProjectMainFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
+    connect(ActiveFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
 
     // FormCreate
     setWindowTitle(QString());
