@@ -204,10 +204,7 @@ TCommandsDataModule::~TCommandsDataModule()
 
 QAction* TCommandsDataModule::makeAction(const QString& name, const QString& caption, const QString& icon)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!icon.isEmpty())
-        action->setIcon(AppIcon(icon));
+    QAction* action = NewAction(this, name, caption, icon);
     actlMain.append(action);
     return action;
 }

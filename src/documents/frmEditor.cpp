@@ -694,7 +694,7 @@ bool TEditorForm::LoadFile(const QString& path)
     const std::string native = nativePath(path);
     const fs::file_status status = path.isEmpty() ? fs::file_status(fs::file_type::not_found)
                                                   : fs::status(native, ec);
-    if (!ec && status.type() == fs::file_type::not_found) {
+    if (status.type() == fs::file_type::not_found) {
         SynEditor->clearLines();
         FileFormat = TTextFormat{};
         return true;
@@ -939,8 +939,8 @@ void TEditorForm::RunSearch(bool, bool backwards)
 {
     if (rememberedSearchText.empty())
         return;
-    const std::string text = FoldCase(SynEditor->textView());
-    const std::string wanted = FoldCase(rememberedSearchText);
+    const std::string text = FoldLetterCase(SynEditor->textView());
+    const std::string wanted = FoldLetterCase(rememberedSearchText);
     const auto [selStart, selEnd] = SynEditor->selectionBytes();
     size_t found = std::string::npos;
     if (backwards) {

@@ -104,10 +104,10 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     // Shift+Backspace and Shift+Enter run no editor command (F1 is passed on
     // in keyPressEvent).
     if (QsciCommand* cmd = standardCommands()->find(QsciCommand::DeleteBack))
-        if (cmd->alternateKey() == (Qt::Key_Backspace | Qt::SHIFT))
+        if (cmd->alternateKey() == (Qt::Key_Backspace | Qt::SHIFT).toCombined())
             cmd->setAlternateKey(0);
     if (QsciCommand* cmd = standardCommands()->find(QsciCommand::Newline))
-        if (cmd->alternateKey() == (Qt::Key_Return | Qt::SHIFT))
+        if (cmd->alternateKey() == (Qt::Key_Return | Qt::SHIFT).toCombined())
             cmd->setAlternateKey(0);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditControl::onModified);
@@ -378,8 +378,9 @@ void TSynEditControl::setHighlighter(TSynCustomHighlighter* highlighter)
     if (highlighter) {
         m_lexer = makeLexer(highlighter, this);
         if (m_lexer) {
-            m_lexer->setDefaultFont(m_font);
-            m_lexer->setDefaultPaper(m_paper);
+            // Style -1: the font and colours of everything without its own.
+            m_lexer->setFont(m_font, -1);
+            m_lexer->setColor(Qt::black, -1);
             m_lexer->setPaper(m_paper, -1);
             setLexer(m_lexer);
         }
@@ -398,9 +399,7 @@ void TSynEditControl::repaintText() { viewport()->update(); }
 void TSynEditControl::applyLook()
 {
     if (m_lexer) {
-        m_lexer->setDefaultPaper(m_paper);
         m_lexer->setPaper(m_paper, -1);
-        SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), m_paper);
     } else {
         QsciScintilla::setFont(m_font);
         setColor(Qt::black);

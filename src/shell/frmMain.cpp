@@ -219,10 +219,7 @@ TMainForm::~TMainForm()
 
 QAction* TMainForm::makeAction(const QString& name, const QString& caption, const QString& icon)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(name);
-    if (!icon.isEmpty())
-        action->setIcon(AppIcon(icon));
+    QAction* action = NewAction(this, name, caption, icon);
     actlStandard.append(action);
     return action;
 }
@@ -343,10 +340,10 @@ void TMainForm::RebuildRecentDropDown()
     }
 }
 
-void TMainForm::InsertSnippetIntoActiveDocument()
+void TMainForm::InsertSnippetIntoActiveDocument(const QString& text)
 {
-    // The snippet library hands over its text with its own issue; the document
-    // side is ready.
+    if (const std::shared_ptr<IDocument> doc = ActiveDocument)
+        doc->InsertSnippetText(text);
 }
 
 bool TMainForm::OpenCommandLineFiles(bool all)

@@ -82,7 +82,8 @@ public:
     // empty name makes a new untitled document.
     void OpenDocumentFile(const QString& name);
     void RebuildRecentDropDown();
-    void InsertSnippetIntoActiveDocument();
+    // Inserts a snippet's text into the active document, when there is one.
+    void InsertSnippetIntoActiveDocument(const QString& text);
     // Captions and hints of the window and the command module from the language table.
     void ApplyInterfaceTexts();
     void LoadSettings();

@@ -1,5 +1,6 @@
 #include "shell/uAppIcons.h"
 
+#include <QAction>
 #include <QFile>
 
 static void initIconResources()
@@ -24,4 +25,13 @@ QIcon AppIcon(const QString& name)
     if (name.startsWith(QLatin1String("zak-")))
         return own;
     return QIcon::fromTheme(name, own);
+}
+
+QAction* NewAction(QObject* owner, const QString& name, const QString& caption, const QString& icon)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(name);
+    if (!icon.isEmpty())
+        action->setIcon(AppIcon(icon));
+    return action;
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -26,6 +27,8 @@ struct Row {
     std::function<QAction*(TMainForm*)> object;
     int caption;
 };
+
+void PrintTo(const Row& c, std::ostream* os) { *os << c.name; }
 
 QAction* dm(QAction* TCommandsDataModule::*member) { return CommandsDataModule->*member; }
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 struct VersionCase {
     const char* name;
     const char* fileVersion;
     const char* expected;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstThreeVersionPartsTest : public ::testing::TestWithParam<VersionCase> {};
 

@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <ostream>
 #include <map>
 
 namespace {
@@ -37,6 +38,8 @@ struct EnabledCase {
     std::function<void(WorkbookFixture&)> setUp;
     std::vector<std::string> enabled; // every other listed action is disabled
 };
+
+void PrintTo(const EnabledCase& c, std::ostream* os) { *os << c.name; }
 
 class EnabledStatesTest : public WorkbookFixture, public ::testing::WithParamInterface<EnabledCase> {
 public:
@@ -116,6 +119,8 @@ struct OpenAgainCase {
     const char* name;
     std::function<QString(const QString& path, const QString& folder)> spelling;
 };
+
+void PrintTo(const OpenAgainCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenAgainTest : public WorkbookFixture, public ::testing::WithParamInterface<OpenAgainCase> {};
 
@@ -477,4 +482,15 @@ TEST_F(Workbook, MinimisingWithoutATrayMinimisesNormally)
         EXPECT_TRUE(window->isMinimized());
     }
     EXPECT_FALSE(window->TrayIcon->isVisible());
+}
+
+TEST_F(Workbook, SnippetTextGoesIntoTheActiveDocument)
+{
+    start({makeQuest(QStringLiteral("a.qst"), QByteArray())});
+    focusCurrent();
+    window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi"));
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
+    ActiveDocument.reset();
+    window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi")); // nothing to insert into
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
 }

@@ -1,0 +1,278 @@
+#include "documents/uSynEditControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+class SynEditControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&host);
+        editor = new TSynEditControl(&host);
+        layout->addWidget(editor);
+        host.resize(640, 400);
+        host.show();
+        QApplication::setActiveWindow(&host);
+    }
+
+    void load(std::string_view text, TLineBreak lb = TLineBreak::CrLf) { editor->loadText(text, lb); }
+    std::string text() const { return editor->wholeText(); }
+    long marginWidth() const { return editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL); }
+
+    QWidget host;
+    TSynEditControl* editor = nullptr;
+};
+
+TEST_F(SynEditControl, StartsWithTheQuestEditorSettings)
+{
+    EXPECT_EQ(editor->tabWidth(), 8);
+    EXPECT_FALSE(editor->indentationsUseTabs());
+    EXPECT_TRUE(editor->autoIndent());
+    EXPECT_EQ(editor->edgeMode(), QsciScintilla::EdgeLine);
+    EXPECT_EQ(editor->edgeColumn(), 80);
+    EXPECT_TRUE(editor->wordWrap());
+    EXPECT_FALSE(editor->overwriteMode());
+    const QFontMetrics metrics(editor->textFont());
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+    EXPECT_EQ(editor->textFont().pointSize(), 10);
+    EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
+    EXPECT_GT(marginWidth(), 0);
+}
+
+TEST_F(SynEditControl, LoadKeepsEveryByteAndLineBreak)
+{
+    const std::string original = "a\0b\r\nc\nd\re\r\n"s;
+    QSignalSpy changes(editor, &TSynEditControl::contentChanged);
+    load(original, TLineBreak::CrLf);
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(editor->lineCount(), 5);
+    EXPECT_EQ(editor->lineText(0), "a\0b"s);
+    EXPECT_EQ(editor->lineText(4), "");
+    // Loading is no edit: nothing to undo, not modified, no change reported.
+    EXPECT_FALSE(editor->isUndoAvailable());
+    EXPECT_FALSE(editor->modifiedState());
+    EXPECT_EQ(changes.count(), 0);
+}
+
+struct LineCountCase {
+    const char* name;
+    const char* text;
+    int lines;
+};
+
+class SynEditLineCount : public SynEditControl, public ::testing::WithParamInterface<LineCountCase> {};
+
+TEST_P(SynEditLineCount, CountsLinesAsTheFileHasThem)
+{
+    load(GetParam().text);
+    EXPECT_EQ(editor->lineCount(), GetParam().lines);
+}
+
+const LineCountCase kLineCounts[] = {
+    {"EmptyTextHasNoLines", "", 0},
+    {"OneLineWithoutBreak", "a", 1},
+    {"FinalBreakGivesAnEmptyLastLine", "a\r\n", 2},
+    {"EveryKindOfBreakCounts", "a\rb\nc\r\nd", 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, SynEditLineCount, ::testing::ValuesIn(kLineCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SynEditControl, AppendLineIsNoUndoableEditAndReportsNothing)
+{
+    load("a", TLineBreak::Lf);
+    editor->setCaretPos({2, 1});
+    QTest::keyClick(editor, Qt::Key_X);
+    QSignalSpy changes(editor, &TSynEditControl::contentChanged);
+    editor->appendLine(":room");
+    editor->appendLine("");
+    EXPECT_EQ(text(), "ax\n:room\n");
+    EXPECT_EQ(changes.count(), 0);
+    editor->undo(); // takes back the typed x only
+    EXPECT_EQ(text(), "a\n:room\n");
+}
+
+TEST_F(SynEditControl, AppendLineToAnEmptyTextStartsTheFirstLine)
+{
+    editor->appendLine(":room");
+    editor->appendLine("end");
+    EXPECT_EQ(text(), ":room\r\nend");
+}
+
+TEST_F(SynEditControl, InsertAtCaretReplacesTheSelectionAsOneUndoStep)
+{
+    load("hello world");
+    editor->setSelection(0, 6, 0, 11);
+    QSignalSpy changes(editor, &TSynEditControl::contentChanged);
+    editor->insertAtCaret("there\nnow");
+    EXPECT_EQ(text(), "hello there\r\nnow");
+    EXPECT_EQ((editor->caretPos()), (TCaretPos{4, 2}));
+    EXPECT_EQ(changes.count(), 1);
+    editor->undo();
+    EXPECT_EQ(text(), "hello world");
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_FALSE(editor->isUndoAvailable());
+}
+
+TEST_F(SynEditControl, ReportsOneChangePerKeyAndForUndoAndRedo)
+{
+    QSignalSpy changes(editor, &TSynEditControl::contentChanged);
+    QTest::keyClicks(editor, "ab");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(text(), "ab\r\n");
+    editor->undo();
+    editor->redo();
+    EXPECT_EQ(changes.count(), 5);
+}
+
+TEST_F(SynEditControl, ChangesFromOtherRoutesAreReportedOnce)
+{
+    QSignalSpy changes(editor, &TSynEditControl::contentChanged);
+    editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "a\r\nb");
+    editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, "c");
+    EXPECT_EQ(changes.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 1);
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* after; // text after the key on "ab" with the caret behind b
+};
+
+class SynEditKeys : public SynEditControl, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SynEditKeys, RunOnlyTheKeptCommands)
+{
+    load("ab");
+    editor->setCaretPos({3, 1});
+    QTest::keyClick(editor, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(text(), GetParam().after);
+}
+
+const KeyCase kKeys[] = {
+    {"ShiftEnterDoesNothing", Qt::Key_Return, Qt::ShiftModifier, "ab"},
+    {"ShiftBackspaceDoesNothing", Qt::Key_Backspace, Qt::ShiftModifier, "ab"},
+    {"F1DoesNothingInTheEditor", Qt::Key_F1, Qt::NoModifier, "ab"},
+    {"EnterBreaksTheLine", Qt::Key_Return, Qt::NoModifier, "ab\r\n"},
+    {"BackspaceDeletes", Qt::Key_Backspace, Qt::NoModifier, "a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, SynEditKeys, ::testing::ValuesIn(kKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SynEditControl, F1ReachesTheWindowsHelpAction)
+{
+    QAction help(&host);
+    help.setShortcut(Qt::Key_F1);
+    host.addAction(&help);
+    QSignalSpy triggered(&help, &QAction::triggered);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F1);
+    EXPECT_EQ(triggered.count(), 1);
+}
+
+TEST_F(SynEditControl, SmartTabGoesToTheNextWordStartOfTheLineAbove)
+{
+    load("pln    hello world\r\n");
+    editor->setCaretPos({1, 2});
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->lineText(1), std::string(7, ' ')); // under "hello"
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->lineText(1), std::string(13, ' ')); // under "world"
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(editor->lineText(1), std::string(16, ' ')); // no word ahead: next tab stop, in blanks
+}
+
+TEST_F(SynEditControl, GutterGrowsWithTheLineCount)
+{
+    load("a");
+    const long twoDigits = marginWidth();
+    std::string many;
+    for (int i = 0; i < 99; ++i)
+        many += "x\r\n";
+    load(many.substr(0, many.size() - 2)); // 99 lines
+    EXPECT_EQ(marginWidth(), twoDigits);
+    editor->setCaretPos({2, 99});
+    QTest::keyClick(editor, Qt::Key_Return); // line 100
+    EXPECT_GT(marginWidth(), twoDigits);
+}
+
+TEST_F(SynEditControl, BookmarkJumpPutsTheCaretThereAndShowsTheLine)
+{
+    std::string lines;
+    for (int i = 1; i <= 300; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    load(lines);
+    editor->setSelection(0, 0, 0, 3);
+    editor->setBookmark(3, 250, 2);
+    editor->gotoBookmark(3);
+    EXPECT_EQ((editor->caretPos()), (TCaretPos{2, 250}));
+    EXPECT_FALSE(editor->hasSelectedText());
+    const long first = editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    EXPECT_LE(first, 249);
+    EXPECT_GT(first + onScreen, 249);
+    EXPECT_GT(249 - first, onScreen / 4) << "a line out of view is centred";
+
+    editor->clearBookmark(3);
+    EXPECT_FALSE(editor->isBookmarkSet(3));
+    editor->setCaretPos({1, 1});
+    editor->gotoBookmark(3);
+    EXPECT_EQ((editor->caretPos()), (TCaretPos{1, 1}));
+}
+
+TEST_F(SynEditControl, ModifiedStateCanBeSetAndSurvivesUndo)
+{
+    load("a");
+    QSignalSpy status(editor, &TSynEditControl::statusChanged);
+    editor->setModifiedState(true);
+    EXPECT_TRUE(editor->modifiedState());
+    ASSERT_GE(status.count(), 1);
+    EXPECT_TRUE(status.last().at(0).toUInt() & scModified);
+    QTest::keyClick(editor, Qt::Key_X);
+    editor->undo();
+    EXPECT_TRUE(editor->modifiedState());
+    editor->setModifiedState(false);
+    EXPECT_FALSE(editor->modifiedState());
+    QTest::keyClick(editor, Qt::Key_X);
+    EXPECT_TRUE(editor->modifiedState());
+    editor->undo();
+    EXPECT_FALSE(editor->modifiedState());
+}
+
+TEST_F(SynEditControl, SelectingReportsASelectionChange)
+{
+    load("hello");
+    QSignalSpy status(editor, &TSynEditControl::statusChanged);
+    editor->selectAll();
+    bool sawSelection = false;
+    for (const auto& args : status)
+        sawSelection = sawSelection || (args.at(0).toUInt() & scSelection);
+    EXPECT_TRUE(sawSelection);
+}
+
+TEST_F(SynEditControl, AllLinesEmptyLooksAtEveryLine)
+{
+    load("\r\n\r\n");
+    EXPECT_TRUE(editor->allLinesEmpty());
+    load("\r\n \r\n");
+    EXPECT_FALSE(editor->allLinesEmpty());
+}
+
+} // namespace
