@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -47,6 +46,18 @@ QString writeQuest(const QString& path)
     file.write(":start\r\nend\r\n");
     return path;
 }
+
+// Records the information boxes shown; answers everything else with no.
+class TInfoRecorder final : public IUserPrompts {
+public:
+    QStringList shown; // caption, text, caption, text, ...
+
+    TAskAnswer question(const QString&, const QString&, unsigned) override { return TAskAnswer::Cancel; }
+    void information(const QString& caption, const QString& text) override { shown << caption << text; }
+    void error(const QString& caption, const QString& text) override { shown << caption << text; }
+    bool openFileName(const QString&, const QString&, QString&) override { return false; }
+    bool saveFileName(const QString&, const QString&, const QString&, QString&) override { return false; }
+};
 
 // ---------------------------------------------------------------------------
 // StartQuest on its own
@@ -237,18 +248,12 @@ TEST_F(RunCommands, FailureIsShownInTheInfoBox)
     RecordingOpener refusing(false);
     openQuest(QStringLiteral("a.qst"));
     fConfig->eZAK->clear();
-    QString shown;
-    QString caption;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            caption = box->windowTitle();
-            box->accept();
-        }
-    });
-    EXPECT_EQ(RunQuest(QString()), TRunResult::OpenFailed);
-    EXPECT_EQ(shown, QStringLiteral("Ошибка! Немогу выполнить ShellExecute!"));
-    EXPECT_EQ(caption, QStringLiteral("Info"));
+    TInfoRecorder boxes;
+    IUserPrompts* scripted = SetUserPrompts(&boxes);
+    const TRunResult result = RunQuest(QString());
+    SetUserPrompts(scripted);
+    EXPECT_EQ(result, TRunResult::OpenFailed);
+    EXPECT_EQ(boxes.shown, (QStringList{"Info", "Ошибка! Немогу выполнить ShellExecute!"}));
 }
 
 TEST_F(RunCommands, UntitledDocumentCannotRunUntilSaved)
