@@ -1,5 +1,5 @@
 // The Project menu in the main window: New, Open and Config project.
-#include "../shell/ShellTestSupport.h"
+#include "../shell/DialogTestSupport.h"
 
 #include "documents/uSynEditControl.h"
 #include "projects/uSetProjectFile.h"
@@ -11,14 +11,6 @@
 #include <QTimer>
 
 namespace {
-
-std::string fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -136,7 +128,7 @@ TEST_F(ProjectCommands, NewProjectClosesTheDocumentsAndLeavesAnEmptyFile)
     idle();
     EXPECT_EQ(ProjectFileName, project);
     EXPECT_EQ(tabCount(), 0);
-    EXPECT_EQ(fileBytes(project), "");
+    EXPECT_EQ(FileBytes(project), "");
     EXPECT_TRUE(fSetProjectFile->Files().isEmpty());
     EXPECT_TRUE(fSetProjectFile->MainFile().isEmpty());
     EXPECT_TRUE(fSetProjectFile->ActiveFile->text().isEmpty());
@@ -157,7 +149,7 @@ TEST_F(ProjectCommands, NewProjectAsksBeforeReplacingAFile)
     idle();
     ASSERT_EQ(prompts.questions.size(), 1);
     EXPECT_TRUE(prompts.questions[0].contains(project)) << prompts.questions[0].toStdString();
-    EXPECT_EQ(fileBytes(project), "[Files]\r\n0=/q/kept.qst\r\n");
+    EXPECT_EQ(FileBytes(project), "[Files]\r\n0=/q/kept.qst\r\n");
     EXPECT_TRUE(ProjectFileName.isEmpty());
     EXPECT_EQ(tabCount(), 1);
 
@@ -165,7 +157,7 @@ TEST_F(ProjectCommands, NewProjectAsksBeforeReplacingAFile)
     prompts.answers = {TAskAnswer::Yes};
     window->actNewProject->trigger();
     idle();
-    EXPECT_EQ(fileBytes(project), "");
+    EXPECT_EQ(FileBytes(project), "");
     EXPECT_EQ(ProjectFileName, project);
     EXPECT_EQ(tabCount(), 0);
 }
@@ -228,7 +220,7 @@ TEST_F(ProjectCommands, ConfigAddsTheActiveFileAndOkWritesTheProject)
     window->actConfigProject->trigger();
     EXPECT_EQ(activeFile, b);
     EXPECT_TRUE(caption.endsWith(QStringLiteral(": ") + project)) << caption.toStdString();
-    EXPECT_EQ(fileBytes(project), "[Project]\r\nMainFile=" + b.toStdString() + "\r\n[Files]\r\n0=" +
+    EXPECT_EQ(FileBytes(project), "[Project]\r\nMainFile=" + b.toStdString() + "\r\n[Files]\r\n0=" +
                                       b.toStdString() + "\r\n");
 
     // Reopened, the project gives the same list and main file.

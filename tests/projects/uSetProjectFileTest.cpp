@@ -1,7 +1,7 @@
 // The project dialog on its own: the four commands and their rules, the list's
 // colours, its texts, OK as the only way out.
 #include "../core/CoreTestSupport.h"
-#include "../shell/ShellTestSupport.h"
+#include "../shell/DialogTestSupport.h"
 
 #include "projects/uSetProjectFile.h"
 #include "shell/uHints.h"
@@ -20,32 +20,13 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-std::string fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
-
-class ProjectDialog : public ::testing::Test {
+class ProjectDialog : public StandaloneDialogFixture {
 protected:
-    QTemporaryDir programDir;
-    TScriptedPrompts prompts;
-    IUserPrompts* previousPrompts = nullptr;
     std::unique_ptr<TfSetProjectFile> dialog;
 
     void SetUp() override
     {
-        ASSERT_TRUE(programDir.isValid());
-        SetAppFolder(programDir.path().toStdString());
-        const QString languages = programDir.path() + QStringLiteral("/data/languages");
-        QDir().mkpath(languages);
-        QFile::copy(QStringLiteral(ZAK_FIXTURES_DIR "/../../data/languages/english.lng"),
-                    languages + QStringLiteral("/english.lng"));
-        LanguageFileName = "english.lng";
-        LanguageTable = new TLang();
-        previousPrompts = SetUserPrompts(&prompts);
+        StandaloneDialogFixture::SetUp();
         ProjectFileName.clear();
         dialog = std::make_unique<TfSetProjectFile>();
     }
@@ -54,11 +35,7 @@ protected:
     {
         dialog.reset();
         ProjectFileName.clear();
-        SetUserPrompts(previousPrompts);
-        delete LanguageTable;
-        LanguageTable = nullptr;
-        LanguageFileName = "russian.lng";
-        AppFolder.clear();
+        StandaloneDialogFixture::TearDown();
     }
 
     // Fills the dialog: entries, main file, Add candidate and selected row.
@@ -252,7 +229,7 @@ TEST_F(ProjectDialog, EscapeAndCloseDoNotLeaveOnlyOkDoesAndWritesTheFile)
     EXPECT_EQ(dialog->exec(), QDialog::Accepted);
     EXPECT_TRUE(visibleAfterEscape);
     EXPECT_TRUE(visibleAfterClose);
-    EXPECT_EQ(fileBytes(ProjectFileName),
+    EXPECT_EQ(FileBytes(ProjectFileName),
               "[Project]\r\nMainFile=/q/b.qst\r\n[Files]\r\n0=/q/a.qst\r\n1=/q/b.qst\r\n");
 }
 
@@ -278,7 +255,7 @@ TEST_F(ProjectDialog, PathWithALineBreakIsRefusedAndTheFileStays)
     fill({"/q/a.qst", "/q/b\r\n7=/q/evil.qst"}, "", "", -1);
     EXPECT_FALSE(dialog->SaveProject(ProjectFileName));
     EXPECT_EQ(prompts.errors.size(), 1);
-    EXPECT_EQ(fileBytes(ProjectFileName), "[Files]\r\n0=/q/a.qst\r\n");
+    EXPECT_EQ(FileBytes(ProjectFileName), "[Files]\r\n0=/q/a.qst\r\n");
 }
 
 TEST_F(ProjectDialog, LoadProjectReplacesTheListAndTheMainFile)

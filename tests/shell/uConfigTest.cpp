@@ -1,8 +1,8 @@
 // The options dialog on its own: reading the settings at creation, showing,
 // OK, Cancel, the minutes field and storing failures.
-#include "ShellTestSupport.h"
-
 #include "../core/CoreTestSupport.h"
+#include "DialogTestSupport.h"
+
 #include "shell/uConfig.h"
 
 #include <QCheckBox>
@@ -21,45 +21,16 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-std::string fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
-
-class ConfigDialog : public ::testing::Test {
+class ConfigDialog : public StandaloneDialogFixture {
 protected:
-    QTemporaryDir programDir;
-    TScriptedPrompts prompts;
-    IUserPrompts* previousPrompts = nullptr;
     // Every arming of the autosave timer: on, minutes.
     std::vector<std::pair<bool, int>> armed;
     std::unique_ptr<TfConfig> dialog;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(programDir.isValid());
-        SetAppFolder(programDir.path().toStdString());
-        SetConfigFolderFallback(std::string());
-        const QString languages = programDir.path() + QStringLiteral("/data/languages");
-        QDir().mkpath(languages);
-        QFile::copy(QStringLiteral(ZAK_FIXTURES_DIR "/../../data/languages/english.lng"),
-                    languages + QStringLiteral("/english.lng"));
-        LanguageFileName = "english.lng";
-        LanguageTable = new TLang();
-        previousPrompts = SetUserPrompts(&prompts);
-    }
-
     void TearDown() override
     {
         dialog.reset();
-        SetUserPrompts(previousPrompts);
-        delete LanguageTable;
-        LanguageTable = nullptr;
-        LanguageFileName = "russian.lng";
-        AppFolder.clear();
+        StandaloneDialogFixture::TearDown();
     }
 
     QString settingsPath() const { return programDir.path() + QStringLiteral("/ZAKEdit.ini"); }
@@ -88,11 +59,11 @@ TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKey
     EXPECT_EQ(d.eTime->text(), QStringLiteral("10"));
     EXPECT_TRUE(d.CheckNewVersionCheckBox->isChecked());
     EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}}));
-    EXPECT_EQ(fileBytes(settingsPath()), "<missing>") << "creation reads, never writes";
+    EXPECT_EQ(FileBytes(settingsPath()), "<missing>") << "creation reads, never writes";
 
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(fileBytes(settingsPath()), "[Options]\r\nZAK=C:\\Program Files\\Lantern\\lantern.exe\r\n"
+    EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=C:\\Program Files\\Lantern\\lantern.exe\r\n"
                                          "Keys=-d\r\nAutoSave=1\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
     EXPECT_EQ(armed.size(), 2u);
 }
@@ -164,7 +135,7 @@ TEST_F(ConfigDialog, OkWithABlankPathWritesNothingAndLeavesTheTimer)
     d.AutoSaveCheckBox->setChecked(false);
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(fileBytes(settingsPath()), before);
+    EXPECT_EQ(FileBytes(settingsPath()), before);
     EXPECT_EQ(armed.size(), 1u) << "only the arming at creation";
     // The fields stay the live values.
     EXPECT_EQ(d.RunDebugOptions(), QStringLiteral("-x -y"));
@@ -182,7 +153,7 @@ TEST_F(ConfigDialog, CancelWritesNothingAndTheFieldsKeepTheirEdits)
         d.bCancel->click();
     });
     EXPECT_EQ(d.exec(), QDialog::Rejected);
-    EXPECT_EQ(fileBytes(settingsPath()), "<missing>");
+    EXPECT_EQ(FileBytes(settingsPath()), "<missing>");
     EXPECT_EQ(armed.size(), 1u);
     EXPECT_EQ(d.InterpreterPath(), QStringLiteral("/opt/other/zak"));
     EXPECT_EQ(d.RunDebugOptions(), QStringLiteral("-v"));
