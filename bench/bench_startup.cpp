@@ -34,16 +34,16 @@ struct ProgramFolder {
     QTemporaryDir dir;
     QStringList quests;
 
-    explicit ProgramFolder(int questCount)
+    ProgramFolder(int questCount, int locations)
     {
         const QString languages = dir.path() + QStringLiteral("/data/languages");
         QDir().mkpath(languages);
         for (const char* name : {"russian.lng", "english.lng"})
             QFile::copy(QStringLiteral(ZAK_DATA_DIR "/languages/") + QLatin1String(name),
                         languages + QLatin1Char('/') + QLatin1String(name));
-        // A quest of 200 locations, each with a few commands.
+        // A quest of `locations` locations, each with a few commands.
         QByteArray text;
-        for (int loc = 0; loc < 200; ++loc) {
+        for (int loc = 0; loc < locations; ++loc) {
             text += ":loc" + QByteArray::number(loc) + "\r\n";
             text += "pln You are in room " + QByteArray::number(loc) + ".\r\n";
             text += "inv+ 1,item" + QByteArray::number(loc) + "\r\n";
@@ -67,7 +67,7 @@ void settle()
 
 void BM_StartupToWindowShown(benchmark::State& state)
 {
-    ProgramFolder folder(static_cast<int>(state.range(0)));
+    ProgramFolder folder(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     double memory = 0;
     for (auto _ : state) {
         DocumentFactory = MakeEditorFactory();
@@ -81,9 +81,11 @@ void BM_StartupToWindowShown(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["documents"] = static_cast<double>(state.range(0));
+    state.counters["locations"] = static_cast<double>(state.range(1));
     state.counters["rss_MiB"] = memory;
 }
-BENCHMARK(BM_StartupToWindowShown)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Arguments: documents on the command line, locations per document (5 lines each).
+BENCHMARK(BM_StartupToWindowShown)->Args({0, 0})->Args({10, 200})->Args({10, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ReferenceBareWindowShown(benchmark::State& state)
 {

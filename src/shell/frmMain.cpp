@@ -346,6 +346,12 @@ void TMainForm::InsertSnippetIntoActiveDocument(const QString& text)
         doc->InsertSnippetText(text);
 }
 
+void TMainForm::InsertSnippetIntoActiveDocument()
+{
+    if (SnippetText)
+        InsertSnippetIntoActiveDocument(SnippetText());
+}
+
 bool TMainForm::OpenCommandLineFiles(bool all)
 {
     if (m_commandLine.isEmpty())

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class IDocument;
@@ -84,6 +85,10 @@ public:
     void RebuildRecentDropDown();
     // Inserts a snippet's text into the active document, when there is one.
     void InsertSnippetIntoActiveDocument(const QString& text);
+    // The same with the snippet library's editor text, as SnippetText gives it.
+    void InsertSnippetIntoActiveDocument();
+    // The whole text of the snippet library's editor; the library sets it.
+    std::function<QString()> SnippetText;
     // Captions and hints of the window and the command module from the language table.
     void ApplyInterfaceTexts();
     void LoadSettings();

@@ -490,7 +490,10 @@ TEST_F(Workbook, SnippetTextGoesIntoTheActiveDocument)
     focusCurrent();
     window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi"));
     EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
+    window->SnippetText = [] { return QStringLiteral("end"); };
+    window->InsertSnippetIntoActiveDocument();
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hiend");
     ActiveDocument.reset();
     window->InsertSnippetIntoActiveDocument(QStringLiteral("pln Hi")); // nothing to insert into
-    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hi");
+    EXPECT_EQ(currentEditor()->SynEditor->wholeText(), "pln Hiend");
 }
