@@ -60,8 +60,13 @@ TRunResult StartQuest(const TRunRequest& request)
     }
 
     // The desktop opens the file with the program registered for its type; it
-    // takes no parameters, so the run options do not reach it.
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    // takes no parameters, so the run options do not reach it. A program or a
+    // desktop launcher would be run rather than opened, and the target may come
+    // from a project file written by someone else: those are refused.
+    const QFileInfo file(target);
+    if (file.isExecutable() || file.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
+        return TRunResult::OpenFailed;
+    const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
     return openOnDesktop(url) ? TRunResult::Opened : TRunResult::OpenFailed;
 }
 

@@ -27,7 +27,9 @@ struct TRunRequest {
 
 // Runs as the request says and shows no message: the interpreter with the
 // options split at blanks and the target as one argument, or the target handed
-// to the desktop when the interpreter file does not exist. Nothing is saved.
+// to the desktop when the interpreter file does not exist (never a file that
+// the desktop would run: an executable file or a desktop launcher). Nothing is
+// saved.
 TRunResult StartQuest(const TRunRequest& request);
 
 // The message for a failed run ("Ошибка! ..."), empty for any other result.

@@ -117,6 +117,23 @@ TEST(StartQuest, MissingInterpreterHandsTheFileToTheDesktop)
     EXPECT_EQ(opener.urls[0].toLocalFile(), target);
 }
 
+// The desktop would run these instead of opening them; the target may come
+// from someone else's project file.
+TEST(StartQuest, DesktopIsNeverHandedAProgramToRun)
+{
+    QTemporaryDir dir;
+    RecordingOpener opener;
+    const StandInInterpreter program(dir.path(), QStringLiteral("main.qst"));
+    const QString launcher = writeQuest(dir.path() + QStringLiteral("/main.Desktop"));
+    const QString quest = writeQuest(dir.path() + QStringLiteral("/a.qst"));
+    for (const QString& mainFile : {program.Program(), launcher}) {
+        TRunRequest request{dir.path() + QStringLiteral("/no-zak"), QString(), mainFile, quest};
+        EXPECT_EQ(StartQuest(request), TRunResult::OpenFailed) << mainFile.toStdString();
+    }
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_FALSE(program.RanWithin(200));
+}
+
 TEST(StartQuest, FailuresGiveTheirMessages)
 {
     QTemporaryDir dir;
