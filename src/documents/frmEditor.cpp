@@ -229,6 +229,9 @@ void TEditor::OpenFile(const QString& path, TColor backgroundColor, TColor keywo
     FilePath = path;
     if (!Window)
         return;
+    // The highlighter goes on before the text: attached to a big text it
+    // would style all of it at once instead of what is shown.
+    Window->UpdateHighlighter();
     if (!Window->LoadFile(path)) {
         // The error has been shown. No document stays bound to a file it could
         // not read: a later save would write an empty text over it.
