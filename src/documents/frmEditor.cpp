@@ -942,8 +942,8 @@ void TEditorForm::RunSearch(bool, bool backwards)
 {
     if (rememberedSearchText.empty())
         return;
-    const std::string text = FoldCase(SynEditor->textView());
-    const std::string wanted = FoldCase(rememberedSearchText);
+    const std::string text = FoldLetterCase(SynEditor->textView());
+    const std::string wanted = FoldLetterCase(rememberedSearchText);
     const auto [selStart, selEnd] = SynEditor->selectionBytes();
     size_t found = std::string::npos;
     if (backwards) {

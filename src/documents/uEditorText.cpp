@@ -34,7 +34,7 @@ std::string LocationHeadLine(std::string_view name)
 
 int FindLineIgnoringCase(std::string_view text, std::string_view line)
 {
-    const std::string wanted = FoldCase(line);
+    const std::string wanted = FoldLetterCase(line);
     std::string folded;
     int index = 0;
     size_t start = 0;
@@ -48,7 +48,7 @@ int FindLineIgnoringCase(std::string_view text, std::string_view line)
         // of another length cannot match.
         if (current.size() == wanted.size()) {
             folded.clear();
-            AppendFoldedCase(current, folded);
+            AppendFoldedLetterCase(current, folded);
             if (folded == wanted)
                 return index;
         }

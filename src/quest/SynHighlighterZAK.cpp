@@ -2,7 +2,10 @@
 
 #include "core/untLang.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -133,9 +136,6 @@ constexpr std::array<std::uint8_t, 256> makeTrailTable()
 
 constexpr auto kUtf8Trail = makeTrailTable();
 
-constexpr size_t kBucketCount = 162;
-constexpr size_t kMaxBucketWords = 2;
-
 } // namespace
 
 // Filled at compile time, so they are ready before any highlighter exists.
@@ -147,242 +147,243 @@ std::string QuestFilter = "ZAK files (*.qst)|*.qst";
 // ---------------------------------------------------------------------------
 // The scanner
 
-struct TSynZAKSyn::Impl {
-    using TScanner = void (*)(Impl&);
+bool TSynZAKSyn::atLineBreakOrEnd(int p) const
+{
+    if (p >= m_length)
+        return true;
+    const unsigned c = m_line[p];
+    return c == '\r' || c == '\n';
+}
 
-    // The keywords one bucket tests, in order; an empty bucket holds none and so
-    // answers that the run is no keyword.
-    struct TKeywordBucket {
-        std::array<std::string_view, kMaxBucketWords> words{};
-        size_t count = 0;
+// Bytes of the character at p: one, or a UTF-8 lead byte with the continuation
+// bytes that follow it (as many as it announces).
+int TSynZAKSyn::charLength(int p) const
+{
+    const int trail = kUtf8Trail[m_line[p]];
+    const int last = std::min(p + trail, m_length - 1);
+    int q = p;
+    while (q < last && (m_line[q + 1] & 0xC0) == 0x80)
+        ++q;
+    return q - p + 1;
+}
+
+void TSynZAKSyn::fillKeywordBuckets()
+{
+    for (auto& bucket : KeywordBuckets)
+        bucket = TKeywordBucket{};
+    static constexpr std::string_view keywords[] = {
+        "if",    "p",      "and",     "end",     "or",    "cls",   "btn",     "clsb",
+        "else",  "pln",    "inv+",    "inv-",    "clsl",  "then",  "save",    "not",
+        "proc",  "play",   "goto",    "pause",   "music", "quit",  "include", "input",
+        "instr", "anykey", "perkill", "invkill",
     };
-
-    const unsigned char* line = nullptr;
-    int length = 0;
-    int lineIndex = 0;
-    int run = 0;
-    int tokenStart = 0;
-    std::uint8_t tokenKind = TokenLineEnd;
-    int runLength = 0;
-    std::uint8_t state = 0;
-    std::array<TKeywordBucket, kBucketCount> KeywordBuckets{};
-    std::array<TScanner, 256> CharScanners{};
-    std::array<TSynHighlighterAttributes*, 8> attributeOfKind{};
-
-    // The byte at p; the end of the line (and anything beyond it) reads as 0.
-    unsigned at(int p) const { return p < length ? line[p] : 0u; }
-
-    bool atLineBreakOrEnd(int p) const
-    {
-        if (p >= length)
-            return true;
-        const unsigned c = line[p];
-        return c == '\r' || c == '\n';
-    }
-
-    // Bytes of the character at p: one, or a UTF-8 lead byte with the
-    // continuation bytes that follow it (as many as it announces).
-    int charLength(int p) const
-    {
-        int trail = kUtf8Trail[line[p]];
-        int n = 1;
-        while (trail-- > 0 && p + n < length && (line[p + n] & 0xC0) == 0x80)
-            ++n;
-        return n;
-    }
-
-    void fillKeywordBuckets()
-    {
-        for (auto& bucket : KeywordBuckets)
-            bucket = TKeywordBucket{};
-        static constexpr std::string_view keywords[] = {
-            "if",    "p",    "and",     "end",     "or",    "cls",   "btn",    "clsb",
-            "else",  "pln",  "inv+",    "inv-",    "clsl",  "then",  "save",   "not",
-            "proc",  "play", "goto",    "pause",   "music", "quit",  "include", "input",
-            "instr", "anykey", "perkill", "invkill",
-        };
-        for (std::string_view word : keywords) {
-            size_t sum = 0;
-            for (char c : word)
-                sum += CharValue[static_cast<unsigned char>(c)];
-            TKeywordBucket& bucket = KeywordBuckets[sum];
-            bucket.words[bucket.count++] = word;
-        }
-    }
-
-    void fillScanners()
-    {
-        for (int b = 0; b < 256; ++b) {
-            TScanner scanner = &otherProc;
-            if (b == 0)
-                scanner = &lineEndProc;
-            else if (b == '\n')
-                scanner = &lineFeedProc;
-            else if (b == '\r')
-                scanner = &carriageReturnProc;
-            else if (b <= 32)
-                scanner = &spaceProc;
-            else if (b == '#')
-                scanner = &stringProc;
-            else if (b == ':')
-                scanner = &locationProc;
-            else if (b == ';')
-                scanner = &commentProc;
-            else if (IsIdentChar[b])
-                scanner = &identProc;
-            CharScanners[static_cast<size_t>(b)] = scanner;
-        }
-    }
-
-    void next()
-    {
-        tokenStart = run;
-        // The line end keeps the state of the line's last token, so a line that
-        // ends inside an unclosed string reports state 3.
-        if (run < length)
-            state = 0;
-        CharScanners[at(run)](*this);
-    }
-
-    // Sums CharValue over the identifier run at the token start; sets runLength.
-    size_t keywordHash()
-    {
-        const unsigned char* p = line + run;
-        const unsigned char* const end = line + length;
+    for (std::string_view word : keywords) {
         size_t sum = 0;
-        while (p < end && IsIdentChar[*p]) {
-            sum += CharValue[*p];
-            ++p;
+        unsigned char bytes[8] = {};
+        for (size_t i = 0; i < word.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(word[i]);
+            sum += CharValue[bytes[i]];
         }
-        runLength = static_cast<int>(p - (line + run));
-        return sum;
+        std::uint64_t packed = 0;
+        std::memcpy(&packed, bytes, 8);
+        TKeywordBucket& bucket = KeywordBuckets[sum];
+        bucket.packed[bucket.count] = packed;
+        bucket.length[bucket.count] = static_cast<int>(word.size());
+        ++bucket.count;
     }
+}
 
-    // Letters compare by CharValue (any case), signs as themselves.
-    bool bucketHolds(size_t bucketIndex, int start, int n) const
-    {
-        const TKeywordBucket& bucket = KeywordBuckets[bucketIndex];
-        for (size_t w = 0; w < bucket.count; ++w) {
-            const std::string_view word = bucket.words[w];
-            if (static_cast<int>(word.size()) != n)
-                continue;
-            bool same = true;
-            for (int i = 0; i < n && same; ++i) {
-                const unsigned k = static_cast<unsigned char>(word[static_cast<size_t>(i)]);
-                const unsigned c = line[start + i];
-                same = IsIdentChar[k] ? CharValue[k] == CharValue[c] : k == c;
-            }
-            if (same)
-                return true;
-        }
-        return false;
+void TSynZAKSyn::fillScanners()
+{
+    for (int b = 0; b < 256; ++b) {
+        TScanner scanner = &otherProc;
+        if (b == 0)
+            scanner = &lineEndProc;
+        else if (b == '\n')
+            scanner = &lineFeedProc;
+        else if (b == '\r')
+            scanner = &carriageReturnProc;
+        else if (b <= 32)
+            scanner = &spaceProc;
+        else if (b == '#')
+            scanner = &stringProc;
+        else if (b == ':')
+            scanner = &locationProc;
+        else if (b == ';')
+            scanner = &commentProc;
+        else if (IsIdentChar[static_cast<size_t>(b)])
+            scanner = &identProc;
+        CharScanners[static_cast<size_t>(b)] = scanner;
     }
+}
 
-    static void lineEndProc(Impl& s)
-    {
-        if (s.run < s.length) {
-            // A NUL byte inside the line is an ordinary character, so the tokens
-            // still cover the whole line.
-            s.tokenKind = TokenOther;
-            ++s.run;
-            return;
-        }
-        s.tokenKind = TokenLineEnd;
+// Sums CharValue over the identifier run at p; sets the run length. CharValue
+// is non-zero exactly for identifier characters, so one lookup per byte both
+// tests and sums.
+inline size_t TSynZAKSyn::keywordHash(int p)
+{
+    const unsigned char* const begin = m_line + p;
+    const unsigned char* const end = m_line + m_length;
+    const unsigned char* q = begin;
+    size_t sum = 0;
+    while (q < end) {
+        const unsigned value = CharValue[*q];
+        if (value == 0)
+            break;
+        sum += value;
+        ++q;
     }
+    m_runLength = static_cast<int>(q - begin);
+    return sum;
+}
 
-    static void spaceProc(Impl& s)
-    {
-        s.tokenKind = TokenSpace;
-        ++s.run;
-        while (s.run < s.length && s.line[s.run] >= 1 && s.line[s.run] <= 32)
-            ++s.run;
-    }
-
-    static void lineFeedProc(Impl& s)
-    {
-        s.tokenKind = TokenSpace;
-        ++s.run;
-    }
-
-    static void carriageReturnProc(Impl& s)
-    {
-        s.tokenKind = TokenSpace;
-        ++s.run;
-        if (s.at(s.run) == '\n')
-            ++s.run;
-    }
-
-    static void commentProc(Impl& s)
-    {
-        s.tokenKind = TokenComment;
-        int p = s.run + 1;
-        while (!s.atLineBreakOrEnd(p))
-            ++p;
-        s.run = p;
-    }
-
-    static void stringProc(Impl& s)
-    {
-        s.tokenKind = TokenString;
-        s.state = 3;
-        int p = s.run + 1;
-        while (!s.atLineBreakOrEnd(p)) {
-            if (s.line[p++] == '$') {
-                s.state = 0;
-                break;
-            }
-        }
-        s.run = p;
-    }
-
-    static void locationProc(Impl& s)
-    {
-        s.tokenKind = TokenLocation;
-        int p = s.run;
-        for (;;) {
-            if (s.line[p] == ':') {
-                // The character after next: for a non-ASCII character after the
-                // colon that is past its whole UTF-8 sequence.
-                const int next = p + 1;
-                const int afterNext = next < s.length ? next + s.charLength(next) : next + 1;
-                if (s.at(next) == ' ' || s.at(afterNext) == '/') {
-                    s.run = p + 1;
-                    return;
-                }
-            }
-            ++p;
-            if (s.atLineBreakOrEnd(p)) {
-                s.run = p;
-                return;
-            }
+// The n (at most 8) bytes at start with bit 5 set, packed as the keywords are.
+//
+// Keywords compare with the run byte by byte under CharValue, that is letters
+// without regard to case. Setting bit 5 (0x20) of an identifier byte maps a
+// letter to its lower case and '_' to a byte no keyword holds, and leaves the
+// signs '+' and '-' as they are, so comparing the packed bytes with the packed
+// lower-case keyword gives the same answer.
+inline std::uint64_t TSynZAKSyn::packedAt(int start, int n) const
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (start + 8 <= m_length) {
+            std::uint64_t word;
+            std::memcpy(&word, m_line + start, 8);
+            word |= 0x2020202020202020ull;
+            return n >= 8 ? word : word & ((std::uint64_t{1} << (8 * n)) - 1);
         }
     }
+    std::uint64_t word = 0;
+    unsigned char bytes[8] = {};
+    for (int i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(m_line[start + i] | 0x20u);
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
 
-    static void identProc(Impl& s)
-    {
-        const size_t sum = s.keywordHash();
-        const int n = s.runLength;
-        const unsigned sign = s.at(s.run + n);
-        if ((sign == '+' || sign == '-') && sum < kBucketCount && s.bucketHolds(sum, s.run, n + 1)) {
-            s.tokenKind = TokenKeyword;
-            s.run += n + 1;
-            return;
+inline bool TSynZAKSyn::bucketHolds(size_t bucketIndex, std::uint64_t packed, int n) const
+{
+    const TKeywordBucket& bucket = KeywordBuckets[bucketIndex];
+    for (size_t w = 0; w < bucket.count; ++w)
+        if (bucket.length[w] == n && bucket.packed[w] == packed)
+            return true;
+    return false;
+}
+
+// Each scanner starts at the first byte of the token, sets its kind (and the
+// state where it changes it) and returns the position after the token.
+
+int TSynZAKSyn::lineEndProc(TSynZAKSyn& s, int run)
+{
+    if (run < s.m_length) {
+        // A NUL byte inside the line is an ordinary character, so the tokens
+        // still cover the whole line.
+        s.m_tokenKind = TokenOther;
+        return run + 1;
+    }
+    s.m_tokenKind = TokenLineEnd;
+    return run;
+}
+
+int TSynZAKSyn::spaceProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenSpace;
+    int p = run + 1;
+    while (p < s.m_length && s.m_line[p] >= 1 && s.m_line[p] <= 32)
+        ++p;
+    return p;
+}
+
+int TSynZAKSyn::lineFeedProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenSpace;
+    return run + 1;
+}
+
+int TSynZAKSyn::carriageReturnProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenSpace;
+    return s.byteAt(run + 1) == '\n' ? run + 2 : run + 1;
+}
+
+int TSynZAKSyn::commentProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenComment;
+    int p = run + 1;
+    while (!s.atLineBreakOrEnd(p))
+        ++p;
+    return p;
+}
+
+int TSynZAKSyn::stringProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenString;
+    s.m_state = 3;
+    int p = run + 1;
+    while (!s.atLineBreakOrEnd(p)) {
+        if (s.m_line[p++] == '$') {
+            s.m_state = 0;
+            break;
         }
-        if (sum < kBucketCount && s.bucketHolds(sum, s.run, n))
-            s.tokenKind = TokenKeyword;
-        else
-            s.tokenKind = TokenIdentifier;
-        s.run += n;
     }
+    return p;
+}
 
-    static void otherProc(Impl& s)
-    {
-        s.tokenKind = TokenOther;
-        s.run += s.charLength(s.run);
+int TSynZAKSyn::locationProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenLocation;
+    int p = run;
+    for (;;) {
+        if (s.m_line[p] == ':') {
+            // The character after next: for a non-ASCII character after the
+            // colon that is past its whole UTF-8 sequence.
+            const int next = p + 1;
+            const int afterNext = next < s.m_length ? next + s.charLength(next) : next + 1;
+            if (s.byteAt(next) == ' ' || s.byteAt(afterNext) == '/')
+                return p + 1;
+        }
+        ++p;
+        if (s.atLineBreakOrEnd(p))
+            return p;
     }
-};
+}
 
-TSynZAKSyn::TSynZAKSyn() : d(std::make_unique<Impl>())
+int TSynZAKSyn::identProc(TSynZAKSyn& s, int run)
+{
+    const size_t sum = s.keywordHash(run);
+    const int n = s.m_runLength;
+    // No keyword is longer than 7 bytes with its sign.
+    if (sum < kBucketCount && n < 8 && s.KeywordBuckets[sum].count > 0) {
+        // "inv+" and "inv-": the run followed by its sign. The sign adds nothing
+        // to the sum, so the bucket is the run's.
+        const unsigned sign = s.byteAt(run + n);
+        if ((sign == '+' || sign == '-') && s.bucketHolds(sum, s.packedAt(run, n + 1), n + 1)) {
+            s.m_tokenKind = TokenKeyword;
+            return run + n + 1;
+        }
+        if (s.bucketHolds(sum, s.packedAt(run, n), n)) {
+            s.m_tokenKind = TokenKeyword;
+            return run + n;
+        }
+    }
+    s.m_tokenKind = TokenIdentifier;
+    return run + n;
+}
+
+int TSynZAKSyn::otherProc(TSynZAKSyn& s, int run)
+{
+    s.m_tokenKind = TokenOther;
+    const unsigned c = s.m_line[run];
+    if (c < 0x80)
+        return run + 1;
+    // Two-byte sequences (Cyrillic among them) are by far the most frequent.
+    if ((c & 0xE0) == 0xC0 && run + 1 < s.m_length && (s.m_line[run + 1] & 0xC0) == 0x80)
+        return run + 2;
+    return run + s.charLength(run);
+}
+
+TSynZAKSyn::TSynZAKSyn()
 {
     auto add = [this](const char* name, unsigned style, std::optional<TColor> foreground) {
         auto attribute = std::make_unique<TSynHighlighterAttributes>(name);
@@ -397,10 +398,10 @@ TSynZAKSyn::TSynZAKSyn() : d(std::make_unique<Impl>())
     StringAttri = add("String", fsBold, RGBColor(0, 128, 0));
     NotifyOnAttributeChange();
 
-    d->fillKeywordBuckets();
-    d->fillScanners();
-    d->attributeOfKind = {CommentAttri, IdentifierAttri, KeyAttri, nullptr,
-                          SpaceAttri,   KeyAttri,        StringAttri, IdentifierAttri};
+    fillKeywordBuckets();
+    fillScanners();
+    m_attributeOfKind = {CommentAttri, IdentifierAttri, KeyAttri,    nullptr,
+                         SpaceAttri,   KeyAttri,        StringAttri, IdentifierAttri};
 
     // A language file without text 112 keeps the built-in filter rather than
     // leaving the file dialogs without one.
@@ -408,7 +409,7 @@ TSynZAKSyn::TSynZAKSyn() : d(std::make_unique<Impl>())
     if (!filter.empty())
         QuestFilter = std::move(filter);
     DefaultFilter = QuestFilter;
-    d->state = 0;
+    m_state = 0;
 }
 
 TSynZAKSyn::~TSynZAKSyn() = default;
@@ -431,38 +432,8 @@ std::string TSynZAKSyn::SampleSource() const { return {}; }
 
 bool TSynZAKSyn::IsFilterChanged() const { return DefaultFilter != QuestFilter; }
 
-bool TSynZAKSyn::AtLineEnd() const { return d->tokenKind == TokenLineEnd; }
-
-std::uint8_t TSynZAKSyn::LineState() const { return d->state; }
-
 std::string TSynZAKSyn::TokenText() const
 {
-    return std::string(reinterpret_cast<const char*>(d->line) + d->tokenStart,
-                       static_cast<size_t>(d->run - d->tokenStart));
+    return std::string(reinterpret_cast<const char*>(m_line) + m_tokenStart,
+                       static_cast<size_t>(m_run - m_tokenStart));
 }
-
-TSynHighlighterAttributes* TSynZAKSyn::TokenAttributes() const
-{
-    return d->tokenKind < d->attributeOfKind.size() ? d->attributeOfKind[d->tokenKind] : nullptr;
-}
-
-int TSynZAKSyn::TokenKind() const { return d->tokenKind; }
-
-int TSynZAKSyn::TokenStart() const { return d->tokenStart; }
-
-int TSynZAKSyn::TokenLength() const { return d->run - d->tokenStart; }
-
-void TSynZAKSyn::NextToken() { d->next(); }
-
-void TSynZAKSyn::StartLine(std::string_view line, int lineIndex)
-{
-    d->line = reinterpret_cast<const unsigned char*>(line.data());
-    d->length = static_cast<int>(line.size());
-    d->lineIndex = lineIndex;
-    d->run = 0;
-    d->next();
-}
-
-void TSynZAKSyn::SetLineState(std::uint8_t state) { d->state = state; }
-
-void TSynZAKSyn::ResetLineState() { d->state = 0; }

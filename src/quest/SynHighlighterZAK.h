@@ -116,6 +116,9 @@ extern const std::array<std::uint8_t, 256> CharValue;
 // each new highlighter replaces it with language text 112.
 extern std::string QuestFilter;
 
+// The scanning protocol's per-token calls are defined here so that a caller
+// holding a TSynZAKSyn (the class is final) gets them inlined; callers through
+// TSynCustomHighlighter pay one virtual call each.
 class TSynZAKSyn final : public TSynCustomHighlighter {
 public:
     TSynZAKSyn();
@@ -133,20 +136,79 @@ public:
     std::string IdentifierChars() const override;
     std::string SampleSource() const override;
     bool IsFilterChanged() const override;
-    bool AtLineEnd() const override;
-    std::uint8_t LineState() const override;
+    bool AtLineEnd() const override { return m_tokenKind == TokenLineEnd; }
+    std::uint8_t LineState() const override { return m_state; }
     std::string TokenText() const override;
-    TSynHighlighterAttributes* TokenAttributes() const override;
-    int TokenKind() const override;
-    int TokenStart() const override;
-    int TokenLength() const override;
-    void NextToken() override;
-    void StartLine(std::string_view line, int lineIndex) override;
-    void SetLineState(std::uint8_t state) override;
-    void ResetLineState() override;
+    TSynHighlighterAttributes* TokenAttributes() const override { return m_attributeOfKind[m_tokenKind & 7]; }
+    int TokenKind() const override { return m_tokenKind; }
+    int TokenStart() const override { return m_tokenStart; }
+    int TokenLength() const override { return m_run - m_tokenStart; }
+    void NextToken() override
+    {
+        m_tokenStart = m_run;
+        if (m_run < m_length) {
+            m_state = 0;
+            m_run = CharScanners[m_line[m_run]](*this, m_run);
+        } else {
+            // The line end keeps the state of the line's last token, so a line
+            // that ends inside an unclosed string reports state 3.
+            m_run = CharScanners[0](*this, m_run);
+        }
+    }
+    void StartLine(std::string_view line, int lineIndex) override
+    {
+        m_line = reinterpret_cast<const unsigned char*>(line.data());
+        m_length = static_cast<int>(line.size());
+        m_lineIndex = lineIndex;
+        m_run = 0;
+        NextToken();
+    }
+    void SetLineState(std::uint8_t state) override { m_state = state; }
+    void ResetLineState() override { m_state = 0; }
 
 private:
-    // The scanner tables and scanning state are the implementation's own.
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    // Scans the token that starts at the given position; returns its end.
+    using TScanner = int (*)(TSynZAKSyn&, int);
+    static constexpr std::size_t kBucketCount = 162;
+
+    // The keywords one bucket tests, in order; an empty bucket holds none and so
+    // answers that the run is no keyword. Each keyword is kept as its length and
+    // its bytes packed into one number, so that a test is two comparisons.
+    struct TKeywordBucket {
+        std::array<std::uint64_t, 2> packed{};
+        std::array<int, 2> length{};
+        std::size_t count = 0;
+    };
+
+    // The byte at p; the end of the line (and anything beyond it) reads as 0.
+    unsigned byteAt(int p) const { return p < m_length ? m_line[p] : 0u; }
+    bool atLineBreakOrEnd(int p) const;
+    int charLength(int p) const;
+    std::size_t keywordHash(int p);
+    std::uint64_t packedAt(int start, int n) const;
+    bool bucketHolds(std::size_t bucket, std::uint64_t packed, int length) const;
+    void fillKeywordBuckets();
+    void fillScanners();
+
+    static int lineEndProc(TSynZAKSyn& s, int run);
+    static int spaceProc(TSynZAKSyn& s, int run);
+    static int lineFeedProc(TSynZAKSyn& s, int run);
+    static int carriageReturnProc(TSynZAKSyn& s, int run);
+    static int commentProc(TSynZAKSyn& s, int run);
+    static int stringProc(TSynZAKSyn& s, int run);
+    static int locationProc(TSynZAKSyn& s, int run);
+    static int identProc(TSynZAKSyn& s, int run);
+    static int otherProc(TSynZAKSyn& s, int run);
+
+    const unsigned char* m_line = nullptr;
+    int m_length = 0;
+    int m_lineIndex = 0; // stored, not used
+    int m_run = 0;
+    int m_tokenStart = 0;
+    std::uint8_t m_tokenKind = TokenLineEnd;
+    int m_runLength = 0;
+    std::uint8_t m_state = 0;
+    std::array<TKeywordBucket, kBucketCount> KeywordBuckets{};
+    std::array<TScanner, 256> CharScanners{};
+    std::array<TSynHighlighterAttributes*, 8> m_attributeOfKind{};
 };

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <utility>
 
 namespace {
 
@@ -45,6 +44,12 @@ void TNameList::Clear()
     m_index.clear();
 }
 
+void TNameList::Reserve(size_t count)
+{
+    m_items.reserve(count);
+    m_index.reserve(count);
+}
+
 void TNameList::Add(const std::string& name)
 {
     if (m_index.insert(name).second)
@@ -53,17 +58,7 @@ void TNameList::Add(const std::string& name)
 
 TExplodeResult ExplodeByChar(char separator, std::string_view text)
 {
-    TExplodeResult pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t pos = text.find(separator, start);
-        if (pos == std::string_view::npos) {
-            pieces.emplace_back(text.substr(start));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
+    return SplitBySeparator(text, std::string_view(&separator, 1));
 }
 
 TExplodeResult ExplodeByLength(int size, std::string_view text)
@@ -139,8 +134,20 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
 {
     UsedNames.Clear();
     std::vector<std::string> output(1); // line 1 is filled at the end
-    // Each definition with its case-folded form, which the sort compares.
-    std::vector<std::pair<std::string, std::string>> definitions;
+
+    // The definitions live in one buffer and their case-folded sort keys in
+    // another, so a large export does not allocate per piece.
+    struct TDefinition {
+        size_t textAt, textSize, keyAt, keySize;
+    };
+    std::vector<TDefinition> definitions;
+    std::string texts, keys;
+    size_t sourceSize = 0;
+    for (std::string_view source : sourceLines)
+        sourceSize += source.size();
+    UsedNames.Reserve(sourceSize / kPieceLength + sourceLines.size());
+    texts.reserve(sourceSize * 4);
+    keys.reserve(sourceSize * 4);
 
     for (std::string_view source : sourceLines) {
         std::string_view t = TrimView(source);
@@ -160,9 +167,16 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
                 line += "#%";
                 line += name;
                 line += '$';
-                std::string definition = "&" + name + "=\"" + piece + "\"";
-                std::string key = FoldCase(definition);
-                definitions.emplace_back(std::move(key), std::move(definition));
+                TDefinition d{texts.size(), 0, keys.size(), 0};
+                texts += '&';
+                texts += name;
+                texts += "=\"";
+                texts += piece;
+                texts += '"';
+                d.textSize = texts.size() - d.textAt;
+                AppendFoldedLetterCase(std::string_view(texts).substr(d.textAt, d.textSize), keys);
+                d.keySize = keys.size() - d.keyAt;
+                definitions.push_back(d);
             }
             if (p + 1 < parts.size())
                 line += '&';
@@ -170,15 +184,19 @@ std::vector<std::string> GromoletLines(const std::vector<std::string_view>& sour
         output.push_back(std::move(line));
     }
 
-    std::sort(definitions.begin(), definitions.end());
+    const std::string_view allTexts(texts), allKeys(keys);
+    auto text = [&](const TDefinition& d) { return allTexts.substr(d.textAt, d.textSize); };
+    auto key = [&](const TDefinition& d) { return allKeys.substr(d.keyAt, d.keySize); };
+    // Case-insensitive order; the exact text breaks ties so a seed fixes the file.
+    std::sort(definitions.begin(), definitions.end(), [&](const TDefinition& a, const TDefinition& b) {
+        const int byKey = key(a).compare(key(b));
+        return byKey != 0 ? byKey < 0 : text(a) < text(b);
+    });
     std::string& first = output.front();
-    size_t total = 3;
-    for (const auto& d : definitions)
-        total += d.second.size();
-    first.reserve(total);
+    first.reserve(3 + texts.size());
     first = "cls";
-    for (const auto& d : definitions)
-        first += d.second;
+    for (const TDefinition& d : definitions)
+        first += text(d);
     return output;
 }
 
@@ -195,23 +213,15 @@ TExportResult ExportGromolet(const std::string& fileName)
     if (!ReadExportSource(fileName, bytes, result.error))
         return result;
 
-    TTextFormat format;
-    std::string text;
-    if (DetectUtf8(bytes)) {
-        format.encoding = TTextEncoding::Utf8;
-        format.bom = HasUtf8Bom(bytes);
-        text = format.bom ? bytes.substr(3) : std::move(bytes);
-    } else {
-        text = Cp1251ToUtf8(bytes);
-    }
-
+    // Work in UTF-8 and write back in the source's own code page (and BOM).
+    const TDecodedText source = DecodeText(bytes);
     std::string utf8;
-    for (const std::string& line : GromoletLines(SplitLines(text))) {
+    for (const std::string& line : GromoletLines(SplitLines(source.text))) {
         utf8 += line;
         utf8 += "\r\n";
     }
     std::string out;
-    if (!EncodeText(utf8, format, out)) {
+    if (!EncodeText(utf8, source.format, out)) {
         result.error = "Cannot store the export of \"" + fileName + "\" in its code page";
         return result;
     }

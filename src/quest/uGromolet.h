@@ -34,6 +34,7 @@ const std::vector<std::string_view>& ScrambleAlphabet();
 class TNameList {
 public:
     void Clear();
+    void Reserve(size_t count);
     bool Contains(const std::string& name) const { return m_index.count(name) != 0; }
     void Add(const std::string& name);
     size_t Count() const { return m_items.size(); }

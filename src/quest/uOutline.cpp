@@ -4,6 +4,7 @@
 #include "core/uUtils.h"
 #include "quest/uTextCase.h"
 
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -96,7 +97,7 @@ private:
     void addItem(std::string_view name)
     {
         m_key.clear();
-        AppendFoldedCase(name, m_key);
+        AppendFoldedLetterCase(name, m_key);
         if (m_seen.insert(m_key).second)
             m_out.Inventory.emplace_back(name);
     }
@@ -112,20 +113,29 @@ TOutline ScanOutline(std::string_view text)
 {
     TOutline out;
     TOutlineScanner scanner(out);
-    const char* const data = text.data();
-    const size_t n = text.size();
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        scanner.scanLine(std::string_view(data + start, i - start));
-        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // The next CR and the next LF, each searched again only once passed, so a
+    // file with one kind of line break costs one memchr pass for the other.
+    auto next = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* cr = next(p, '\r');
+    const char* lf = next(p, '\n');
+    while (p < end) {
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        const char* br = cr < lf ? cr : lf;
+        scanner.scanLine(std::string_view(p, static_cast<size_t>(br - p)));
+        if (br == end)
+            break;
+        p = br + 1;
+        if (*br == '\r' && p < end && *p == '\n')
+            ++p;
     }
-    if (start < n)
-        scanner.scanLine(std::string_view(data + start, n - start));
     return out;
 }
 

@@ -411,7 +411,7 @@ TEST(Gromolet, DefinitionsAreSortedIgnoringLatinAndCyrillicCase)
     const Decoded d = decodeGromolet(GromoletLines(views(src)));
     ASSERT_GT(d.definitions.size(), 500u);
     for (size_t i = 1; i < d.definitions.size(); ++i)
-        EXPECT_LE(FoldCase(d.definitions[i - 1]), FoldCase(d.definitions[i])) << i;
+        EXPECT_LE(FoldLetterCase(d.definitions[i - 1]), FoldLetterCase(d.definitions[i])) << i;
     // The random names scatter the definitions: file order is not draw order.
     std::vector<std::string> drawOrder;
     for (const auto& n : UsedNames.Items())

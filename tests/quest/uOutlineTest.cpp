@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 void PrintTo(const TOutline& o, std::ostream* os)
 {
     *os << "Locations {";
@@ -116,8 +118,8 @@ protected:
     void SetUp() override
     {
         m_root = std::filesystem::temp_directory_path()
-                 / ("zak_keywords_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-                    + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 / ("zak_keywords_" + std::to_string(::getpid()) + "_"
+                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_root / "data" / "languages");
         m_savedFolder = AppFolder;
         m_savedFile = LanguageFileName;

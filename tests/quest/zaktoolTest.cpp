@@ -1,0 +1,263 @@
+// Runs the built zaktool program on fixture files and checks what it prints
+// and how it exits.
+#include "core/uCodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(ZAK_FIXTURES_DIR) / "quest" / "zaktool";
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& p)
+{
+    std::string bytes;
+    ReadFileBytes(p.string(), bytes);
+    return bytes;
+}
+
+// Starts zaktool with the arguments (no shell involved) and collects its output.
+RunResult runTool(const std::vector<std::string>& args)
+{
+    const fs::path tmp = fs::temp_directory_path();
+    const std::string stem = "zaktool_run_" + std::to_string(::getpid());
+    const fs::path outFile = tmp / (stem + ".out"), errFile = tmp / (stem + ".err");
+    const std::string program = std::string(ZAK_BIN_DIR) + "/zaktool";
+
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    RunResult r;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0) << "cannot start " << program;
+    if (rc != 0)
+        return r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readAll(outFile);
+    r.err = readAll(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+// Compares with a golden file; on a mismatch the actual output is written
+// beside it as .new for a reviewer to compare.
+void expectGolden(const std::string& actual, const std::string& goldenName)
+{
+    const fs::path golden = kFixtures / goldenName;
+    const std::string expected = readAll(golden);
+    EXPECT_EQ(actual, expected) << "see " << golden.string() << ".new";
+    if (actual != expected)
+        std::ofstream(golden.string() + ".new", std::ios::binary) << actual;
+}
+
+// The same quest stored with every line break and in both code pages.
+class SampleFile : public ::testing::TestWithParam<const char*> {
+protected:
+    std::string path() const { return (kFixtures / GetParam()).string(); }
+};
+
+TEST_P(SampleFile, TokensOneOutputLinePerSourceLine)
+{
+    const RunResult r = runTool({"tokens", path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expectGolden(r.out, "sample.tokens");
+}
+
+TEST_P(SampleFile, TokenStatsCountLinesBytesAndKinds)
+{
+    const RunResult r = runTool({"tokens", "--stats", path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string expected = "lines 13\nbytes " + std::to_string(fs::file_size(path()))
+                                 + "\nkind0 1\nkind1 2\nkind2 11\nkind3 13\nkind4 14\nkind5 2\nkind6 2\nkind7 24\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_P(SampleFile, OutlineListsLocationsThenItems)
+{
+    const RunResult r = runTool({"outline", path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expectGolden(r.out, "sample.outline");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zaktool, SampleFile,
+                         ::testing::Values("crlf_cp1251.qst", "cr_cp1251.qst", "lf_utf8.qst",
+                                           "crlf_utf8.qst"),
+                         [](const auto& info) {
+                             std::string n = fs::path(info.param).stem().string();
+                             n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
+                             return n;
+                         });
+
+TEST(Zaktool, EmptyFilePrintsNothing)
+{
+    const fs::path empty = fs::temp_directory_path() / ("zaktool_empty_" + std::to_string(::getpid()) + ".qst");
+    std::ofstream(empty).close();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tokens", empty.string()}, {"outline", empty.string()}}) {
+        const RunResult r = runTool(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "");
+    }
+    fs::remove(empty);
+}
+
+// ---- exports ----------------------------------------------------------------
+
+class ZaktoolExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("zaktool_export_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::copy_file(kFixtures / "crlf_cp1251.qst", m_dir / "game.qst");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string source() const { return (m_dir / "game.qst").string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(ZaktoolExport, Qs1WritesBesideTheSourceAndPrintsThePath)
+{
+    const RunResult r = runTool({"export", "qs1", source()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const fs::path target = m_dir / "game.qs1";
+    EXPECT_EQ(r.out, target.string() + "\n");
+    const std::string encoded = readAll(target);
+    ASSERT_EQ(encoded.size(), fs::file_size(source()));
+    EXPECT_EQ(static_cast<unsigned char>(encoded[0]), 287 - ':');
+    EXPECT_EQ(encoded.substr(6, 2), "\r\n");
+}
+
+TEST_F(ZaktoolExport, GromoletSeedGivesTheSameFileAndAnotherSeedAnother)
+{
+    const fs::path target = m_dir / "game.enc.qst";
+    const RunResult a = runTool({"export", "gromolet", "--seed", "17", source()});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out, target.string() + "\n");
+    const std::string first = readAll(target);
+    EXPECT_EQ(first.substr(0, 4), "cls&");
+
+    ASSERT_EQ(runTool({"export", "gromolet", "--seed", "17", source()}).exitCode, 0);
+    EXPECT_EQ(readAll(target), first);
+    ASSERT_EQ(runTool({"export", "gromolet", "--seed", "18", source()}).exitCode, 0);
+    EXPECT_NE(readAll(target), first);
+    ASSERT_EQ(runTool({"export", "gromolet", source()}).exitCode, 0);
+    EXPECT_NE(readAll(target), first);
+}
+
+TEST_F(ZaktoolExport, UnwritableTargetExitsWithTwo)
+{
+    fs::create_directory(m_dir / "game.enc.qst");
+    const RunResult r = runTool({"export", "gromolet", source()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("game.enc.qst"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// ---- missing files and wrong usage ----------------------------------------------
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kMissing = (fs::temp_directory_path() / "zaktool_no_such_file.qst").string();
+
+class MissingFile : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(MissingFile, ExitsWithTwoAndOneLineOnStandardError)
+{
+    const RunResult r = runTool(GetParam().args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("zaktool_no_such_file.qst"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zaktool_no_such_file.qs1"));
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zaktool_no_such_file.enc.qst"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zaktool, MissingFile,
+    ::testing::Values(ArgsCase{"Tokens", {"tokens", kMissing}},
+                      ArgsCase{"TokenStats", {"tokens", "--stats", kMissing}},
+                      ArgsCase{"Outline", {"outline", kMissing}},
+                      ArgsCase{"ExportQs1", {"export", "qs1", kMissing}},
+                      ArgsCase{"ExportGromolet", {"export", "gromolet", "--seed", "1", kMissing}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class WrongUsage : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(WrongUsage, ExitsWithOneAndShowsUsage)
+{
+    const RunResult r = runTool(GetParam().args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage: zaktool"), std::string::npos) << r.err;
+}
+
+const std::string kSample = (kFixtures / "lf_utf8.qst").string();
+
+INSTANTIATE_TEST_SUITE_P(
+    Zaktool, WrongUsage,
+    ::testing::Values(ArgsCase{"NoArguments", {}},
+                      ArgsCase{"UnknownCommand", {"colour", kSample}},
+                      ArgsCase{"TokensWithoutFile", {"tokens"}},
+                      ArgsCase{"StatsWithoutFile", {"tokens", "--stats"}},
+                      ArgsCase{"TokensTwoFiles", {"tokens", kSample, kSample}},
+                      ArgsCase{"StatsAfterFile", {"tokens", kSample, "--stats"}},
+                      ArgsCase{"OutlineWithoutFile", {"outline"}},
+                      ArgsCase{"ExportWithoutMethod", {"export", kSample}},
+                      ArgsCase{"UnknownMethod", {"export", "qs2", kSample}},
+                      ArgsCase{"SeedNotANumber", {"export", "gromolet", "--seed", "x1", kSample}},
+                      ArgsCase{"SeedNegative", {"export", "gromolet", "--seed", "-1", kSample}},
+                      ArgsCase{"SeedWithoutFile", {"export", "gromolet", "--seed", "5"}},
+                      ArgsCase{"SeedForQs1", {"export", "qs1", "--seed", "5", kSample}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Zaktool, HelpGoesToStandardOutput)
+{
+    const RunResult r = runTool({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("usage: zaktool"), std::string::npos);
+}
+
+} // namespace
