@@ -1042,7 +1042,8 @@ void TEditorForm::pmnuEditorPopup(const QPoint& globalPos)
 
 void TEditorForm::mAddSnippetClick()
 {
-    if (mAddSnippet->isEnabled() && EditorServices().AddSnippet)
+    // Also reached by its shortcut, so the selection is checked here.
+    if (Document && Document->CopyEnabled() && EditorServices().AddSnippet)
         EditorServices().AddSnippet(*this);
 }
 
