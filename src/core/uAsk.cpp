@@ -1,6 +1,7 @@
 #include "core/uAsk.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -89,6 +90,15 @@ TQtPrompts& qtPrompts()
 IUserPrompts* g_installed = nullptr;
 
 } // namespace
+
+bool IUserPrompts::chooseColor(QColor& color)
+{
+    const QColor chosen = QColorDialog::getColor(color, DialogParent());
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
 
 IUserPrompts& UserPrompts() { return g_installed ? *g_installed : qtPrompts(); }
 
