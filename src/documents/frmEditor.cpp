@@ -142,6 +142,14 @@ bool DefaultAskSaveFileName(QString& fileName, TSynCustomHighlighter* highlighte
 
 // ===================================================================== TEditor
 
+TEditor::~TEditor()
+{
+    // Only when the registry was dropped before the window: the window must
+    // not reach back to a document that is gone.
+    if (Window)
+        Window->Document = nullptr;
+}
+
 void TEditor::SetFileName(const QString& path)
 {
     if (path == FilePath)
