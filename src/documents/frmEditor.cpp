@@ -624,9 +624,13 @@ void TEditorForm::FormShow()
     applyTexts();
     mAddSnippet->setText(langText(659));
     LoadKeywords();
-    // The panel starts wide enough for the captions of its three pages.
-    const int wanted = std::max(180, PageControl1->tabBar()->sizeHint().width());
+    // The panel starts wide enough for the captions of its three pages, but
+    // never takes more than a third of a window wider than 600 pixels; in a
+    // narrower window the captions are elided and the editor keeps the room.
     const QList<int> sizes = Splitter1->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    const int wanted = std::max(180, std::min(PageControl1->tabBar()->sizeHint().width(),
+                                              std::max(200, total / 3)));
     if (sizes.size() == 2 && sizes[0] < wanted)
         Splitter1->setSizes({wanted, std::max(0, sizes[0] + sizes[1] - wanted)});
 }
