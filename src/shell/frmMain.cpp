@@ -9,10 +9,13 @@
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
+#include "projects/uSetProjectFile.h"
 #include "shell/uAppIcons.h"
+#include "shell/uConfig.h"
 #include "shell/uHints.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uProgramInfo.h"
+#include "shell/uRunQuestUi.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uSnippets.h"
 
@@ -55,6 +58,16 @@ void forEachDocumentLastFirst(const std::function<void(IDocument&)>& fn)
     for (int i = DocumentFactory->GetCount() - 1; i >= 0; --i)
         if (const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i))
             fn(*doc);
+}
+
+// What the project commands need of the main window.
+TProjectHost projectHost(TMainForm* window)
+{
+    TProjectHost host;
+    host.CloseAll = [window] { window->actFileCloseAllExecute(); };
+    host.OpenDocumentFile = [window](const QString& name) { window->OpenDocumentFile(name); };
+    host.RebuildRecentDropDown = [window] { window->RebuildRecentDropDown(); };
+    return host;
 }
 
 void showError(const std::string& message)
@@ -537,9 +550,7 @@ void TMainForm::actFileRunUpdate()
 
 void TMainForm::actConfigProjectUpdate()
 {
-    // Enabled while a project is open and a named document is active; projects
-    // arrive with their own issue, so there is never a project yet.
-    actConfigProject->setEnabled(false);
+    actConfigProject->setEnabled(TfSetProjectFile::ConfigProjectEnabled());
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -596,15 +607,9 @@ void TMainForm::actAboutExecute()
         fZAKEditAbout->exec();
 }
 
-void TMainForm::actFileRunExecute()
-{
-    // Running a quest arrives with its own issue (RunQuest without options).
-}
+void TMainForm::actFileRunExecute() { RunQuest(QString()); }
 
-void TMainForm::actFileRunDebugExecute()
-{
-    // Running a quest arrives with its own issue (RunQuest with the debug options).
-}
+void TMainForm::actFileRunDebugExecute() { RunQuest(fConfig ? fConfig->RunDebugOptions() : QString()); }
 
 void TMainForm::actLanguageExecute()
 {
@@ -630,7 +635,8 @@ void TMainForm::actHelpExecute()
 
 void TMainForm::actConfigExecute()
 {
-    // The options dialog arrives with its own issue.
+    if (fConfig)
+        fConfig->exec();
 }
 
 void TMainForm::actSnippetsExecute()
@@ -641,17 +647,20 @@ void TMainForm::actSnippetsExecute()
 
 void TMainForm::actConfigProjectExecute()
 {
-    // The project dialog arrives with the projects issue.
+    if (fSetProjectFile)
+        fSetProjectFile->ConfigProject();
 }
 
 void TMainForm::actOpenProjectExecute()
 {
-    // Opening a project arrives with the projects issue.
+    if (fSetProjectFile)
+        fSetProjectFile->OpenProject(dlgOpenProject, projectHost(this));
 }
 
 void TMainForm::actNewProjectExecute()
 {
-    // Creating a project arrives with the projects issue.
+    if (fSetProjectFile)
+        fSetProjectFile->NewProject(dlgSaveProject, projectHost(this));
 }
 
 void TMainForm::mFileClick()
@@ -755,7 +764,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void ApplyAutoSaveSettings()
 {
-    // Until the options dialog exists: autosave on, every 10 minutes.
-    if (MainForm)
-        MainForm->SetAutoSave(true, 10);
+    // The timer does not run before the options dialog has set it up.
+    if (fConfig)
+        fConfig->ApplyAutoSaveSettings();
 }

@@ -4,8 +4,10 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/uEditAppIntfs.h"
+#include "projects/uSetProjectFile.h"
 #include "quest/uEncrypt.h"
 #include "shell/frmMainWorkbook.h"
+#include "shell/uConfig.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippets.h"
@@ -40,11 +42,15 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     fZAKEditAbout = new TfZAKEditAbout(g_mainWindow);
     frmSelLang = new TfrmSelLang(g_mainWindow);
     QObject::connect(frmSelLang, &TfrmSelLang::languageChanged, g_mainWindow, &TMainForm::LanguageChanged);
+    // The options dialog reads its settings and arms the autosave timer.
+    fConfig = new TfConfig([window = g_mainWindow](bool on, int minutes) { window->SetAutoSave(on, minutes); },
+                           g_mainWindow);
     fSnippets = new TfSnippets(SnippetDocumentsFolder(), g_mainWindow);
     fAddSnippet = new TfAddSnippet(fSnippets, g_mainWindow);
     fEncrypt = new TfEncrypt(g_mainWindow);
-    // The options dialog arms the autosave timer when it is created.
-    ApplyAutoSaveSettings();
+    // Every run starts without a project.
+    ProjectFileName.clear();
+    fSetProjectFile = new TfSetProjectFile(g_mainWindow);
     return g_mainWindow;
 }
 
@@ -66,6 +72,9 @@ void ShutDownApplication()
     delete g_mainWindow; // its dialogs go with it
     g_mainWindow = nullptr;
     frmSelLang = nullptr;
+    fConfig = nullptr;
+    fSetProjectFile = nullptr;
+    ProjectFileName.clear();
     ActiveDocument.reset();
     ActiveEditActions.reset();
     ActiveFileActions.reset();

@@ -6,6 +6,7 @@
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
 #include "shell/frmMain.h"
+#include "shell/uConfig.h"
 #include "shell/uProgramInfo.h"
 #include "shell/uVersion.h"
 
@@ -197,6 +198,9 @@ QString CVDateText(const QDate& date) { return QLocale::system().toString(date, 
 
 bool CheckVersionAllowed()
 {
+    // The options dialog holds the live choice; before it exists, the settings file.
+    if (fConfig)
+        return fConfig->CheckNewVersion();
     return TIniFile(SettingsFileName()).ReadBool("Options", "CheckVersion", true);
 }
 

@@ -51,8 +51,8 @@ bool IsOnline();
 TPageFetch FetchPage(const QUrl& url, int timeoutMs);
 // The text of a date as CVDate holds it: the user's short date format.
 QString CVDateText(const QDate& date);
-// Whether the options let the check run at start (section Options, key
-// CheckVersion, default on).
+// Whether the options let the check run at start: the options dialog's check
+// box, or without the dialog section Options, key CheckVersion (default on).
 bool CheckVersionAllowed();
 
 // The check. Not forced, it does nothing when CVDate holds today's date; it

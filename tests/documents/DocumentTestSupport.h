@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +200,14 @@ protected:
         std::string bytes;
         EXPECT_TRUE(ReadFileBytes(file.toStdString(), bytes));
         return bytes;
+    }
+
+    static QStringList entries(const QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
     }
 
     QStringList tabTitles() const

@@ -473,4 +473,31 @@ TEST_F(Documents, ColoursReachTheEditorTheListsAndTheHighlighter)
     EXPECT_EQ(form->Highlighter->KeyAttri->Foreground(), RGBColor(200, 0, 0));
 }
 
+TEST_F(Documents, ApplyLanguageReTextsTheWindowButNotAddSnippet)
+{
+    auto doc = open();
+    LanguageFileName = "other.lng";
+    LanguageTable->LoadLanguage();
+    doc->ApplyLanguage();
+    TEditorForm* form = formOf(doc);
+    EXPECT_EQ(form->PageControl1->tabText(0), "Words two");
+    EXPECT_EQ(form->cmdNewLoc->toolTip(), "") << "a text the language lacks is empty";
+    EXPECT_EQ(form->mAddSnippet->text(), "Add Snippet");
+    EXPECT_EQ(entries(form->KeywordsBox), QStringList{"cls"});
+    EXPECT_EQ(UntitledText, "Nameless");
+}
+
+TEST_F(Documents, CloseButtonClosesAndActivatesTheLastDocument)
+{
+    auto first = open();
+    auto second = open();
+    formOf(first)->BringToView();
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    QTest::mouseClick(formOf(first)->cmdClose, Qt::LeftButton);
+    flushDeletes();
+    EXPECT_FALSE(first->HasWindow());
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->currentWidget(), formOf(second)->parentWidget());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // commands and the popup menu.
 #include "DocumentTestSupport.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
@@ -21,14 +22,6 @@ protected:
         const QString file = path("quest" + QString::number(++m_files) + ".qst");
         writeBytes(file, text);
         return open(file);
-    }
-
-    static QStringList entries(const QListWidget* list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
     }
 
     static void doubleClick(QListWidget* list, int row)
@@ -324,6 +317,22 @@ TEST_F(Panel, PopupOffersTheEditCommandsInOrder)
     EXPECT_EQ(captions, (QStringList{"Add Snippet", "-", "&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste",
                                      "De&lete", "-", "Select &All"}));
     form->pmnuEditor->hide();
+}
+
+TEST_F(Panel, NewLocationDialogAsksAfreshEachTime)
+{
+    auto doc = quest("pln a");
+    names.names = {QString("  Cave  ")};
+    formOf(doc)->cmdNewLocClick();
+    TfrmNewLocation* dialog = NewLocationDialog(formOf(doc));
+    EXPECT_EQ(dialog->windowTitle(), "Add a new location");
+    EXPECT_EQ(dialog->Label1->text(), "Location title");
+    EXPECT_EQ(NewLocName, "Cave");
+
+    names.names = {std::nullopt};
+    formOf(doc)->cmdNewProcClick();
+    EXPECT_EQ(dialog->windowTitle(), "Add a procedure call");
+    EXPECT_EQ(NewLocName, "") << "Escape leaves the name empty";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // running workbook: the commands that open them, Insert and Add Snippet
 // through the document windows, and the new-version timer.
 #include "quest/uEncrypt.h"
+#include "shell/uConfig.h"
 #include "shell/uProgramInfo.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uAddSnippet.h"
@@ -173,7 +174,7 @@ TEST_F(VersionTimer, TickChecksOnceADayWhenTheOptionAllows)
 
 TEST_F(VersionTimer, TickDoesNothingWhenTheOptionIsOff)
 {
-    writeSetting("Options", "CheckVersion", "0");
+    fConfig->CheckNewVersionCheckBox->setChecked(false);
     window->CheckVersionTimerTimer();
     EXPECT_EQ(requests, 0);
     EXPECT_TRUE(captions.isEmpty());
