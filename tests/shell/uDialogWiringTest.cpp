@@ -11,6 +11,7 @@
 #include "documents/uSynEditControl.h"
 #include "shell/ShellTestSupport.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
