@@ -13,6 +13,7 @@
 #include "shell/frmMainWorkbook.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uStartup.h"
+#include "shell/uZAKEditAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,7 @@ protected:
     IUserPrompts* previousPrompts = nullptr;
     TWorkbookMainForm* window = nullptr;
     QString previousCurrent;
+    int versionFetches = 0;
 
     void SetUp() override
     {
@@ -98,6 +100,16 @@ protected:
         previousPrompts = SetUserPrompts(&prompts);
         previousCurrent = QDir::currentPath();
         DocumentFactory = MakeEditorFactory();
+        // The new-version check never leaves the machine in these tests: the fetch
+        // only counts its calls and fails.
+        VersionCheckEnv().Online = [] { return true; };
+        VersionCheckEnv().Fetch = [this](const QUrl&, int) {
+            ++versionFetches;
+            TPageFetch page;
+            page.error = QStringLiteral("no network in tests");
+            return page;
+        };
+        VersionCheckEnv().PauseMs = 0;
     }
 
     void TearDown() override
@@ -107,6 +119,7 @@ protected:
         QDir::setCurrent(previousCurrent);
         SetUserPrompts(previousPrompts);
         DocumentFactory = MakeEditorFactory();
+        ResetVersionCheckEnv();
     }
 
     void copyLanguages(const QString& from)

@@ -465,6 +465,7 @@ TEST_F(Workbook, NewVersionTimerTicksOnce)
     EXPECT_EQ(window->CheckVersionTimer->interval(), 2000);
     window->CheckVersionTimerTimer();
     EXPECT_FALSE(window->CheckVersionTimer->isActive());
+    EXPECT_EQ(versionFetches, 1); // the tick ran the check once
 }
 
 TEST_F(Workbook, MinimisingWithoutATrayMinimisesNormally)

@@ -143,6 +143,7 @@ protected:
         });
         TVersionCheckEnv& env = VersionCheckEnv();
         env.HomePage = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+        env.Fetch = FetchPage; // the real fetch, against the loopback server only
         env.Online = [] { return true; };
         env.Today = [] { return QDate(2026, 5, 4); };
         env.PauseMs = 10;
