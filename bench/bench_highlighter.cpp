@@ -1,6 +1,7 @@
 // Highlighter throughput over a large generated quest, beside a plain loop that
 // looks every byte of the same text up in a 256-entry table. The highlighter
 // must reach at least 0.2 of the loop's speed.
+#include "QuestGenerator.h"
 #include "core/uCodePage.h"
 #include "quest/SynHighlighterZAK.h"
 
@@ -9,52 +10,25 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr int kLocations = 12'000; // 12,000 locations of 17 lines each: 204,000 lines
-// Each benchmark runs several times and the ratio uses each one's best run, so
-// that other work on the machine disturbs the comparison less.
-constexpr int kRepetitions = 5;
+constexpr std::size_t kLines = 204'000;
 
 struct TQuest {
     std::string text;
     std::vector<std::string_view> lines;
 };
 
-// A quest in UTF-8 with locations, buttons, inventory, comments, strings and
-// Russian text, as authors write them.
 const TQuest& generatedQuest()
 {
     static const TQuest quest = [] {
         TQuest q;
-        std::string& t = q.text;
-        t.reserve(static_cast<size_t>(kLocations) * 900);
-        for (int i = 0; i < kLocations; ++i) {
-            const std::string n = std::to_string(i);
-            const std::string next = std::to_string((i + 1) % kLocations);
-            t += "; Локация " + n + ": описание комнаты и предметов\r\n";
-            t += ":room" + n + "\r\n";
-            t += "cls\r\n";
-            t += "pln Вы находитесь в комнате номер " + n + ". Здесь темно и сыро.\r\n";
-            t += "pln На стене висит старая картина; под ней стоит сундук.\r\n";
-            t += "\tif lamp then pln #Лампа освещает всё вокруг.$ else pln Ничего не видно.\r\n";
-            t += "if not key" + n + " then inv+ 1,Ключ от двери " + n + " & pln Вы нашли ключ!\r\n";
-            t += "inv+ lamp\r\n";
-            t += "if Ключ then inv- Ключ & goto room" + next + "\r\n";
-            t += "proc common ; общие действия\r\n";
-            t += "pln #Сообщение для игрока " + n + "$ & pause 500\r\n";
-            t += "btn room" + next + ",Идти дальше\r\n";
-            t += "btn examine" + n + ",Осмотреть сундук\r\n";
-            t += "btn exit,Выйти из игры\r\n";
-            t += "music theme.mid & play step.wav\r\n";
-            t += "end\r\n";
-            t += "\r\n";
-        }
+        q.text = GenerateQuest(kLines);
         q.lines = SplitLines(q.text);
         return q;
     }();
@@ -102,7 +76,7 @@ void BM_Highlighter(benchmark::State& state)
     setBytes(state, quest);
     state.counters["lines"] = static_cast<double>(quest.lines.size());
 }
-BENCHMARK(BM_Highlighter)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_Highlighter)->Unit(benchmark::kMillisecond);
 
 void BM_HighlighterThroughBase(benchmark::State& state)
 {
@@ -114,7 +88,7 @@ void BM_HighlighterThroughBase(benchmark::State& state)
         scanQuest(*hl, quest);
     setBytes(state, quest);
 }
-BENCHMARK(BM_HighlighterThroughBase)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_HighlighterThroughBase)->Unit(benchmark::kMillisecond);
 
 // The same reading each token with TokenText, which copies it.
 void BM_HighlighterTokenText(benchmark::State& state)
@@ -138,41 +112,75 @@ void BM_HighlighterTokenText(benchmark::State& state)
     }
     setBytes(state, quest);
 }
-BENCHMARK(BM_HighlighterTokenText)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_HighlighterTokenText)->Unit(benchmark::kMillisecond);
 
 // Reference: every byte of the text looked up in a 256-entry table.
+struct TByteTable {
+    std::array<std::uint32_t, 256> values{};
+    TByteTable()
+    {
+        for (size_t b = 0; b < values.size(); ++b)
+            values[b] = static_cast<std::uint32_t>(b * 2654435761u >> 24);
+    }
+    void scan(std::string_view text) const
+    {
+        std::uint32_t sum = 0;
+        for (unsigned char c : text)
+            sum += values[c];
+        benchmark::DoNotOptimize(sum);
+    }
+};
+
 void BM_ByteTableLoop(benchmark::State& state)
 {
     const TQuest& quest = generatedQuest();
-    std::array<std::uint32_t, 256> table{};
-    for (size_t b = 0; b < table.size(); ++b)
-        table[b] = static_cast<std::uint32_t>(b * 2654435761u >> 24);
-    for (auto _ : state) {
-        std::uint32_t sum = 0;
-        for (unsigned char c : quest.text)
-            sum += table[c];
-        benchmark::DoNotOptimize(sum);
-    }
+    const TByteTable table;
+    for (auto _ : state)
+        table.scan(quest.text);
     setBytes(state, quest);
 }
-BENCHMARK(BM_ByteTableLoop)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_ByteTableLoop)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each benchmark's best throughput for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it == run.counters.end() || run.run_type != Run::RT_Iteration)
-                continue;
-            double& best = bytesPerSecond[run.run_name.function_name];
-            best = std::max(best, it->second.value);
-        }
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The ratio the issue asks for, measured in pairs: each iteration times one pass
+// of the byte loop and one pass of the highlighter back to back, so that other
+// work on the machine disturbs both alike; the counter is the median of the
+// pairs' ratios (highlighter speed / loop speed).
+double g_medianRatio = 0;
+
+void BM_HighlighterToByteLoopRatio(benchmark::State& state)
+{
+    const TQuest& quest = generatedQuest();
+    const TByteTable table;
+    TSynZAKSyn hl;
+    std::vector<double> ratios;
+    double loopSeconds = 0;
+    double highlighterSeconds = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        table.scan(quest.text);
+        const double t1 = threadSeconds();
+        scanQuest(hl, quest);
+        const double t2 = threadSeconds();
+        loopSeconds += t1 - t0;
+        highlighterSeconds += t2 - t1;
+        if (t2 > t1)
+            ratios.push_back((t1 - t0) / (t2 - t1));
     }
-    std::map<std::string, double> bytesPerSecond;
-};
+    std::sort(ratios.begin(), ratios.end());
+    g_medianRatio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    const double megabytes = static_cast<double>(quest.text.size()) * static_cast<double>(state.iterations()) / 1e6;
+    state.counters["loop_MBps"] = loopSeconds > 0 ? megabytes / loopSeconds : 0;
+    state.counters["highlighter_MBps"] = highlighterSeconds > 0 ? megabytes / highlighterSeconds : 0;
+    state.counters["median_ratio"] = g_medianRatio;
+}
+BENCHMARK(BM_HighlighterToByteLoopRatio)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 
@@ -183,25 +191,11 @@ int main(int argc, char** argv)
         return 1;
     const TQuest& quest = generatedQuest();
     std::printf("Generated quest: %zu lines, %.1f MB\n", quest.lines.size(), quest.text.size() / 1e6);
-
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    const auto& r = reporter.bytesPerSecond;
-    const auto loop = r.find("BM_ByteTableLoop");
-    if (loop == r.end() || loop->second <= 0)
-        return 0;
-    std::printf("Byte table loop: %.1f MB/s (best of %d runs of each benchmark)\n", loop->second / 1e6, kRepetitions);
-    for (const char* name : {"BM_HighlighterThroughBase", "BM_HighlighterTokenText", "BM_Highlighter"}) {
-        const auto it = r.find(name);
-        if (it != r.end())
-            std::printf("%s: %.1f MB/s, ratio to the loop %.3f\n", name, it->second / 1e6, it->second / loop->second);
-    }
-    const auto main = r.find("BM_Highlighter");
-    if (main != r.end()) {
-        const double ratio = main->second / loop->second;
-        std::printf("Highlighter ratio %.3f, at least 0.2 required: %s\n", ratio, ratio >= 0.2 ? "met" : "NOT met");
-    }
+    if (g_medianRatio > 0)
+        std::printf("Highlighter speed / byte table loop speed: %.3f (median of paired passes), "
+                    "at least 0.2 required: %s\n",
+                    g_medianRatio, g_medianRatio >= 0.2 ? "met" : "NOT met");
     return 0;
 }

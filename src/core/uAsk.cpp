@@ -1,6 +1,7 @@
 #include "core/uAsk.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,6 +91,15 @@ TQtPrompts& qtPrompts()
 IUserPrompts* g_installed = nullptr;
 
 } // namespace
+
+bool IUserPrompts::chooseColor(QColor& color)
+{
+    const QColor chosen = QColorDialog::getColor(color, DialogParent());
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
 
 IUserPrompts& UserPrompts() { return g_installed ? *g_installed : qtPrompts(); }
 

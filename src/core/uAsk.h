@@ -2,6 +2,7 @@
 // tests can answer without a modal loop. The default answerer shows Qt dialogs.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QDialog;
@@ -35,6 +36,9 @@ public:
     virtual bool openFileName(const QString& title, const QString& filter, QString& path) = 0;
     virtual bool saveFileName(const QString& title, const QString& filter,
                               const QString& defaultSuffix, QString& path) = 0;
+    // The colour dialog, opened with `color`; on OK `color` holds the choice.
+    // The default shows Qt's colour dialog.
+    virtual bool chooseColor(QColor& color);
 };
 
 // The answerer in use: the one installed with SetUserPrompts, else the Qt dialogs.

@@ -1,9 +1,6 @@
 #include "core/uBox.h"
 
-#include <QMessageBox>
+#include "core/uAsk.h"
 
-void InfoBox(const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), text, QMessageBox::Ok);
-    box.exec();
-}
+// Through the prompt seam, so tests can answer it.
+void InfoBox(const QString& text) { UserPrompts().information(QStringLiteral("Info"), text); }

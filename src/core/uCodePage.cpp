@@ -282,7 +282,16 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
             *error = "Cannot open \"" + path + "\": " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read in large blocks: a byte-wise iterator costs seconds on a big quest.
+    bytes.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0)
+        bytes.reserve(static_cast<size_t>(size));
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) {
         if (error)
             *error = "Cannot read \"" + path + "\"";

@@ -24,9 +24,11 @@
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -138,6 +140,14 @@ bool DefaultAskSaveFileName(QString& fileName, TSynCustomHighlighter* highlighte
 
 // ===================================================================== TEditor
 
+TEditor::~TEditor()
+{
+    // Only when the registry was dropped before the window: the window must
+    // not reach back to a document that is gone.
+    if (Window)
+        Window->Document = nullptr;
+}
+
 void TEditor::SetFileName(const QString& path)
 {
     if (path == FilePath)
@@ -227,6 +237,9 @@ void TEditor::OpenFile(const QString& path, TColor backgroundColor, TColor keywo
     FilePath = path;
     if (!Window)
         return;
+    // The highlighter goes on before the text: attached to a big text it
+    // would style all of it at once instead of what is shown.
+    Window->UpdateHighlighter();
     if (!Window->LoadFile(path)) {
         // The error has been shown. No document stays bound to a file it could
         // not read: a later save would write an empty text over it.
@@ -509,13 +522,12 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     KeywordsBox = makeList(QStringLiteral("KeywordsBox"));
     LocationsBox = makeList(QStringLiteral("LocationsBox"));
     InventoryBox = makeList(QStringLiteral("InventoryBox"));
-    QFont bold = KeywordsBox->font();
-    bold.setBold(true);
-    KeywordsBox->setFont(bold);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setUsesScrollButtons(true);
+    // Three tabs share the panel's width: their captions shorten rather than scroll.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideRight);
     PageControl1->setDocumentMode(true);
     PageControl1->addTab(KeywordsBox, st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Keywords"));
     PageControl1->addTab(LocationsBox, st->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Locations"));
@@ -524,6 +536,12 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
+    // The side panel uses the interface font at 8 pt, like the window's design.
+    QFont panelFont = Panel2->font();
+    panelFont.setPointSize(8);
+    Panel2->setFont(panelFont);
+    panelFont.setBold(true);
+    KeywordsBox->setFont(panelFont);
     auto* side = new QVBoxLayout(Panel2);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
@@ -604,6 +622,15 @@ void TEditorForm::FormShow()
     applyTexts();
     mAddSnippet->setText(langText(659));
     LoadKeywords();
+    // The panel starts wide enough for the captions of its three pages, but
+    // never takes more than a third of a window wider than 600 pixels; in a
+    // narrower window the captions are elided and the editor keeps the room.
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+    const int wanted = std::max(180, std::min(PageControl1->tabBar()->sizeHint().width(),
+                                              std::max(200, total / 3)));
+    if (sizes.size() == 2 && sizes[0] < wanted)
+        Splitter1->setSizes({wanted, std::max(0, sizes[0] + sizes[1] - wanted)});
 }
 
 void TEditorForm::ApplyLanguage()
@@ -692,7 +719,7 @@ bool TEditorForm::LoadFile(const QString& path)
     const std::string native = nativePath(path);
     const fs::file_status status = path.isEmpty() ? fs::file_status(fs::file_type::not_found)
                                                   : fs::status(native, ec);
-    if (!ec && status.type() == fs::file_type::not_found) {
+    if (status.type() == fs::file_type::not_found) {
         SynEditor->clearLines();
         FileFormat = TTextFormat{};
         return true;
@@ -701,17 +728,15 @@ bool TEditorForm::LoadFile(const QString& path)
     std::string error;
     if (ec)
         error = "Cannot open \"" + native + "\": " + ec.message();
-    else if (!ReadFileBytes(native, bytes, &error))
-        ;
-    else {
-        TDecodedText decoded = DecodeText(bytes);
-        bytes = std::string(); // the file's bytes are not needed any more
-        FileFormat = decoded.format;
-        SynEditor->loadText(decoded.text, decoded.format.lineBreak);
-        return true;
+    if (ec || !ReadFileBytes(native, bytes, &error)) {
+        UserPrompts().error(applicationTitle(), QString::fromStdString(error));
+        return false;
     }
-    UserPrompts().error(applicationTitle(), QString::fromStdString(error));
-    return false;
+    TDecodedText decoded = DecodeText(bytes);
+    bytes = std::string(); // the file's bytes are not needed any more
+    FileFormat = decoded.format;
+    SynEditor->loadText(decoded.text, decoded.format.lineBreak);
+    return true;
 }
 
 bool TEditorForm::SaveDocument()
@@ -1006,7 +1031,8 @@ void TEditorForm::pmnuEditorPopup(const QPoint& globalPos)
 
 void TEditorForm::mAddSnippetClick()
 {
-    if (mAddSnippet->isEnabled() && EditorServices().AddSnippet)
+    // Also reached by its shortcut, so the selection is checked here.
+    if (Document && Document->CopyEnabled() && EditorServices().AddSnippet)
         EditorServices().AddSnippet(*this);
 }
 

@@ -76,6 +76,8 @@ class TEditor final : public ISearchActions,
                       public IDocument,
                       public std::enable_shared_from_this<TEditor> {
 public:
+    ~TEditor() override;
+
     QString FilePath;
     TEditorForm* Window = nullptr; // not owned; cleared when the window goes
     bool SelectionFlag = false;

@@ -4,6 +4,7 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -67,6 +68,7 @@ TSynEditControl::ChangeBatch::~ChangeBatch()
 {
     if (--m_c->m_batchDepth == 0 && m_c->m_changed) {
         m_c->m_changed = false;
+        m_c->updateGutterWidth();
         emit m_c->contentChanged();
     }
 }
@@ -110,6 +112,14 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
         if (cmd->alternateKey() == (Qt::Key_Return | Qt::SHIFT).toCombined())
             cmd->setAlternateKey(0);
 
+    // QScintilla turns every insert and delete notification into an
+    // accessibility event whose offset it counts from the start of the text,
+    // which costs time in proportion to the caret's position on every key.
+    // The "before" notifications tell us as much and skip that work; with an
+    // assistive technology active the full notifications stay.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  QAccessible::isActive() ? static_cast<unsigned long>(SC_MODEVENTMASKALL)
+                                          : static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditControl::onModified);
     connect(this, &QsciScintilla::selectionChanged, this, [this] {
         m_hadSelection = hasSelectedText();
@@ -187,6 +197,7 @@ void TSynEditControl::appendLine(std::string_view utf8)
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    updateGutterWidth();
 }
 
 void TSynEditControl::clearLines() { loadText({}, m_newLineBreak); }
@@ -198,8 +209,16 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     SendScintilla(SCI_SETREADONLY, 0UL);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
+    // With word wrap on, the editor wraps a whole inserted text at once (about
+    // 20 s for 50 MB); switched on afterwards it wraps what is shown and the
+    // rest when idle.
+    const WrapMode wrap = wrapMode();
+    if (wrap != WrapNone)
+        setWrapMode(WrapNone);
     if (!utf8.empty())
         SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    if (wrap != WrapNone)
+        setWrapMode(wrap);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
@@ -369,6 +388,11 @@ void TSynEditControl::setHighlighter(TSynCustomHighlighter* highlighter)
 {
     if (highlighter == m_highlighter)
         return;
+    // Attaching or detaching restyles the whole text; with word wrap on, the
+    // editor would also wrap every line again at once.
+    const WrapMode wrap = wrapMode();
+    if (wrap != WrapNone)
+        setWrapMode(WrapNone);
     if (m_lexer) {
         setLexer(nullptr);
         delete m_lexer;
@@ -385,6 +409,8 @@ void TSynEditControl::setHighlighter(TSynCustomHighlighter* highlighter)
             setLexer(m_lexer);
         }
     }
+    if (wrap != WrapNone)
+        setWrapMode(wrap);
     applyLook();
 }
 
@@ -426,13 +452,10 @@ void TSynEditControl::updateGutterWidth()
 
 // ---- events ----
 
-void TSynEditControl::onModified(int, int modificationType, const char*, int, int linesAdded, int, int,
-                                 int, int, int)
+void TSynEditControl::onModified(int, int modificationType, const char*, int, int, int, int, int, int, int)
 {
-    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
-    if (linesAdded != 0)
-        updateGutterWidth();
     if (m_silent > 0)
         return;
     if (m_batchDepth > 0) {
@@ -450,6 +473,7 @@ void TSynEditControl::onModified(int, int modificationType, const char*, int, in
 void TSynEditControl::flushQueuedChange()
 {
     m_changeQueued = false;
+    updateGutterWidth();
     emit contentChanged();
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -177,10 +179,17 @@ void TSynZAKSyn::fillKeywordBuckets()
     };
     for (std::string_view word : keywords) {
         size_t sum = 0;
-        for (char c : word)
-            sum += CharValue[static_cast<unsigned char>(c)];
+        unsigned char bytes[8] = {};
+        for (size_t i = 0; i < word.size(); ++i) {
+            bytes[i] = static_cast<unsigned char>(word[i]);
+            sum += CharValue[bytes[i]];
+        }
+        std::uint64_t packed = 0;
+        std::memcpy(&packed, bytes, 8);
         TKeywordBucket& bucket = KeywordBuckets[sum];
-        bucket.words[bucket.count++] = word;
+        bucket.packed[bucket.count] = packed;
+        bucket.length[bucket.count] = static_cast<int>(word.size());
+        ++bucket.count;
     }
 }
 
@@ -211,7 +220,7 @@ void TSynZAKSyn::fillScanners()
 // Sums CharValue over the identifier run at p; sets the run length. CharValue
 // is non-zero exactly for identifier characters, so one lookup per byte both
 // tests and sums.
-size_t TSynZAKSyn::keywordHash(int p)
+inline size_t TSynZAKSyn::keywordHash(int p)
 {
     const unsigned char* const begin = m_line + p;
     const unsigned char* const end = m_line + m_length;
@@ -228,26 +237,37 @@ size_t TSynZAKSyn::keywordHash(int p)
     return sum;
 }
 
-// Whether the bucket holds a keyword of n bytes equal to the text at start.
-// Letters compare by CharValue, that is without regard to case; the signs of
-// "inv+" and "inv-" compare as themselves. The text is an identifier run,
-// perhaps followed by its sign, and the keywords are lower case: for such bytes
-// setting bit 5 (0x20) maps a letter to its lower case and leaves '_', '+' and
-// '-' apart from every letter, which gives the same answer with one operation.
-bool TSynZAKSyn::bucketHolds(size_t bucketIndex, int start, int n) const
+// The n (at most 8) bytes at start with bit 5 set, packed as the keywords are.
+//
+// Keywords compare with the run byte by byte under CharValue, that is letters
+// without regard to case. Setting bit 5 (0x20) of an identifier byte maps a
+// letter to its lower case and '_' to a byte no keyword holds, and leaves the
+// signs '+' and '-' as they are, so comparing the packed bytes with the packed
+// lower-case keyword gives the same answer.
+inline std::uint64_t TSynZAKSyn::packedAt(int start, int n) const
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (start + 8 <= m_length) {
+            std::uint64_t word;
+            std::memcpy(&word, m_line + start, 8);
+            word |= 0x2020202020202020ull;
+            return n >= 8 ? word : word & ((std::uint64_t{1} << (8 * n)) - 1);
+        }
+    }
+    std::uint64_t word = 0;
+    unsigned char bytes[8] = {};
+    for (int i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(m_line[start + i] | 0x20u);
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+inline bool TSynZAKSyn::bucketHolds(size_t bucketIndex, std::uint64_t packed, int n) const
 {
     const TKeywordBucket& bucket = KeywordBuckets[bucketIndex];
-    const unsigned char* const text = m_line + start;
-    for (size_t w = 0; w < bucket.count; ++w) {
-        const std::string_view word = bucket.words[w];
-        if (static_cast<int>(word.size()) != n)
-            continue;
-        int i = 0;
-        while (i < n && (text[i] | 0x20u) == static_cast<unsigned char>(word[static_cast<size_t>(i)]))
-            ++i;
-        if (i == n)
+    for (size_t w = 0; w < bucket.count; ++w)
+        if (bucket.length[w] == n && bucket.packed[w] == packed)
             return true;
-    }
     return false;
 }
 
@@ -333,15 +353,21 @@ int TSynZAKSyn::identProc(TSynZAKSyn& s, int run)
 {
     const size_t sum = s.keywordHash(run);
     const int n = s.m_runLength;
-    const unsigned sign = s.byteAt(run + n);
-    if ((sign == '+' || sign == '-') && sum < kBucketCount && s.bucketHolds(sum, run, n + 1)) {
-        s.m_tokenKind = TokenKeyword;
-        return run + n + 1;
+    // No keyword is longer than 7 bytes with its sign.
+    if (sum < kBucketCount && n < 8 && s.KeywordBuckets[sum].count > 0) {
+        // "inv+" and "inv-": the run followed by its sign. The sign adds nothing
+        // to the sum, so the bucket is the run's.
+        const unsigned sign = s.byteAt(run + n);
+        if ((sign == '+' || sign == '-') && s.bucketHolds(sum, s.packedAt(run, n + 1), n + 1)) {
+            s.m_tokenKind = TokenKeyword;
+            return run + n + 1;
+        }
+        if (s.bucketHolds(sum, s.packedAt(run, n), n)) {
+            s.m_tokenKind = TokenKeyword;
+            return run + n;
+        }
     }
-    if (sum < kBucketCount && s.bucketHolds(sum, run, n))
-        s.m_tokenKind = TokenKeyword;
-    else
-        s.m_tokenKind = TokenIdentifier;
+    s.m_tokenKind = TokenIdentifier;
     return run + n;
 }
 

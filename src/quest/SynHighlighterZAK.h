@@ -172,9 +172,11 @@ private:
     static constexpr std::size_t kBucketCount = 162;
 
     // The keywords one bucket tests, in order; an empty bucket holds none and so
-    // answers that the run is no keyword.
+    // answers that the run is no keyword. Each keyword is kept as its length and
+    // its bytes packed into one number, so that a test is two comparisons.
     struct TKeywordBucket {
-        std::array<std::string_view, 2> words{};
+        std::array<std::uint64_t, 2> packed{};
+        std::array<int, 2> length{};
         std::size_t count = 0;
     };
 
@@ -183,7 +185,8 @@ private:
     bool atLineBreakOrEnd(int p) const;
     int charLength(int p) const;
     std::size_t keywordHash(int p);
-    bool bucketHolds(std::size_t bucket, int start, int length) const;
+    std::uint64_t packedAt(int start, int n) const;
+    bool bucketHolds(std::size_t bucket, std::uint64_t packed, int length) const;
     void fillKeywordBuckets();
     void fillScanners();
 

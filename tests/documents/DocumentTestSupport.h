@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+inline void PrintTo(const TCaretPos& p, std::ostream* os) { *os << "(col " << p.column << ", line " << p.line << ')'; }
 
 // Answers every question from a script and records what was asked. A question
 // that finds the script empty fails the test and answers Cancel.
@@ -171,16 +178,16 @@ protected:
     }
 
     // A new document as the workbook makes one: created in a tab, then opened.
-    std::shared_ptr<IDocument> open(const QString& path = {})
+    std::shared_ptr<TEditor> open(const QString& path = {})
     {
-        auto doc = DocumentFactory->CreateInTab(tabs.get());
+        auto doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(tabs.get()));
         doc->OpenFile(path, clWhite, clBlack);
         return doc;
     }
 
-    static TEditor* editorOf(const std::shared_ptr<IDocument>& doc) { return static_cast<TEditor*>(doc.get()); }
-    static TEditorForm* formOf(const std::shared_ptr<IDocument>& doc) { return editorOf(doc)->Window; }
-    static TSynEditControl* synOf(const std::shared_ptr<IDocument>& doc) { return formOf(doc)->SynEditor; }
+    static TEditor* editorOf(const std::shared_ptr<TEditor>& doc) { return doc.get(); }
+    static TEditorForm* formOf(const std::shared_ptr<TEditor>& doc) { return doc->Window; }
+    static TSynEditControl* synOf(const std::shared_ptr<TEditor>& doc) { return formOf(doc)->SynEditor; }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -193,6 +200,14 @@ protected:
         std::string bytes;
         EXPECT_TRUE(ReadFileBytes(file.toStdString(), bytes));
         return bytes;
+    }
+
+    static QStringList entries(const QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
     }
 
     QStringList tabTitles() const

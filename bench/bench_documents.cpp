@@ -1,0 +1,256 @@
+// Document window timings on big generated quests, offscreen.
+//
+// BM_EnterToListsCurrent: an Enter key press at the end of a line of a
+// 100,000-line quest until the side lists are current (text-change handling
+// and outline rescan included), and the same with the repaint of the editor.
+// The reference is the same key press in a bare QScintilla editor.
+//
+// BM_OpenBigQuest: opening a 50 MB quest (read, decode, hand to the editor,
+// first paint), with the process's peak memory before and after. The
+// reference is reading the file's bytes alone.
+//
+// Each timing reports its median in milliseconds as the counter median_ms
+// (wall clock) and cpu_median_ms (this thread's CPU time, which a busy machine
+// does not inflate).
+#include "core/uAsk.h"
+#include "core/uCodePage.h"
+#include "documents/frmEditor.h"
+#include "documents/uSynEditControl.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A quest of `lines` lines: locations of 20 lines with text, buttons, items.
+std::string generateQuest(int lines)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(lines) * 40);
+    int location = 0;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 20) {
+        case 0: text += ":room" + std::to_string(++location); break;
+        case 1: text += "pln You are in room " + std::to_string(location) + ". ; a comment"; break;
+        case 5: text += "if a=" + std::to_string(i % 7) + " then inv+ item" + std::to_string(location % 500) + " & pln Taken"; break;
+        case 10: text += "btn room" + std::to_string(location + 1) + ",Go on to #name$"; break;
+        case 19: text += "end"; break;
+        default: text += "  pln Some words of the story, line " + std::to_string(i); break;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// CPU time of this thread: what a press costs, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Answers nothing: a benchmark must never block on a box.
+class TSilentPrompts final : public IUserPrompts {
+public:
+    TAskAnswer question(const QString&, const QString&, unsigned) override { return TAskAnswer::Cancel; }
+    void information(const QString&, const QString&) override {}
+    void error(const QString&, const QString& text) override { qWarning("%s", qPrintable(text)); }
+    bool openFileName(const QString&, const QString&, QString&) override { return false; }
+    bool saveFileName(const QString&, const QString&, const QString&, QString&) override { return false; }
+};
+
+QString writeQuest(const QString& name, const std::string& text)
+{
+    const QString path = QDir::temp().filePath(name);
+    WriteFileAtomic(path.toStdString(), text);
+    return path;
+}
+
+void BM_EnterToListsCurrent(benchmark::State& state, bool repaint)
+{
+    const QString path = writeQuest(QStringLiteral("zak_bench_100k.qst"), generateQuest(100000));
+    QTabWidget tabs;
+    tabs.resize(1000, 700);
+    tabs.show();
+    auto doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(&tabs));
+    doc->OpenFile(path, clWhite, clBlack);
+    TEditorForm* form = doc->Window;
+    TSynEditControl* syn = form->SynEditor;
+    QCoreApplication::processEvents();
+
+    std::vector<double> times;
+    std::vector<double> cpu;
+    int line = 50000;
+    for (auto _ : state) {
+        syn->setCaretPos({1000, line}); // end of the line
+        syn->repaint();
+        const int before = form->LocationsBox->count();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        QTest::keyClick(syn, Qt::Key_Return);
+        if (repaint)
+            syn->repaint();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        if (form->LocationsBox->count() != before || form->Outline().Locations.empty())
+            state.SkipWithError("lists lost entries");
+        line += 7;
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+    state.counters["lines"] = syn->lineCount();
+    doc->SetModified(false);
+    EditorServices().ShuttingDown = true;
+    doc->Close();
+    EditorServices().ShuttingDown = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QFile::remove(path);
+}
+
+void BM_EnterPlainScintilla(benchmark::State& state, bool repaint)
+{
+    QsciScintilla editor;
+    editor.setUtf8(true);
+    editor.resize(800, 700);
+    editor.show();
+    const std::string text = generateQuest(100000);
+    editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    std::vector<double> times;
+    std::vector<double> cpu;
+    int line = 50000;
+    for (auto _ : state) {
+        editor.setCursorPosition(line, editor.text(line).size());
+        editor.repaint();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        QTest::keyClick(&editor, Qt::Key_Return);
+        if (repaint)
+            editor.repaint();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        line += 7;
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+}
+
+void BM_OpenBigQuest(benchmark::State& state)
+{
+    const std::string text = generateQuest(1250000);
+    const QString path = writeQuest(QStringLiteral("zak_bench_50mb.qst"), text);
+    state.counters["file_mb"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    const long peakBefore = peakKilobytes();
+    std::vector<double> times;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        QTabWidget tabs;
+        tabs.resize(1000, 700);
+        tabs.show();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        auto doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(&tabs));
+        doc->OpenFile(path, clWhite, clBlack);
+        QCoreApplication::processEvents(); // lays the window out
+        doc->Window->repaint();            // the first paint, styling of the visible lines included
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        if (doc->Window->SynEditor->textView().size() != text.size())
+            state.SkipWithError("text not loaded whole");
+        EditorServices().ShuttingDown = true;
+        doc->Close();
+        EditorServices().ShuttingDown = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+    state.counters["peak_mb_before"] = static_cast<double>(peakBefore) / 1024.0;
+    state.counters["peak_mb_after"] = static_cast<double>(peakKilobytes()) / 1024.0;
+    QFile::remove(path);
+}
+
+void BM_ReadBigQuestBytes(benchmark::State& state)
+{
+    const QString path = writeQuest(QStringLiteral("zak_bench_50mb_read.qst"), generateQuest(1250000));
+    std::vector<double> times;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        std::string bytes;
+        ReadFileBytes(path.toStdString(), bytes);
+        benchmark::DoNotOptimize(bytes.data());
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+    QFile::remove(path);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_EnterToListsCurrent, lists, false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EnterToListsCurrent, lists_and_paint, true)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference, false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference_and_paint, true)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBigQuest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBigQuestBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TSilentPrompts prompts;
+    SetUserPrompts(&prompts);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetUserPrompts(nullptr);
+    return 0;
+}

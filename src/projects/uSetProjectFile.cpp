@@ -1,0 +1,418 @@
+#include "projects/uSetProjectFile.h"
+
+#include "core/uAsk.h"
+#include "core/uColor.h"
+#include "core/uUtils.h"
+#include "core/untLang.h"
+#include "documents/dmCommands.h"
+#include "documents/uEditAppIntfs.h"
+#include "shell/uHints.h"
+#include "shell/uIdleUpdate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QString ProjectFileName;
+TfSetProjectFile* fSetProjectFile = nullptr;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString lang(int number) { return qs(LangText(number)); }
+QString trimmed(const QString& text) { return qs(Trim(text.toStdString())); }
+QColor toQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+void showError(const std::string& message)
+{
+    UserPrompts().error(QApplication::applicationDisplayName(), qs(message));
+}
+
+// The theme's picture, else one of the style's own.
+QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPixmap fallback)
+{
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
+    return icon.isNull() ? widget->style()->standardIcon(fallback) : icon;
+}
+
+} // namespace
+
+// ============================================================ list drawing
+
+TProjectListDelegate::TProjectListDelegate(TfSetProjectFile* dialog)
+    : QStyledItemDelegate(dialog), m_dialog(dialog)
+{
+}
+
+void TProjectListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    painter->save();
+    painter->fillRect(opt.rect, m_dialog->EntryColor(index.row()));
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(opt.font);
+    painter->drawText(opt.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, opt.text);
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.backgroundColor = m_dialog->EntryColor(index.row());
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
+
+QSize TProjectListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A fixed height of 13, or the font's height where that is taller.
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(qMax(TfSetProjectFile::kItemHeight, option.fontMetrics.height()));
+    return size;
+}
+
+// ================================================================== dialog
+
+TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fSetProjectFile"));
+    // A dialog frame without title-bar buttons: OK is the way out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(18, 18));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto makeAction = [this](const char* name, const char* caption, QIcon icon) {
+        auto* action = new QAction(std::move(icon), QString::fromLatin1(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    actAddProj = makeAction("actAddProj", "Add", toolIcon(this, "list-add", QStyle::SP_FileIcon));
+    actDelProj = makeAction("actDelProj", "Del", toolIcon(this, "list-remove", QStyle::SP_TrashIcon));
+    actSetProj = makeAction("actSetProj", "Set", toolIcon(this, "emblem-default", QStyle::SP_DialogApplyButton));
+    actClearProj = makeAction("actClearProj", "Clear", toolIcon(this, "edit-clear", QStyle::SP_DialogResetButton));
+    ToolBar1->addAction(actAddProj);
+    ToolBar1->addAction(actDelProj);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(actSetProj);
+    ToolBar1->addAction(actClearProj);
+
+    LB = new QListWidget(this);
+    LB->setObjectName(QStringLiteral("LB"));
+    LB->setSelectionMode(QAbstractItemView::SingleSelection);
+    LB->setUniformItemSizes(true);
+    LB->setItemDelegate(new TProjectListDelegate(this));
+    LB->setMinimumHeight(448);
+
+    ProjectMainFile = new QLineEdit(this);
+    ProjectMainFile->setObjectName(QStringLiteral("ProjectMainFile"));
+    ProjectMainFile->hide();
+    ActiveFile = new QLineEdit(this);
+    ActiveFile->setObjectName(QStringLiteral("ActiveFile"));
+    ActiveFile->hide();
+
+    bOK = new QPushButton(QStringLiteral("OK"), this);
+    bOK->setObjectName(QStringLiteral("bOK"));
+    bOK->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bOK);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(LB, 1);
+    layout->addLayout(buttons);
+    resize(543, 505);
+
+    connect(actAddProj, &QAction::triggered, this, &TfSetProjectFile::cmdAddClick);
+    connect(actDelProj, &QAction::triggered, this, &TfSetProjectFile::cmdDelClick);
+    connect(actSetProj, &QAction::triggered, this, &TfSetProjectFile::cmdSetClick);
+    connect(actClearProj, &QAction::triggered, this, &TfSetProjectFile::cmdClearClick);
+    connect(bOK, &QPushButton::clicked, this, &TfSetProjectFile::bOKClick);
+    // The rules run whenever the application is idle, and at once when what
+    // they look at changes, so a command is never a step behind.
+    OnIdleUpdate(actAddProj, [this] { UpdateActions(); });
+    connect(LB, &QListWidget::itemSelectionChanged, this, &TfSetProjectFile::UpdateActions);
+    connect(ProjectMainFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
+    connect(ActiveFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
+
+    // FormCreate
+    setWindowTitle(QString());
+    ProjectMainFile->clear();
+    UpdateActions();
+}
+
+TfSetProjectFile::~TfSetProjectFile()
+{
+    if (fSetProjectFile == this)
+        fSetProjectFile = nullptr;
+}
+
+void TfSetProjectFile::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfSetProjectFile::reject() {}
+
+void TfSetProjectFile::FormShow()
+{
+    // The menu's accelerator mark has no place in a window title.
+    QString caption = StripAccelerator(lang(270));
+    if (!ProjectFileName.isEmpty())
+        caption += QStringLiteral(": ") + ProjectFileName;
+    setWindowTitle(caption);
+    SetHint(actAddProj, lang(271));
+    SetHint(actDelProj, lang(272));
+    SetHint(actSetProj, lang(273));
+    SetHint(actClearProj, lang(274));
+    UpdateActions();
+}
+
+void TfSetProjectFile::bOKClick()
+{
+    // The file is written on every way out; a failure is shown and the project
+    // stays in memory as it is.
+    SaveProject(ProjectFileName);
+    accept();
+}
+
+// ---- the project in memory ----
+
+QStringList TfSetProjectFile::Files() const
+{
+    QStringList files;
+    for (int i = 0; i < LB->count(); ++i)
+        files << LB->item(i)->text();
+    return files;
+}
+
+QString TfSetProjectFile::MainFile() const { return trimmed(ProjectMainFile->text()); }
+
+TProject TfSetProjectFile::Project() const
+{
+    TProject project;
+    for (const QString& file : Files())
+        project.Files.push_back(file.toStdString());
+    project.MainFile = ProjectMainFile->text().toStdString();
+    return project;
+}
+
+void TfSetProjectFile::setProject(const TProject& project)
+{
+    LB->clear();
+    for (const std::string& file : project.Files)
+        LB->addItem(qs(file));
+    ProjectMainFile->setText(qs(project.MainFile));
+    select(-1);
+    UpdateActions();
+}
+
+void TfSetProjectFile::clearProject()
+{
+    setProject(TProject());
+    ActiveFile->clear();
+    UpdateActions();
+}
+
+void TfSetProjectFile::LoadProject(const QString& fileName)
+{
+    setProject(LoadProjectFile(fileName.toStdString()));
+}
+
+bool TfSetProjectFile::SaveProject(const QString& fileName)
+{
+    if (const TIniError error = SaveProjectFile(fileName.toStdString(), Project())) {
+        showError(*error);
+        return false;
+    }
+    return true;
+}
+
+bool TfSetProjectFile::NotInList(const QString& text) const
+{
+    for (int i = 0; i < LB->count(); ++i)
+        if (LB->item(i)->text() == text)
+            return false;
+    return true;
+}
+
+int TfSetProjectFile::SelectedIndex() const
+{
+    const QList<QListWidgetItem*> selected = LB->selectedItems();
+    return selected.isEmpty() ? -1 : LB->row(selected.constFirst());
+}
+
+void TfSetProjectFile::select(int row)
+{
+    if (row < 0) {
+        LB->clearSelection();
+        LB->setCurrentRow(-1);
+    } else {
+        LB->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+QColor TfSetProjectFile::EntryColor(int row) const
+{
+    const QListWidgetItem* item = LB->item(row);
+    if (item && item->text() == ProjectMainFile->text())
+        return toQColor(clSkyBlue);
+    return toQColor(row % 2 ? clGray : clSilver);
+}
+
+// ---- the four commands ----
+
+void TfSetProjectFile::UpdateActions()
+{
+    const int selected = SelectedIndex();
+    actAddProj->setEnabled(NotInList(ActiveFile->text()));
+    actDelProj->setEnabled(selected >= 0);
+    actSetProj->setEnabled(selected >= 0 && LB->item(selected)->text() != ProjectMainFile->text());
+    actClearProj->setEnabled(!ProjectMainFile->text().isEmpty());
+}
+
+void TfSetProjectFile::cmdAddClick()
+{
+    if (SelectedIndex() < 0 && LB->count() > 0)
+        select(0);
+    const QString file = ActiveFile->text();
+    if (!file.isEmpty() && NotInList(file)) {
+        const int at = SelectedIndex();
+        if (at >= 0)
+            LB->insertItem(at, file);
+        else
+            LB->addItem(file);
+    }
+    LB->viewport()->update();
+    UpdateActions();
+}
+
+void TfSetProjectFile::cmdDelClick()
+{
+    const int selected = SelectedIndex();
+    if (selected >= 0) {
+        if (LB->item(selected)->text() == ProjectMainFile->text())
+            ProjectMainFile->clear();
+        delete LB->takeItem(selected);
+        // As after deleting from a list box: no entry is selected.
+        select(-1);
+    }
+    if (LB->count() == 0)
+        cmdClearClick();
+    UpdateActions();
+}
+
+void TfSetProjectFile::cmdSetClick()
+{
+    const int selected = SelectedIndex();
+    if (selected >= 0)
+        ProjectMainFile->setText(LB->item(selected)->text());
+    LB->viewport()->update();
+    UpdateActions();
+}
+
+void TfSetProjectFile::cmdClearClick()
+{
+    ProjectMainFile->clear();
+    LB->viewport()->update();
+    UpdateActions();
+}
+
+// ---- the commands of the Project menu ----
+
+void TfSetProjectFile::prepareDialog(TFileDialog& dialog) const
+{
+    dialog.Filter = lang(127) + QLatin1Char('|') + lang(111);
+    if (!ProjectFileName.isEmpty()) {
+        const QFileInfo current(ProjectFileName);
+        dialog.InitialDir = current.absolutePath();
+        dialog.FileName = current.fileName();
+    } else {
+        dialog.InitialDir.clear();
+        dialog.FileName.clear();
+    }
+}
+
+void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
+{
+    prepareDialog(dialog);
+    if (!dialog.ExecuteSave())
+        return;
+    const QString chosen = dialog.FileName;
+    // An existing file is replaced only when the user says so.
+    if (QFileInfo::exists(chosen)) {
+        QString text = lang(900);
+        text.replace(QStringLiteral("%s"), chosen);
+        if (UserPrompts().question(QApplication::applicationDisplayName(), text, askYes | askNo) !=
+            TAskAnswer::Yes)
+            return;
+    }
+    ProjectFileName = chosen;
+    if (host.CloseAll)
+        host.CloseAll();
+    if (const TIniError error = CreateEmptyProjectFile(ProjectFileName.toStdString())) {
+        showError(*error);
+        return;
+    }
+    clearProject();
+}
+
+void TfSetProjectFile::OpenProject(TFileDialog& dialog, const TProjectHost& host)
+{
+    prepareDialog(dialog);
+    if (!dialog.ExecuteOpen())
+        return;
+    // A name of no existing file changes nothing, the current project included.
+    if (!QFileInfo(dialog.FileName).isFile())
+        return;
+    ProjectFileName = dialog.FileName;
+    if (host.CloseAll)
+        host.CloseAll();
+    // Closed document windows leave the registry only when their deferred
+    // deletion runs; until then a project file that was open would be found
+    // among them and merely activated as it goes away.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LoadProject(ProjectFileName);
+    if (host.OpenDocumentFile)
+        for (const QString& entry : Files())
+            if (!entry.isEmpty() && QFileInfo(entry).isFile())
+                host.OpenDocumentFile(entry);
+    if (host.RebuildRecentDropDown)
+        host.RebuildRecentDropDown();
+}
+
+bool TfSetProjectFile::ConfigProjectEnabled()
+{
+    return !ProjectFileName.isEmpty() && DocumentFactory && DocumentFactory->GetCount() > 0 &&
+           ActiveDocument && !Trim(ActiveDocument->GetFileName().toStdString()).empty();
+}
+
+void TfSetProjectFile::ConfigProject()
+{
+    QString active;
+    if (DocumentFactory && ActiveDocument)
+        active = trimmed(ActiveDocument->GetFileName());
+    ActiveFile->setText(active);
+    UpdateActions();
+    exec();
+}

@@ -1,0 +1,155 @@
+#include "quest/uEncrypt.h"
+
+#include "core/uAsk.h"
+#include "core/uBox.h"
+#include "core/uUtils.h"
+#include "core/untLang.h"
+#include "documents/dmCommands.h"
+#include "quest/uGromolet.h"
+#include "quest/uQS1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfEncrypt* fEncrypt = nullptr;
+
+namespace {
+
+QString langText(int number) { return QString::fromStdString(LangText(number)); }
+
+} // namespace
+
+TfEncrypt::TfEncrypt(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fEncrypt"));
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMinimumWidth(329);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1->setAutoRaise(true);
+
+    // The method names are the same in every language.
+    RG = new QGroupBox(QStringLiteral("Способ"), this);
+    RG->setObjectName(QStringLiteral("RG"));
+    RGItems = new QButtonGroup(this);
+    auto* items = new QGridLayout(RG);
+    const QString names[] = {QStringLiteral("Формат qs1..."), QStringLiteral("Формат qs2..."),
+                             QStringLiteral("Формат qs3..."),
+                             QStringLiteral("Как в квесте \"Громолет\"...")};
+    for (int i = 0; i < 4; ++i) {
+        auto* item = new QRadioButton(names[i], RG);
+        item->setObjectName(QStringLiteral("RG%1").arg(i));
+        RGItems->addButton(item, i);
+        // Two columns, filled top to bottom as a radio group does.
+        items->addWidget(item, i % 2, i / 2);
+    }
+    SetItemIndex(emQs1);
+
+    cmdEncrypt = new QPushButton(QStringLiteral("Encrypt"), this);
+    cmdEncrypt->setObjectName(QStringLiteral("cmdEncrypt"));
+    cmdEncrypt->setAutoDefault(false);
+    cmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setSpacing(2);
+    fileRow->addWidget(Edit1, 1);
+    fileRow->addWidget(SpeedButton1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdEncrypt);
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(fileRow);
+    layout->addWidget(RG);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfEncrypt::SpeedButton1Click);
+    connect(cmdEncrypt, &QPushButton::clicked, this, &TfEncrypt::cmdEncryptClick);
+    // Close is the Cancel button: Esc closes the dialog through reject().
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfEncrypt::~TfEncrypt()
+{
+    if (fEncrypt == this)
+        fEncrypt = nullptr;
+}
+
+int TfEncrypt::ItemIndex() const { return RGItems->checkedId(); }
+
+void TfEncrypt::SetItemIndex(int index)
+{
+    if (QAbstractButton* item = RGItems->button(index))
+        item->setChecked(true);
+}
+
+void TfEncrypt::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfEncrypt::FormShow()
+{
+    Edit1->clear();
+    if (CommandsDataModule)
+        CommandsDataModule->actEncrypt->setText(langText(660));
+    setWindowTitle(langText(661));
+    if (CommandsDataModule)
+        CommandsDataModule->dlgFileOpen.Title = windowTitle();
+    cmdClose->setText(langText(210));
+    cmdEncrypt->setText(langText(660));
+}
+
+void TfEncrypt::SpeedButton1Click()
+{
+    if (CommandsDataModule) {
+        TFileDialog& dialog = CommandsDataModule->dlgFileOpen;
+        if (dialog.ExecuteOpen())
+            Edit1->setText(dialog.FileName);
+        return;
+    }
+    TFileDialog dialog;
+    dialog.Title = windowTitle();
+    dialog.Filter = BaseFileFilter;
+    if (dialog.ExecuteOpen())
+        Edit1->setText(dialog.FileName);
+}
+
+void TfEncrypt::cmdEncryptClick()
+{
+    const QString fileName = QString::fromStdString(Trim(Edit1->text().toStdString()));
+    Edit1->setText(fileName);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    TExportResult result;
+    switch (ItemIndex()) {
+    case emQs1: result = ExportQs1(fileName.toStdString()); break;
+    case emGromolet: result = ExportGromolet(fileName.toStdString()); break;
+    default: return; // qs2 and qs3 are offered but do nothing
+    }
+    if (result.ok)
+        InfoBox(langText(662));
+    else
+        UserPrompts().error(QApplication::applicationDisplayName(), QString::fromStdString(result.error));
+}

@@ -1,0 +1,85 @@
+#include "shell/uStartup.h"
+
+#include "core/uAppFolder.h"
+#include "core/untLang.h"
+#include "core/untSelLang.h"
+#include "documents/uEditAppIntfs.h"
+#include "projects/uSetProjectFile.h"
+#include "quest/uEncrypt.h"
+#include "shell/frmMainWorkbook.h"
+#include "shell/uConfig.h"
+#include "shell/uZAKEditAbout.h"
+#include "snippets/uAddSnippet.h"
+#include "snippets/uSnippets.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace {
+
+TWorkbookMainForm* g_mainWindow = nullptr;
+
+} // namespace
+
+TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringList& files)
+{
+    // 1. The program folder; the settings go to the configuration folder when
+    //    the program folder cannot be written.
+    SetAppFolder(programFolder.toStdString());
+    SetConfigFolderFallback(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+    // 2. The language table with the design language file.
+    LanguageFileName = "russian.lng";
+    delete LanguageTable;
+    LanguageTable = new TLang();
+    // 3. The document registry exists from program start (uEditAppIntfs).
+    // 4. The application title.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZAKEdit"));
+    // 5. The main window; its creation reads the settings and opens the files.
+    g_mainWindow = new TWorkbookMainForm(files);
+    // 6. The dialogs that live for the whole run, hidden.
+    fZAKEditAbout = new TfZAKEditAbout(g_mainWindow);
+    frmSelLang = new TfrmSelLang(g_mainWindow);
+    QObject::connect(frmSelLang, &TfrmSelLang::languageChanged, g_mainWindow, &TMainForm::LanguageChanged);
+    // The options dialog reads its settings and arms the autosave timer.
+    fConfig = new TfConfig([window = g_mainWindow](bool on, int minutes) { window->SetAutoSave(on, minutes); },
+                           g_mainWindow);
+    fSnippets = new TfSnippets(SnippetDocumentsFolder(), g_mainWindow);
+    fAddSnippet = new TfAddSnippet(fSnippets, g_mainWindow);
+    fEncrypt = new TfEncrypt(g_mainWindow);
+    // Every run starts without a project.
+    ProjectFileName.clear();
+    fSetProjectFile = new TfSetProjectFile(g_mainWindow);
+    return g_mainWindow;
+}
+
+void ShowMainWindow(TWorkbookMainForm* window)
+{
+    if (const QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    if (window->StartMaximized())
+        window->showMaximized();
+    else
+        window->show();
+}
+
+void ShutDownApplication()
+{
+    delete g_mainWindow; // its dialogs go with it
+    g_mainWindow = nullptr;
+    frmSelLang = nullptr;
+    fConfig = nullptr;
+    fSetProjectFile = nullptr;
+    ProjectFileName.clear();
+    ActiveDocument.reset();
+    ActiveEditActions.reset();
+    ActiveFileActions.reset();
+    ActiveSearchActions.reset();
+    delete LanguageTable;
+    LanguageTable = nullptr;
+    AppFolder.clear();
+}

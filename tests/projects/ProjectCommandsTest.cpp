@@ -1,0 +1,234 @@
+// The Project menu in the main window: New, Open and Config project.
+#include "../shell/DialogTestSupport.h"
+
+#include "documents/uSynEditControl.h"
+#include "projects/uSetProjectFile.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ProjectCommands : public WorkbookFixture {
+protected:
+    QStringList tabs() const
+    {
+        QStringList names;
+        for (int i = 0; i < tabCount(); ++i)
+            names << tabText(i);
+        return names;
+    }
+
+    QString projectPath(const QString& name) const { return docsDir.path() + QLatin1Char('/') + name; }
+
+    void openDocument(const QString& path)
+    {
+        window->OpenDocumentFile(path);
+        focusCurrent();
+    }
+};
+
+TEST_F(ProjectCommands, OpeningAProjectClosesAllDocumentsAndOpensItsExistingFilesInOrder)
+{
+    start();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    const QString b = makeQuest(QStringLiteral("b.qst"));
+    const QString c = makeQuest(QStringLiteral("c.qst"));
+    const QString other = makeQuest(QStringLiteral("other.qst"));
+    const QString missing = docsDir.path() + QStringLiteral("/missing.qst");
+    openDocument(other);
+    openDocument(b); // a project file that is open already opens again in its place
+    currentEditor()->SynEditor->insertAtCaret("changed\r\n");
+    const QString project = projectPath(QStringLiteral("game.qsproj"));
+    writeFile(project, ("[Project]\r\nMainFile=" + b + "\r\n[Files]\r\n0=" + c + "\r\n1=" + missing + "\r\n2=" + b +
+                        "\r\n3=" + a + "\r\n")
+                           .toUtf8());
+
+    prompts.openPaths.push_back(project);
+    prompts.answers = {TAskAnswer::No}; // do not save b.qst's changes
+    window->actOpenProject->trigger();
+    idle();
+
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(prompts.questions.size(), 1) << "the modified document asked its save question";
+    EXPECT_EQ(tabs(), (QStringList{"c.qst", "b.qst", "a.qst"}));
+    EXPECT_EQ(DocumentFactory->GetCount(), 3);
+    EXPECT_EQ(fSetProjectFile->Files(), (QStringList{c, missing, b, a})) << "a missing file stays listed";
+    EXPECT_EQ(fSetProjectFile->MainFile(), b);
+    // The closed document is back in the recent files and in the drop-down.
+    EXPECT_EQ(recent(0), other.toStdString());
+    ASSERT_FALSE(window->PM->actions().isEmpty());
+    EXPECT_EQ(window->PM->actions()[0]->text(), QStringLiteral("other.qst"));
+}
+
+TEST_F(ProjectCommands, OpeningANameThatDoesNotExistChangesNothing)
+{
+    start();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    const QString project = projectPath(QStringLiteral("game.qsproj"));
+    writeFile(project, ("[Files]\r\n0=" + a + "\r\n").toUtf8());
+    prompts.openPaths.push_back(project);
+    window->actOpenProject->trigger();
+    idle();
+    const QString other = makeQuest(QStringLiteral("other.qst"));
+    openDocument(other);
+
+    prompts.openPaths.push_back(projectPath(QStringLiteral("nothing.qsproj")));
+    window->actOpenProject->trigger();
+    idle();
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(tabs(), (QStringList{"a.qst", "other.qst"}));
+    EXPECT_EQ(fSetProjectFile->Files(), QStringList{a});
+
+    // Cancelling the dialog changes nothing either.
+    window->actOpenProject->trigger();
+    idle();
+    EXPECT_EQ(tabs(), (QStringList{"a.qst", "other.qst"}));
+}
+
+TEST_F(ProjectCommands, ProjectDialogsOfferProjectFilesAndStartAtTheCurrentProject)
+{
+    start();
+    window->actNewProject->trigger(); // cancelled
+    EXPECT_EQ(prompts.saveFilters.size(), 1);
+    EXPECT_EQ(prompts.saveFilters[0],
+              QtFileFilter(QString::fromStdString(LangText(127) + "|" + LangText(111))));
+    EXPECT_TRUE(window->dlgSaveProject.FileName.isEmpty());
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+
+    ProjectFileName = projectPath(QStringLiteral("game.qsproj"));
+    window->actOpenProject->trigger(); // cancelled
+    EXPECT_EQ(window->dlgOpenProject.InitialDir, docsDir.path());
+    EXPECT_EQ(window->dlgOpenProject.FileName, QStringLiteral("game.qsproj"));
+    EXPECT_EQ(window->dlgOpenProject.DefaultExt, QStringLiteral("qsproj"));
+}
+
+TEST_F(ProjectCommands, NewProjectClosesTheDocumentsAndLeavesAnEmptyFile)
+{
+    start();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    openDocument(a);
+    fSetProjectFile->LB->addItem(a);
+    fSetProjectFile->ProjectMainFile->setText(a);
+    fSetProjectFile->ActiveFile->setText(a);
+
+    const QString project = projectPath(QStringLiteral("new.qsproj"));
+    prompts.savePaths.push_back(project);
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(tabCount(), 0);
+    EXPECT_EQ(FileBytes(project), "");
+    EXPECT_TRUE(fSetProjectFile->Files().isEmpty());
+    EXPECT_TRUE(fSetProjectFile->MainFile().isEmpty());
+    EXPECT_TRUE(fSetProjectFile->ActiveFile->text().isEmpty());
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "a new name needs no question";
+}
+
+TEST_F(ProjectCommands, NewProjectAsksBeforeReplacingAFile)
+{
+    start();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    openDocument(a);
+    const QString project = projectPath(QStringLiteral("old.qsproj"));
+    writeFile(project, "[Files]\r\n0=/q/kept.qst\r\n");
+
+    prompts.savePaths.push_back(project);
+    prompts.answers = {TAskAnswer::No};
+    window->actNewProject->trigger();
+    idle();
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(project)) << prompts.questions[0].toStdString();
+    EXPECT_EQ(FileBytes(project), "[Files]\r\n0=/q/kept.qst\r\n");
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_EQ(tabCount(), 1);
+
+    prompts.savePaths.push_back(project);
+    prompts.answers = {TAskAnswer::Yes};
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(FileBytes(project), "");
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(tabCount(), 0);
+}
+
+TEST_F(ProjectCommands, NewProjectThatCannotBeCreatedIsReported)
+{
+    start();
+    fSetProjectFile->LB->addItem(QStringLiteral("/q/a.qst"));
+    const QString project = projectPath(QStringLiteral("no/such/folder/new.qsproj"));
+    prompts.savePaths.push_back(project);
+    window->actNewProject->trigger();
+    idle();
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(fSetProjectFile->Files(), QStringList{"/q/a.qst"}) << "the project in memory stays";
+}
+
+TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectAndANamedActiveDocument)
+{
+    start();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    openDocument(a);
+    EXPECT_FALSE(window->actConfigProject->isEnabled()) << "no project yet";
+
+    prompts.savePaths.push_back(projectPath(QStringLiteral("game.qsproj")));
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_FALSE(window->actConfigProject->isEnabled()) << "no document open";
+
+    window->actFileNew->trigger();
+    focusCurrent();
+    EXPECT_FALSE(window->actConfigProject->isEnabled()) << "the active document has no name";
+
+    openDocument(a);
+    EXPECT_TRUE(window->actConfigProject->isEnabled());
+}
+
+TEST_F(ProjectCommands, ConfigAddsTheActiveFileAndOkWritesTheProject)
+{
+    start();
+    const QString project = projectPath(QStringLiteral("game.qsproj"));
+    prompts.savePaths.push_back(project);
+    window->actNewProject->trigger();
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    const QString b = makeQuest(QStringLiteral("b.qst"));
+    openDocument(a);
+    openDocument(b);
+    ASSERT_TRUE(window->actConfigProject->isEnabled());
+
+    QString activeFile;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        activeFile = fSetProjectFile->ActiveFile->text();
+        caption = fSetProjectFile->windowTitle();
+        fSetProjectFile->actAddProj->trigger();
+        fSetProjectFile->LB->setCurrentRow(0);
+        fSetProjectFile->actSetProj->trigger();
+        fSetProjectFile->bOK->click();
+    });
+    window->actConfigProject->trigger();
+    EXPECT_EQ(activeFile, b);
+    EXPECT_TRUE(caption.endsWith(QStringLiteral(": ") + project)) << caption.toStdString();
+    EXPECT_EQ(FileBytes(project), "[Project]\r\nMainFile=" + b.toStdString() + "\r\n[Files]\r\n0=" +
+                                      b.toStdString() + "\r\n");
+
+    // Reopened, the project gives the same list and main file.
+    prompts.openPaths.push_back(project);
+    window->actOpenProject->trigger();
+    idle();
+    EXPECT_EQ(tabs(), QStringList{"b.qst"});
+    EXPECT_EQ(fSetProjectFile->MainFile(), b);
+}
+
+} // namespace

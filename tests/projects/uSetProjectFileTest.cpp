@@ -1,0 +1,278 @@
+// The project dialog on its own: the four commands and their rules, the list's
+// colours, its texts, OK as the only way out.
+#include "../core/CoreTestSupport.h"
+#include "../shell/DialogTestSupport.h"
+
+#include "projects/uSetProjectFile.h"
+#include "shell/uHints.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+class ProjectDialog : public StandaloneDialogFixture {
+protected:
+    std::unique_ptr<TfSetProjectFile> dialog;
+
+    void SetUp() override
+    {
+        StandaloneDialogFixture::SetUp();
+        ProjectFileName.clear();
+        dialog = std::make_unique<TfSetProjectFile>();
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        ProjectFileName.clear();
+        StandaloneDialogFixture::TearDown();
+    }
+
+    // Fills the dialog: entries, main file, Add candidate and selected row.
+    void fill(const QStringList& files, const QString& main, const QString& active, int selected)
+    {
+        TfSetProjectFile& d = *dialog;
+        d.LB->clear();
+        d.LB->addItems(files);
+        d.ProjectMainFile->setText(main);
+        d.ActiveFile->setText(active);
+        if (selected >= 0)
+            d.LB->setCurrentRow(selected);
+        else
+            d.LB->clearSelection();
+        d.UpdateActions();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The four commands
+
+struct CommandCase {
+    const char* name;
+    QStringList files;
+    const char* main;
+    const char* active;
+    int selected;
+    void (TfSetProjectFile::*command)();
+    QStringList expectedFiles;
+    const char* expectedMain;
+    int expectedSelected;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectCommandTest : public ProjectDialog, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ProjectCommandTest, ChangesListMainFileAndSelection)
+{
+    const CommandCase& c = GetParam();
+    fill(c.files, QString::fromUtf8(c.main), QString::fromUtf8(c.active), c.selected);
+    ((*dialog).*c.command)();
+    EXPECT_EQ(dialog->Files(), c.expectedFiles);
+    EXPECT_EQ(dialog->ProjectMainFile->text(), QString::fromUtf8(c.expectedMain));
+    EXPECT_EQ(dialog->SelectedIndex(), c.expectedSelected);
+}
+
+using D = TfSetProjectFile;
+const CommandCase kCommandCases[] = {
+    {"AddToAnEmptyListMakesTheOnlyEntry", {}, "", "/q/a.qst", -1, &D::cmdAddClick, {"/q/a.qst"}, "", -1},
+    {"AddWithoutSelectionPutsItFirst", {"/q/a.qst", "/q/b.qst"}, "", "/q/c.qst", -1, &D::cmdAddClick,
+     {"/q/c.qst", "/q/a.qst", "/q/b.qst"}, "", 1},
+    {"AddGoesJustBeforeTheSelectedEntry", {"/q/a.qst", "/q/b.qst"}, "", "/q/c.qst", 1, &D::cmdAddClick,
+     {"/q/a.qst", "/q/c.qst", "/q/b.qst"}, "", 2},
+    {"AddOfAListedFileOnlySelectsTheFirst", {"/q/a.qst", "/q/b.qst"}, "", "/q/b.qst", -1, &D::cmdAddClick,
+     {"/q/a.qst", "/q/b.qst"}, "", 0},
+    {"AddOfAnotherLetterCaseIsASecondEntry", {"/q/A.qst"}, "", "/q/a.qst", 0, &D::cmdAddClick,
+     {"/q/a.qst", "/q/A.qst"}, "", 1},
+    {"AddWithoutActiveFileAddsNothing", {"/q/a.qst"}, "", "", -1, &D::cmdAddClick, {"/q/a.qst"}, "", 0},
+    {"DelOfTheMainEntryClearsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 1, &D::cmdDelClick,
+     {"/q/a.qst"}, "", -1},
+    {"DelOfAnotherEntryKeepsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 0, &D::cmdDelClick,
+     {"/q/b.qst"}, "/q/b.qst", -1},
+    {"DelOfTheLastEntryClearsAnUnlistedMainFile", {"/q/a.qst"}, "/q/x.qst", "", 0, &D::cmdDelClick, {}, "", -1},
+    {"DelWithoutSelectionDeletesNothing", {"/q/a.qst"}, "/q/a.qst", "", -1, &D::cmdDelClick, {"/q/a.qst"},
+     "/q/a.qst", -1},
+    {"SetMakesTheSelectedEntryMain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 0, &D::cmdSetClick,
+     {"/q/a.qst", "/q/b.qst"}, "/q/a.qst", 0},
+    {"SetWithoutSelectionKeepsTheMainFile", {"/q/a.qst"}, "/q/x.qst", "", -1, &D::cmdSetClick, {"/q/a.qst"},
+     "/q/x.qst", -1},
+    {"ClearEmptiesTheMainFileOnly", {"/q/a.qst"}, "/q/a.qst", "", 0, &D::cmdClearClick, {"/q/a.qst"}, "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectCommandTest, ::testing::ValuesIn(kCommandCases), CaseName());
+
+struct EnabledCase {
+    const char* name;
+    QStringList files;
+    const char* main;
+    const char* active;
+    int selected;
+    bool add, del, set, clear;
+};
+
+void PrintTo(const EnabledCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectEnabledTest : public ProjectDialog, public ::testing::WithParamInterface<EnabledCase> {};
+
+TEST_P(ProjectEnabledTest, FollowTheRules)
+{
+    const EnabledCase& c = GetParam();
+    fill(c.files, QString::fromUtf8(c.main), QString::fromUtf8(c.active), c.selected);
+    UpdateActionsNow(); // the rules also run when the application is idle
+    EXPECT_EQ(dialog->actAddProj->isEnabled(), c.add);
+    EXPECT_EQ(dialog->actDelProj->isEnabled(), c.del);
+    EXPECT_EQ(dialog->actSetProj->isEnabled(), c.set);
+    EXPECT_EQ(dialog->actClearProj->isEnabled(), c.clear);
+}
+
+const EnabledCase kEnabledCases[] = {
+    {"EmptyProjectOffersOnlyAdd", {}, "", "/q/a.qst", -1, true, false, false, false},
+    {"ListedActiveFileCannotBeAdded", {"/q/a.qst"}, "", "/q/a.qst", -1, false, false, false, false},
+    {"SameFileInOtherLetterCaseCanBeAdded", {"/q/A.qst"}, "", "/q/a.qst", -1, true, false, false, false},
+    {"SelectedEntryCanBeDeletedAndSet", {"/q/a.qst", "/q/b.qst"}, "", "/q/a.qst", 1, false, true, true, false},
+    {"SelectedMainEntryCannotBeSetAgain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "/q/c.qst", 1, true, true,
+     false, true},
+    {"MainFileCanBeClearedWithoutSelection", {"/q/a.qst"}, "/q/a.qst", "/q/a.qst", -1, false, false, false,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectEnabledTest, ::testing::ValuesIn(kEnabledCases), CaseName());
+
+TEST_F(ProjectDialog, NotInListComparesExactly)
+{
+    fill({"/q/A.qst", "/q/b.qst"}, "", "", -1);
+    EXPECT_FALSE(dialog->NotInList(QStringLiteral("/q/A.qst")));
+    EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/a.qst")));
+    EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/b.qst ")));
+    EXPECT_TRUE(dialog->NotInList(QString()));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+TEST_F(ProjectDialog, MainFileIsSkyBlueAndTheOthersSilverAndGreyByTurns)
+{
+    fill({"/q/a.qst", "/q/b.qst", "/q/main.qst", "/q/d.qst", "/q/e.qst"}, "/q/main.qst", "", 0);
+    dialog->show();
+    QApplication::processEvents();
+    const QImage image = dialog->LB->viewport()->grab().toImage();
+    const QColor silver(192, 192, 192), grey(128, 128, 128), skyBlue(166, 202, 240);
+    const QList<QColor> expected = {silver, grey, skyBlue, grey, silver};
+    for (int row = 0; row < expected.size(); ++row) {
+        const QRect rect = dialog->LB->visualItemRect(dialog->LB->item(row));
+        ASSERT_FALSE(rect.isEmpty()) << "row " << row;
+        EXPECT_GE(rect.height(), TfSetProjectFile::kItemHeight);
+        // Far right of the entry, clear of its text and of the focus frame.
+        const QPoint spot(rect.right() - 4, rect.center().y());
+        EXPECT_EQ(image.pixelColor(spot * image.devicePixelRatio()), expected[row])
+            << "row " << row << (row == 0 ? " (selected: its background stays)" : "");
+        EXPECT_EQ(dialog->EntryColor(row), expected[row]) << "row " << row;
+    }
+    dialog->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Texts, OK and the ways that are not out
+
+TEST_F(ProjectDialog, CaptionNamesTheProjectAndHintsComeFromTheLanguage)
+{
+    dialog->show();
+    const QString title = StripAccelerator(qs(LangText(270)));
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(dialog->windowTitle(), title);
+    dialog->hide();
+    ProjectFileName = QStringLiteral("/q/game.qsproj");
+    dialog->show();
+    EXPECT_EQ(dialog->windowTitle(), title + QStringLiteral(": /q/game.qsproj"));
+    EXPECT_EQ(dialog->actAddProj->toolTip(), qs(LangText(271)));
+    EXPECT_EQ(dialog->actDelProj->toolTip(), qs(LangText(272)));
+    EXPECT_EQ(dialog->actSetProj->toolTip(), qs(LangText(273)));
+    EXPECT_EQ(dialog->actClearProj->toolTip(), qs(LangText(274)));
+    dialog->hide();
+}
+
+TEST_F(ProjectDialog, ShowingKeepsTheProjectInMemory)
+{
+    QTemporaryDir dir;
+    ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
+    WriteBytes(ProjectFileName.toStdString(), "[Files]\r\n0=/q/from-file.qst\r\n");
+    fill({"/q/in-memory.qst"}, "", "", -1);
+    dialog->show();
+    EXPECT_EQ(dialog->Files(), QStringList{"/q/in-memory.qst"});
+    dialog->hide();
+}
+
+TEST_F(ProjectDialog, EscapeAndCloseDoNotLeaveOnlyOkDoesAndWritesTheFile)
+{
+    QTemporaryDir dir;
+    ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
+    fill({"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", -1);
+    bool visibleAfterEscape = false;
+    bool visibleAfterClose = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        visibleAfterEscape = dialog->isVisible();
+        dialog->close();
+        visibleAfterClose = dialog->isVisible();
+        dialog->bOK->click();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_TRUE(visibleAfterEscape);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(FileBytes(ProjectFileName),
+              "[Project]\r\nMainFile=/q/b.qst\r\n[Files]\r\n0=/q/a.qst\r\n1=/q/b.qst\r\n");
+}
+
+TEST_F(ProjectDialog, FileThatCannotBeWrittenIsReportedAndTheProjectStays)
+{
+    QTemporaryDir dir;
+    ProjectFileName = dir.filePath(QStringLiteral("missing/p.qsproj"));
+    fill({"/q/a.qst"}, "/q/a.qst", "", -1);
+    dialog->bOK->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << "the dialog closes all the same";
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("p.qsproj"))) << prompts.errors[0].toStdString();
+    EXPECT_EQ(dialog->Files(), QStringList{"/q/a.qst"});
+    EXPECT_EQ(dialog->MainFile(), QStringLiteral("/q/a.qst"));
+    EXPECT_EQ(ProjectFileName, dir.filePath(QStringLiteral("missing/p.qsproj")));
+}
+
+TEST_F(ProjectDialog, PathWithALineBreakIsRefusedAndTheFileStays)
+{
+    QTemporaryDir dir;
+    ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
+    WriteBytes(ProjectFileName.toStdString(), "[Files]\r\n0=/q/a.qst\r\n");
+    fill({"/q/a.qst", "/q/b\r\n7=/q/evil.qst"}, "", "", -1);
+    EXPECT_FALSE(dialog->SaveProject(ProjectFileName));
+    EXPECT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(FileBytes(ProjectFileName), "[Files]\r\n0=/q/a.qst\r\n");
+}
+
+TEST_F(ProjectDialog, LoadProjectReplacesTheListAndTheMainFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.qsproj"));
+    WriteBytes(file.toStdString(), "[Project]\r\nMainFile=/q/b.qst\r\n[Files]\r\n2=/q/b.qst\r\n0= /q/a.qst \r\n"
+                                   "1=  \r\n1001=/q/far.qst\r\n");
+    fill({"/q/old.qst"}, "/q/old.qst", "", 0);
+    dialog->LoadProject(file);
+    EXPECT_EQ(dialog->Files(), (QStringList{"/q/a.qst", "/q/b.qst"}));
+    EXPECT_EQ(dialog->MainFile(), QStringLiteral("/q/b.qst"));
+    EXPECT_EQ(dialog->SelectedIndex(), -1);
+    dialog->LoadProject(dir.filePath(QStringLiteral("none.qsproj")));
+    EXPECT_TRUE(dialog->Files().isEmpty());
+    EXPECT_TRUE(dialog->MainFile().isEmpty());
+    EXPECT_TRUE(prompts.errors.isEmpty()) << "an unreadable project gives no message";
+}
+
+} // namespace

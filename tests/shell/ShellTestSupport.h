@@ -1,0 +1,192 @@
+// Support for the workbook's GUI tests: temporary program, configuration and
+// document folders, an answerer for the user-prompt seam, and the program's
+// own start-up and shut-down around each test.
+#pragma once
+
+#include "core/uAppFolder.h"
+#include "core/uAsk.h"
+#include "core/uIniFile.h"
+#include "core/untLang.h"
+#include "documents/dmCommands.h"
+#include "documents/frmEditor.h"
+#include "documents/uEditAppIntfs.h"
+#include "shell/frmMainWorkbook.h"
+#include "shell/uIdleUpdate.h"
+#include "shell/uStartup.h"
+#include "shell/uZAKEditAbout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Answers every question from queues; an empty queue answers Cancel (or false).
+class TScriptedPrompts final : public IUserPrompts {
+public:
+    std::deque<TAskAnswer> answers;
+    std::deque<QString> openPaths;
+    std::deque<QString> savePaths;
+    std::deque<QColor> colors;
+    QStringList questions;
+    QStringList errors;
+    QStringList openTitles;
+    QStringList saveFilters;
+
+    TAskAnswer question(const QString&, const QString& text, unsigned) override
+    {
+        questions << text;
+        if (answers.empty())
+            return TAskAnswer::Cancel;
+        const TAskAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void information(const QString&, const QString&) override {}
+    void error(const QString&, const QString& text) override { errors << text; }
+    bool openFileName(const QString& title, const QString&, QString& path) override
+    {
+        openTitles << title;
+        if (openPaths.empty())
+            return false;
+        path = openPaths.front();
+        openPaths.pop_front();
+        return true;
+    }
+    bool saveFileName(const QString&, const QString& filter, const QString&, QString& path) override
+    {
+        saveFilters << filter;
+        if (savePaths.empty())
+            return false;
+        path = savePaths.front();
+        savePaths.pop_front();
+        return true;
+    }
+    bool chooseColor(QColor& color) override
+    {
+        if (colors.empty())
+            return false;
+        color = colors.front();
+        colors.pop_front();
+        return true;
+    }
+};
+
+class WorkbookFixture : public ::testing::Test {
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir homeDir;
+    QTemporaryDir docsDir;
+    TScriptedPrompts prompts;
+    IUserPrompts* previousPrompts = nullptr;
+    TWorkbookMainForm* window = nullptr;
+    QString previousCurrent;
+    int versionFetches = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid() && homeDir.isValid() && docsDir.isValid());
+        // Never the real home: configuration and documents go to temporary folders.
+        qputenv("HOME", homeDir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (homeDir.path() + QStringLiteral("/.config")).toUtf8());
+        copyLanguages(QStringLiteral(ZAK_FIXTURES_DIR "/../../data/languages"));
+        previousPrompts = SetUserPrompts(&prompts);
+        previousCurrent = QDir::currentPath();
+        DocumentFactory = MakeEditorFactory();
+        // The new-version check never leaves the machine in these tests: the fetch
+        // only counts its calls and fails.
+        VersionCheckEnv().Online = [] { return true; };
+        VersionCheckEnv().Fetch = [this](const QUrl&, int) {
+            ++versionFetches;
+            TPageFetch page;
+            page.error = QStringLiteral("no network in tests");
+            return page;
+        };
+        VersionCheckEnv().PauseMs = 0;
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            shutDown();
+        QDir::setCurrent(previousCurrent);
+        SetUserPrompts(previousPrompts);
+        DocumentFactory = MakeEditorFactory();
+        ResetVersionCheckEnv();
+    }
+
+    void copyLanguages(const QString& from)
+    {
+        const QString to = programDir.path() + QStringLiteral("/data/languages");
+        QDir().mkpath(to);
+        for (const QString& name : QDir(from).entryList({QStringLiteral("*.lng")}, QDir::Files))
+            QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+    }
+
+    QString settingsPath() const { return programDir.path() + QStringLiteral("/ZAKEdit.ini"); }
+    TIniFile settings() const { return TIniFile(settingsPath().toStdString()); }
+
+    void writeSetting(const char* section, const char* key, const std::string& value)
+    {
+        TIniFile ini = settings();
+        ASSERT_FALSE(ini.WriteString(section, key, value).has_value());
+    }
+
+    // A quest file in the documents folder.
+    QString makeQuest(const QString& name, const QByteArray& text = QByteArray(":start\r\npln Hello\r\nend\r\n"))
+    {
+        const QString path = docsDir.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    void start(const QStringList& files = {})
+    {
+        window = StartApplication(programDir.path(), files);
+        ShowMainWindow(window);
+        idle();
+    }
+
+    void shutDown()
+    {
+        ShutDownApplication();
+        window = nullptr;
+    }
+
+    // Lets queued work (tab pages closing) finish, then runs the idle updates.
+    static void idle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        UpdateActionsNow();
+    }
+
+    int tabCount() const { return window->pctrlMain->count(); }
+    QString tabText(int index) const { return window->pctrlMain->tabText(index); }
+    QString currentTab() const { return tabText(window->pctrlMain->currentIndex()); }
+
+    TEditorForm* currentEditor() const
+    {
+        QWidget* page = window->pctrlMain->currentWidget();
+        return page ? page->findChild<TEditorForm*>() : nullptr;
+    }
+
+    // Gives the current document's editor the focus so it becomes the active one.
+    void focusCurrent()
+    {
+        if (TEditorForm* form = currentEditor())
+            form->SetActive(true);
+        idle();
+    }
+
+    std::string recent(int index) const { return CommandsDataModule->RecentFiles.RecentFile(index); }
+};
