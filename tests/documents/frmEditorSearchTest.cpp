@@ -43,27 +43,27 @@ protected:
     }
 
     // A document holding `text`, its editor focused, caret at the start.
-    std::shared_ptr<IDocument> openText(const std::string& text)
+    std::shared_ptr<TEditor> openText(const std::string& text)
     {
         auto doc = open();
         synOf(doc)->loadText(text, TLineBreak::Lf);
         synOf(doc)->setFocus();
         return doc;
     }
-    static long sci(const std::shared_ptr<IDocument>& doc, unsigned msg, unsigned long w = 0, long l = 0)
+    static long sci(const std::shared_ptr<TEditor>& doc, unsigned msg, unsigned long w = 0, long l = 0)
     {
         return synOf(doc)->SendScintilla(msg, w, l);
     }
-    static std::pair<long, long> selection(const std::shared_ptr<IDocument>& doc)
+    static std::pair<long, long> selection(const std::shared_ptr<TEditor>& doc)
     {
         return {sci(doc, Sci::SCI_GETANCHOR), sci(doc, Sci::SCI_GETCURRENTPOS)};
     }
-    static void select(const std::shared_ptr<IDocument>& doc, long anchor, long caret)
+    static void select(const std::shared_ptr<TEditor>& doc, long anchor, long caret)
     {
         sci(doc, Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
     }
-    static std::string text(const std::shared_ptr<IDocument>& doc) { return synOf(doc)->wholeText(); }
-    static ISearchActions& search(const std::shared_ptr<IDocument>& doc) { return *editorOf(doc); }
+    static std::string text(const std::shared_ptr<TEditor>& doc) { return synOf(doc)->wholeText(); }
+    static ISearchActions& search(const std::shared_ptr<TEditor>& doc) { return *editorOf(doc); }
 
     TSearchPrompts& prompts() { return env->prompts; }
     int beeps() const { return env->beeps; }
@@ -459,7 +459,7 @@ TEST_F(SearchWindowTest, ABadPatternShowsItsErrorAndSearchesNothing)
 
 class InventorySearchTest : public SearchWindowTest {
 protected:
-    void doubleClickItem(const std::shared_ptr<IDocument>& doc, const QString& name)
+    void doubleClickItem(const std::shared_ptr<TEditor>& doc, const QString& name)
     {
         TEditorForm* form = formOf(doc);
         form->PageControl1->setCurrentWidget(form->InventoryBox);
