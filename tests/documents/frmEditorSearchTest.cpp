@@ -5,8 +5,11 @@
 
 #include "documents/dlgConfirmReplace.h"
 #include "documents/dlgReplaceText.h"
+#include "documents/dmCommands.h"
+#include "shell/uIdleUpdate.h"
 #include "documents/uEditorSearch.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QTabWidget>
@@ -191,6 +194,33 @@ TEST_F(SearchWindowTest, RepeatCommandsNeedASearchText)
     EXPECT_TRUE(search(doc).FindNextEnabled());
     EXPECT_TRUE(search(doc).FindPrevEnabled());
     EXPECT_EQ(prompts().shown, 0);
+}
+
+TEST_F(SearchWindowTest, TheCommandsReachTheFocusedDocument)
+{
+    TCommandsDataModule module;
+    auto doc = openText(kQuest);
+    ActiveSearchActions = doc; // as its editor's focus publishes it
+    UpdateActionsNow();
+    EXPECT_TRUE(module.actSearchFind->isEnabled());
+    EXPECT_TRUE(module.actSearchReplace->isEnabled());
+    EXPECT_FALSE(module.actSearchFindNext->isEnabled());
+    EXPECT_FALSE(module.actSearchFindPrev->isEnabled());
+
+    prompts().dialogs.push_back(SearchFor(QStringLiteral("cat")));
+    module.actSearchFind->trigger();
+    EXPECT_EQ(selection(doc), std::make_pair(0L, 3L));
+    UpdateActionsNow();
+    ASSERT_TRUE(module.actSearchFindNext->isEnabled());
+    module.actSearchFindNext->trigger();
+    EXPECT_EQ(selection(doc), std::make_pair(8L, 11L));
+    module.actSearchFindPrev->trigger();
+    EXPECT_EQ(selection(doc), std::make_pair(11L, 8L));
+
+    prompts().dialogs.push_back(ReplaceWith(QStringLiteral("the"), QStringLiteral("a")));
+    prompts().dialogs.push_back(Confirm("btnReplace"));
+    module.actSearchReplace->trigger();
+    EXPECT_EQ(text(doc).substr(12, 6), "a cat\n");
 }
 
 // ---- settings and the dialogs ---------------------------------------------------
