@@ -66,6 +66,15 @@ protected:
         sci(doc, Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
     }
     static std::string text(const std::shared_ptr<TEditor>& doc) { return synOf(doc)->wholeText(); }
+    // Find Next (or Find Previous), then the selection it must leave.
+    static void repeat(const std::shared_ptr<TEditor>& doc, bool backwards, long anchor, long caret)
+    {
+        if (backwards)
+            search(doc).DoFindPrev();
+        else
+            search(doc).DoFindNext();
+        EXPECT_EQ(selection(doc), std::make_pair(anchor, caret)) << (backwards ? "Find Previous" : "Find Next");
+    }
     static ISearchActions& search(const std::shared_ptr<TEditor>& doc) { return *editorOf(doc); }
 
     TSearchPrompts& prompts() { return env->prompts; }
@@ -122,8 +131,7 @@ TEST_F(SearchWindowTest, ASearchNeverWrapsAround)
 {
     auto doc = openText(kQuest);
     SearchSettings.text = "the";
-    search(doc).DoFindNext();
-    EXPECT_EQ(selection(doc), std::make_pair(12L, 15L));
+    repeat(doc, false, 12, 15);
     EXPECT_EQ(beeps(), 0);
     search(doc).DoFindNext();
     EXPECT_EQ(beeps(), 1);
@@ -139,13 +147,10 @@ TEST_F(SearchWindowTest, FindWithoutFromCaretStartsAtTheTopThenFindNextGoesOn)
     prompts().dialogs.push_back(SearchFor(QStringLiteral("cat")));
     search(doc).DoFind();
     EXPECT_EQ(selection(doc), std::make_pair(0L, 3L));
-    search(doc).DoFindNext();
-    EXPECT_EQ(selection(doc), std::make_pair(8L, 11L)); // "Cat": case is ignored
+    repeat(doc, false, 8, 11); // "Cat": case is ignored
     // Backwards the scope ends at the caret, behind the match just found.
-    search(doc).DoFindPrev();
-    EXPECT_EQ(selection(doc), std::make_pair(11L, 8L));
-    search(doc).DoFindPrev();
-    EXPECT_EQ(selection(doc), std::make_pair(3L, 0L));
+    repeat(doc, true, 11, 8);
+    repeat(doc, true, 3, 0);
     EXPECT_EQ(beeps(), 0);
 }
 
@@ -171,16 +176,11 @@ TEST_F(SearchWindowTest, RepeatCommandsGoOnFromTheCaretInAnotherWindow)
     auto second = openText(kQuest);
     select(second, 20, 20);
     ASSERT_TRUE(search(second).FindNextEnabled());
-    search(second).DoFindNext();
-    EXPECT_EQ(selection(second), std::make_pair(0L, 3L));
-    search(second).DoFindNext();
-    EXPECT_EQ(selection(second), std::make_pair(8L, 11L));
-    search(second).DoFindNext();
-    EXPECT_EQ(selection(second), std::make_pair(16L, 19L));
-    search(second).DoFindPrev();
-    EXPECT_EQ(selection(second), std::make_pair(19L, 16L));
-    search(second).DoFindPrev();
-    EXPECT_EQ(selection(second), std::make_pair(11L, 8L));
+    repeat(second, false, 0, 3);
+    repeat(second, false, 8, 11);
+    repeat(second, false, 16, 19);
+    repeat(second, true, 19, 16);
+    repeat(second, true, 11, 8);
     EXPECT_EQ(beeps(), 0);
 }
 
