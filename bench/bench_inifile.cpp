@@ -4,6 +4,8 @@
 #include "core/uRecentFiles.h"
 #include "core/uSettings.h"
 
+#include "BenchTempFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,14 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string tempFolder()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zakbench.XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr)
-        std::abort();
-    return tmpl + "/";
-}
 
 // A project-sized file: n keys in section Files.
 TIniDocument bigDocument(int n)
@@ -31,7 +25,7 @@ TIniDocument bigDocument(int n)
 
 void BM_ReadOneKey(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     TIniFile ini(dir + "z.ini");
     (void)ini.Save(bigDocument(static_cast<int>(state.range(0))));
     for (auto _ : state)
@@ -42,7 +36,7 @@ BENCHMARK(BM_ReadOneKey)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteOneKey(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     TIniFile ini(dir + "z.ini");
     (void)ini.Save(bigDocument(static_cast<int>(state.range(0))));
     int n = 0;
@@ -55,7 +49,7 @@ BENCHMARK(BM_WriteOneKey)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // What the program does at exit: section Main key by key, then the 20 recent-file keys.
 void BM_SaveAtExit(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     TIniFile ini(dir + "ZAKEdit.ini");
     TRecentFiles recent;
     for (int i = 0; i < 5; ++i)
@@ -71,7 +65,7 @@ BENCHMARK(BM_SaveAtExit)->Unit(benchmark::kMillisecond);
 // Reference: one in-memory document change and one write of a 1000-key file.
 void BM_DocumentSetAndSave(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     TIniFile ini(dir + "p.qsproj");
     for (auto _ : state) {
         TIniDocument doc = bigDocument(1000);

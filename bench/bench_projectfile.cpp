@@ -5,6 +5,8 @@
 #include "core/uIniFile.h"
 #include "projects/uProjectFile.h"
 
+#include "BenchTempFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,14 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string tempFolder()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zakbench.XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr)
-        std::abort();
-    return tmpl + "/";
-}
 
 TProject bigProject(int n)
 {
@@ -33,7 +27,7 @@ TProject bigProject(int n)
 
 void BM_LoadProject(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     const std::string file = dir + "p.qsproj";
     (void)SaveProjectFile(file, bigProject(static_cast<int>(state.range(0))));
     for (auto _ : state)
@@ -46,7 +40,7 @@ BENCHMARK(BM_LoadProject)->Arg(20)->Arg(1001)->Unit(benchmark::kMillisecond);
 // and the keys past the list are looked up for deletion.
 void BM_SaveProject(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     const std::string file = dir + "p.qsproj";
     const TProject project = bigProject(static_cast<int>(state.range(0)));
     (void)SaveProjectFile(file, project);
@@ -59,7 +53,7 @@ BENCHMARK(BM_SaveProject)->Arg(20)->Arg(1001)->Unit(benchmark::kMillisecond);
 // Reference: one key written the settings-file way (read, change, fsync'd write).
 void BM_ReferenceOneIniKeyWrite(benchmark::State& state)
 {
-    const std::string dir = tempFolder();
+    const std::string dir = BenchTempFolder();
     const std::string file = dir + "p.qsproj";
     (void)SaveProjectFile(file, bigProject(static_cast<int>(state.range(0))));
     TIniFile ini(file);
