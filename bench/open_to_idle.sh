@@ -9,7 +9,7 @@
 #
 # usage: bench/open_to_idle.sh [build-dir] [sizes in MB...]
 #   defaults: build 5 20 47
-# environment: ZAK_BENCH_DISPLAY (default :97), ZAK_BENCH_TIMEOUT (seconds, 600).
+# environment: ZAK_BENCH_DISPLAY (default :97, a display no other X server uses), ZAK_BENCH_TIMEOUT (seconds, 600).
 # Needs Xvfb; openbox is used when present. geany is only the yardstick
 # (apt-get install geany); without it the zakedit figures alone are printed.
 set -euo pipefail
@@ -157,12 +157,12 @@ if [ "$first" != "$last" ]; then
     a=$(per_mb "${ZCPU[$last]}" "${FMB[$last]}")
     b=$(per_mb "${ZCPU[$first]}" "${FMB[$first]}")
     echo "zakedit CPU per MB: ${b} s at ${FMB[$first]} MB, ${a} s at ${FMB[$last]} MB"
-    check "CPU per MB at $last MB / at $first MB" "$(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", b > 0 ? a / b : 0}')" 1.5
+    check "CPU per MB at $last MB / at $first MB" "$(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.2f", (b > 0 ? a / b : 0)}')" 1.5
 fi
 if [ "$HAVE_GEANY" = 1 ]; then
     check "CPU to idle at $last MB, zakedit / geany" \
-        "$(awk -v a="${ZCPU[$last]}" -v b="${GCPU[$last]}" 'BEGIN{gsub(">", "", a); printf "%.2f", b > 0 ? a / b : 0}')" 2
+        "$(awk -v a="${ZCPU[$last]}" -v b="${GCPU[$last]}" 'BEGIN{gsub(">", "", a); printf "%.2f", (b > 0 ? a / b : 0)}')" 2
     check "peak memory at $last MB, zakedit / geany" \
-        "$(awk -v a="${ZMEM[$last]}" -v b="${GMEM[$last]}" 'BEGIN{printf "%.2f", b > 0 ? a / b : 0}')" 1.5
+        "$(awk -v a="${ZMEM[$last]}" -v b="${GMEM[$last]}" 'BEGIN{printf "%.2f", (b > 0 ? a / b : 0)}')" 1.5
 fi
 exit $status
