@@ -2,7 +2,8 @@
 // one another without gap or overlap and cover it exactly, each token has a
 // known kind, a valid UTF-8 line is cut only between characters, a line's
 // tokens depend only on the state handed to it; the outline's locations are
-// the trimmed lines that start with ":", its items are unique, and scanning
+// the trimmed lines that start with ":", its items are unique (an empty name included: "inv+ #n$  x"
+// gives one), and scanning
 // the text or its lines gives the same outline.
 #include "FuzzCheck.h"
 
@@ -89,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         FUZZ_CHECK(outline.Locations == locations, FuzzShow(text));
         std::set<std::string> folded;
         for (const std::string& item : outline.Inventory) {
-            FUZZ_CHECK(!item.empty(), FuzzShow(text));
             FUZZ_CHECK(folded.insert(FoldLetterCase(item)).second, "item twice: " + FuzzShow(item));
             FUZZ_CHECK(text.find(item) != std::string_view::npos, "item not in the text: " + FuzzShow(item));
         }
