@@ -2,9 +2,9 @@
 // one another without gap or overlap and cover it exactly, each token has a
 // known kind, a valid UTF-8 line is cut only between characters, a line's
 // tokens depend only on the state handed to it; the outline's locations are
-// the trimmed lines that start with ":", its items are unique (an empty name included: "inv+ #n$  x"
-// gives one), and scanning
-// the text or its lines gives the same outline.
+// the trimmed lines that start with ":", its items are unique (an empty name
+// included: "inv+ #n$  x" gives one), and scanning the text or its lines gives
+// the same outline.
 #include "FuzzCheck.h"
 
 #include "quest/SynHighlighterZAK.h"
