@@ -56,8 +56,25 @@ TDecodedText DecodeText(std::string_view bytes);
 // DecodeText taking over the bytes: UTF-8 bytes become the text without a copy.
 TDecodedText DecodeOwnedText(std::string&& bytes);
 // UTF-8 text to the bytes of the given encoding (with the BOM when asked).
-// Returns false when a character cannot be stored in Windows-1251.
+// Returns false when a character cannot be stored in Windows-1251. A UTF-8 text
+// that begins with U+FEFF always gets a BOM before it: without one, the
+// character would be taken for the mark when the file is read again.
 bool EncodeText(std::string_view utf8, const TTextFormat& format, std::string& bytes);
+
+// Why a text cannot be stored in a code page so that it reads back unchanged.
+enum class TEncodeProblem {
+    None,
+    Unencodable, // a character that Windows-1251 lacks (or text that is not UTF-8)
+    ReadsAsUtf8, // the Windows-1251 bytes are valid UTF-8 and would be read as that
+};
+// EncodeText, then a check that DecodeText gives the text back.
+TEncodeProblem EncodeTextChecked(std::string_view utf8, const TTextFormat& format, std::string& bytes);
+
+// The bytes of a file the program writes for itself (settings, projects,
+// snippets): in the format's code page when that reads back as the same text,
+// else in UTF-8 (with a BOM only when needed to read back). `format` is
+// updated to what was written.
+std::string EncodeOwnText(std::string_view utf8, TTextFormat& format);
 
 // Joins lines with the format's line break, after the last one too when
 // finalLineBreak is set.
@@ -65,8 +82,16 @@ std::string JoinLines(const std::vector<std::string>& lines, const TTextFormat& 
 
 // Reads a whole file. Returns false and an error text when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
-// Writes a file through a temporary file in the same folder that is renamed over
-// the target only when complete, so a failed write leaves the old file as it was.
+// Writes a file so that a failed write leaves the old file as it was.
+//
+// A symbolic link is followed: its target gets the bytes and the link stays.
+// Normally the bytes go to a temporary file in the target's folder that is
+// renamed over the target once complete, keeping the target's mode and, as far
+// as the process may, its owner, group and extended attributes. The file is
+// instead written in place, after a backup copy that is removed on success,
+// when it has other hard links, when its owner or group could not be kept, or
+// when its folder cannot take a temporary file; a failed in-place write puts
+// the backup's bytes back (or keeps the backup and names it in the error).
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Reads a text file into UTF-8 lines with the detection above.
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,

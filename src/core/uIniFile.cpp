@@ -60,6 +60,15 @@ int hexValue(char c)
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// A lone CR break followed by an empty line that ends in LF would read back as
+// one CR LF break, losing the empty line.
+template <class Line>
+bool fusesWithNext(std::string_view brk, const std::vector<Line>& lines, size_t next)
+{
+    return brk == "\r" && next < lines.size() && lines[next].text.empty() &&
+           !lines[next].brk.empty() && lines[next].brk.front() == '\n';
+}
+
 } // namespace
 
 std::optional<int> ParseIniInteger(std::string_view text)
@@ -138,15 +147,10 @@ std::string TIniDocument::ToBytes() const
         text += l.text;
         text += l.brk;
     }
-    std::string bytes;
-    if (!EncodeText(text, m_format, bytes)) {
-        // SetValue switches to UTF-8 before anything unstorable gets in, so this
-        // only happens to a document built by hand; keep the text rather than lose it.
-        TTextFormat utf8 = m_format;
-        utf8.encoding = TTextEncoding::Utf8;
-        EncodeText(text, utf8, bytes);
-    }
-    return bytes;
+    // The file's own code page unless its bytes would read back as other text
+    // (Windows-1251 bytes that pass for UTF-8): then UTF-8.
+    TTextFormat format = m_format;
+    return EncodeOwnText(text, format);
 }
 
 int TIniDocument::findKey(std::string_view section, std::string_view key) const
@@ -255,6 +259,9 @@ TIniError TIniDocument::SetValue(std::string_view section, std::string_view key,
             if (!TrimView(m_lines[i].text).empty())
                 last = i;
         Line added{std::move(entry), newBreak};
+        // The line before never fuses with what follows, so its break is safe.
+        if (fusesWithNext(added.brk, m_lines, last + 1))
+            added.brk = m_lines[last].brk;
         if (m_lines[last].brk.empty()) { // the file's last line, without a final break
             m_lines[last].brk = newBreak;
             added.brk.clear();
@@ -279,7 +286,12 @@ bool TIniDocument::DeleteKey(std::string_view section, std::string_view key)
     for (int i = findKey(section, key); i >= 0; i = findKey(section, key)) {
         const auto at = static_cast<size_t>(i);
         const bool keepNoFinalBreak = at + 1 == m_lines.size() && m_lines[at].brk.empty();
+        const std::string removedBreak = m_lines[at].brk;
         m_lines.erase(m_lines.begin() + i);
+        // The removed line's break (never a lone CR before an empty LF line) keeps
+        // the line before it from fusing with the next.
+        if (at > 0 && fusesWithNext(m_lines[at - 1].brk, m_lines, at))
+            m_lines[at - 1].brk = removedBreak;
         if (keepNoFinalBreak && !m_lines.empty())
             m_lines.back().brk.clear();
         removed = true;

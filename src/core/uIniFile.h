@@ -7,8 +7,11 @@
 // name read as one, in file order. Lines starting with ";" are comments.
 //
 // The file is read as Windows-1251 unless it is UTF-8 (DetectUtf8), and written
-// back in the code page and line-break style it was read in. A write rewrites
-// only the key's own line (or inserts one); every other line keeps its bytes.
+// back in the code page and line-break style it was read in, unless its
+// Windows-1251 bytes would pass for UTF-8 and read back as other text: then it
+// is written in UTF-8. A write rewrites only the key's own line (or inserts
+// one); every other line keeps its bytes, except that a lone CR break never
+// becomes the first half of a CR LF with the next line's break.
 //
 // Errors are values: every write returns a TIniError that is empty on success
 // and otherwise holds the message to show. A file that cannot be written gives

@@ -48,6 +48,10 @@ constexpr int kUtf8QuestionText = 901;
 const char* const kUtf8QuestionDefault =
     "The text of \"%s\" holds characters that the Windows-1251 code page cannot store.\r\n\r\n"
     "Save the file in UTF-8 instead?";
+constexpr int kReadsAsUtf8QuestionText = 1000;
+const char* const kReadsAsUtf8QuestionDefault =
+    "Stored in Windows-1251, the text of \"%s\" would read back as other characters "
+    "(its bytes pass for UTF-8).\r\n\r\nSave the file in UTF-8 instead?";
 
 QString langText(int number) { return QString::fromStdString(LangText(number)); }
 
@@ -767,11 +771,14 @@ bool TEditorForm::SaveToPath()
     const std::string_view text = SynEditor->textView();
     TTextFormat format = FileFormat;
     std::string bytes;
-    if (!EncodeText(text, format, bytes)) {
-        // Never drop or replace a character the code page cannot hold.
-        QString question = langText(kUtf8QuestionText);
+    const TEncodeProblem problem = EncodeTextChecked(text, format, bytes);
+    if (problem != TEncodeProblem::None && format.encoding == TTextEncoding::Windows1251) {
+        // Never drop or replace a character the code page cannot hold, nor write
+        // bytes that the next reading takes for other text.
+        const bool readsAsUtf8 = problem == TEncodeProblem::ReadsAsUtf8;
+        QString question = langText(readsAsUtf8 ? kReadsAsUtf8QuestionText : kUtf8QuestionText);
         if (question.isEmpty())
-            question = QString::fromLatin1(kUtf8QuestionDefault);
+            question = QString::fromLatin1(readsAsUtf8 ? kReadsAsUtf8QuestionDefault : kUtf8QuestionDefault);
         const TAskAnswer answer = UserPrompts().question(
             applicationTitle(), formatText(question, Document->GetTitle()), askYes | askCancel);
         if (answer != TAskAnswer::Yes)

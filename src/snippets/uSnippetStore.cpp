@@ -176,14 +176,9 @@ std::string SnippetBytes(std::string_view text, const TTextFormat& format)
     TTextFormat out = format;
     out.finalLineBreak = false;
     const std::string joined = JoinSnippetLines(text, out.lineBreak);
-    std::string bytes;
-    if (out.encoding == TTextEncoding::Windows1251 && EncodeText(joined, out, bytes))
-        return bytes;
-    if (out.encoding == TTextEncoding::Windows1251)
-        out.bom = false; // a file that becomes UTF-8 gets no byte-order mark
-    out.encoding = TTextEncoding::Utf8;
-    EncodeText(joined, out, bytes);
-    return bytes;
+    // UTF-8 when Windows-1251 cannot hold the text or its bytes would read back
+    // as other text; a file that becomes UTF-8 gets no byte-order mark.
+    return EncodeOwnText(joined, out);
 }
 
 bool WriteSnippet(const std::string& folder, std::string_view name, std::string_view text,

@@ -5,7 +5,7 @@
 // break after the last line (code that ends with a line break ends with an
 // empty last line). Files are Windows-1251 unless they are UTF-8 (DetectUtf8);
 // a snippet is written in the code page it was read in when that code page can
-// hold its text, else in UTF-8.
+// hold its text and reads back as it, else in UTF-8.
 //
 // Errors are values: functions that can fail return false and put the message
 // to show into *error.
@@ -71,8 +71,8 @@ std::string JoinSnippetLines(std::string_view text, TLineBreak lineBreak);
 
 // The bytes of a snippet file for the text: every line break (CR LF, lone CR,
 // lone LF) becomes format.lineBreak and nothing is added after the last line;
-// the code page is format's when it can hold the text, else UTF-8 (a UTF-8
-// file keeps its byte-order mark).
+// the code page is format's when it can hold the text and its bytes read back
+// as that text, else UTF-8 (a UTF-8 file keeps its byte-order mark).
 std::string SnippetBytes(std::string_view text, const TTextFormat& format);
 
 // Writes the snippet `name` (trimmed by the caller) into the folder, replacing

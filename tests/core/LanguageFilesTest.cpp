@@ -27,7 +27,7 @@ std::vector<int> requiredNumbers()
     static const std::pair<int, int> runs[] = {
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
-        {650, 662}, {800, 804}, {900, 901},
+        {650, 662}, {800, 804}, {900, 901}, {1000, 1000},
         {1200, 1200}, // large texts
         {1400, 1404}, // the recovery offer
     };
@@ -190,7 +190,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1404};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1000, 1404};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -256,6 +256,7 @@ const TFormatCase kFormatCases[] = {
     {"NewerVersion", 800, 2},      // the published version, then the current one
     {"ReplaceExistingFile", 900, 1}, // the file name
     {"SaveAsUtf8", 901, 1},          // the document title
+    {"ReadsBackAsUtf8", 1000, 1},    // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
     {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
 };

@@ -127,3 +127,64 @@ TEST(CodePage, AtomicWriteReplacesAndFailsCleanly)
     EXPECT_FALSE(ReadFileBytes(dir.string(), bytes, &error));
     fs::remove_all(dir);
 }
+
+// ---------------------------------------------------------------------------
+// Texts that must read back as written
+
+TEST(CodePage, TextStartingWithByteOrderMarkCharacterKeepsItWithoutBomFlag)
+{
+    for (const bool bom : {false, true}) {
+        TTextFormat format;
+        format.encoding = TTextEncoding::Utf8;
+        format.bom = bom;
+        std::string bytes;
+        ASSERT_TRUE(EncodeText("\xEF\xBB\xBFx", format, bytes));
+        const TDecodedText back = DecodeText(bytes);
+        EXPECT_EQ(back.text, "\xEF\xBB\xBFx") << "bom flag " << bom;
+        EXPECT_TRUE(back.format.bom);
+    }
+}
+
+struct EncodeCase {
+    const char* name;
+    std::string text;
+    TTextEncoding encoding;
+    TEncodeProblem problem;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodeChecked : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeChecked, ReportsWhyTheTextWouldNotReadBackAndOwnFilesAlwaysDo)
+{
+    const EncodeCase& c = GetParam();
+    TTextFormat format;
+    format.encoding = c.encoding;
+    std::string bytes;
+    EXPECT_EQ(EncodeTextChecked(c.text, format, bytes), c.problem);
+    if (c.problem == TEncodeProblem::None)
+        EXPECT_EQ(DecodeText(bytes).text, c.text);
+
+    TTextFormat own = format;
+    bytes = EncodeOwnText(c.text, own);
+    EXPECT_EQ(DecodeText(bytes).text, c.text);
+    EXPECT_EQ(own.encoding, c.problem == TEncodeProblem::None ? c.encoding : TTextEncoding::Utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeChecked,
+    ::testing::Values(
+        EncodeCase{"Cyrillic", "Привет", TTextEncoding::Windows1251, TEncodeProblem::None},
+        EncodeCase{"Ascii", "plain", TTextEncoding::Windows1251, TEncodeProblem::None},
+        // D0 90 is "А" in UTF-8.
+        EncodeCase{"BytesPassForUtf8", "Рђ", TTextEncoding::Windows1251, TEncodeProblem::ReadsAsUtf8},
+        // C6 B9 is "ƹ" in UTF-8.
+        EncodeCase{"PathBytesPassForUtf8", "/q/Ж№1.qst", TTextEncoding::Windows1251,
+                   TEncodeProblem::ReadsAsUtf8},
+        // EF BB BF would be taken for a byte-order mark.
+        EncodeCase{"BytesPassForBom", "п»ї", TTextEncoding::Windows1251, TEncodeProblem::ReadsAsUtf8},
+        EncodeCase{"OutsideTheCodePage", "✓", TTextEncoding::Windows1251, TEncodeProblem::Unencodable},
+        EncodeCase{"Utf8", "✓ Привет", TTextEncoding::Utf8, TEncodeProblem::None},
+        EncodeCase{"Utf8StartingWithFeff", "\xEF\xBB\xBF" "a", TTextEncoding::Utf8, TEncodeProblem::None}),
+    [](const auto& info) { return std::string(info.param.name); });

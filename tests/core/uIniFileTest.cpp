@@ -275,6 +275,10 @@ const StyleCase kStyleCases[] = {
     {"Windows1251GetsUtf8WhenTheCodePageLacksACharacter", "[s]\r\nk=\xC6\r\n", "s", "j", "日本",
      "[s]\r\nk=Ж\r\nj=日本\r\n"},
     {"EmptyValue", "[s]\nk=1\n", "s", "k", "", "[s]\nk=\n"},
+    // A lone CR before the new line's neighbour, an empty LF line, would fuse.
+    {"LoneCrBeforeAnEmptyLfLineDoesNotFuse", "[A]\rx=1\n\n", "A", "y", "2", "[A]\rx=1\ny=2\n\n"},
+    // D0 90 in Windows-1251, which would read back as the UTF-8 "А".
+    {"Windows1251BytesThatPassForUtf8BecomeUtf8", "", "S", "k", "Рђ", "[S]\r\nk=Рђ\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniWriteStyleTest, ::testing::ValuesIn(kStyleCases), CaseName());
@@ -288,6 +292,37 @@ TEST(IniWrite, DeleteRemovesEveryLineOfTheKeyAndNothingElse)
     EXPECT_EQ(ReadBytes(dir.File("a.ini")), "[s]\r\n;k=c\r\nj=2\r\n[t]\r\nk=4\r\n");
     EXPECT_EQ(ini.ReadString("s", "k", "gone"), "gone");
 }
+
+struct DeleteCase {
+    const char* name;
+    std::string before;
+    std::string after;
+    const char* otherKey;   // still there after the delete
+    const char* otherValue;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class IniDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(IniDeleteTest, LeavesTheOtherLinesAsTheyRead)
+{
+    TempDir dir;
+    WriteBytes(dir.File("a.ini"), GetParam().before);
+    TIniFile ini(dir.File("a.ini"));
+    ASSERT_FALSE(ini.DeleteKey("A", "x"));
+    EXPECT_EQ(ReadBytes(dir.File("a.ini")), GetParam().after);
+    EXPECT_EQ(ini.ReadString("A", GetParam().otherKey, "<default>"), GetParam().otherValue);
+    EXPECT_EQ(ini.ReadString("A", "x", "<default>"), "<default>");
+}
+
+const DeleteCase kDeleteCases[] = {
+    {"LoneCrBeforeAnEmptyLfLineDoesNotFuse", "[A]\rx=1\n\nz=2\n", "[A]\n\nz=2\n", "z", "2"},
+    // The only bytes that were not UTF-8 go: the rest must not turn into other text.
+    {"RestWouldPassForUtf8", "[A]\r\nx=\xC0\xC1\r\nb=\xD0\x90\r\n", "[A]\r\nb=Рђ\r\n", "b", "Рђ"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniDeleteTest, ::testing::ValuesIn(kDeleteCases), CaseName());
 
 TEST(IniWrite, DeletingTheLastLineKeepsTheMissingFinalBreak)
 {

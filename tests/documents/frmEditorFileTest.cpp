@@ -264,6 +264,28 @@ TEST_F(Documents, CharacterOutsideTheCodePageAsksForUtf8AndCancelWritesNothing)
     EXPECT_EQ(readBytes(file), "\xE2\x9C\x93 bpln a\r\n");
 }
 
+// "Рђ" is D0 90 in Windows-1251: valid UTF-8 for "А", so the saved file would
+// open as other text.
+TEST_F(Documents, Windows1251BytesThatReadAsUtf8AskForUtf8AndCancelWritesNothing)
+{
+    const QString file = path("cp.qst");
+    writeBytes(file, "pln a\r\n");
+    auto doc = open(file);
+    doc->InsertSnippetText(QString::fromUtf8("Рђ"));
+    prompts.answers = {TAskAnswer::Cancel};
+    doc->DoSave();
+    ASSERT_EQ(prompts.count("question"), 1);
+    EXPECT_TRUE(prompts.calls.back().text.contains("read back")) << prompts.calls.back().text.toStdString();
+    EXPECT_EQ(readBytes(file), "pln a\r\n");
+    EXPECT_TRUE(doc->GetModified());
+
+    prompts.answers = {TAskAnswer::Yes};
+    doc->DoSave();
+    EXPECT_EQ(readBytes(file), "Рђpln a\r\n");
+    EXPECT_FALSE(doc->GetModified());
+    EXPECT_EQ(DecodeText(readBytes(file)).text, "Рђpln a\r\n");
+}
+
 TEST_F(Documents, UnreadableFileShowsTheErrorAndLeavesNoDocumentBoundToIt)
 {
     const QString folder = path("folder.qst");

@@ -129,6 +129,16 @@ TEST(ProjectFile, UnicodePathOutsideTheCodePageSurvives)
     EXPECT_EQ(LoadProjectFile(file), project);
 }
 
+// Windows-1251 C6 B9 would read back as the UTF-8 "ƹ".
+TEST(ProjectFile, PathWhoseWindows1251BytesPassForUtf8Survives)
+{
+    TempDir dir;
+    const std::string file = dir.File("p.qsproj");
+    const TProject project{{"/q/Ж№1.qst", "/q/a.qst"}, "/q/Ж№1.qst"};
+    ASSERT_FALSE(SaveProjectFile(file, project));
+    EXPECT_EQ(LoadProjectFile(file), project);
+}
+
 struct RefusedCase {
     const char* name;
     TProject project;

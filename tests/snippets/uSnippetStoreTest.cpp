@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"Utf8KeepsItsMark", "Да", Format(TTextEncoding::Utf8, TLineBreak::CrLf, true),
                   "\xEF\xBB\xBF\xD0\x94\xD0\xB0"},
         BytesCase{"Utf8StaysUtf8", "Да", Format(TTextEncoding::Utf8, TLineBreak::CrLf), "\xD0\x94\xD0\xB0"},
-        BytesCase{"EmptyCode", "", kCp1251CrLf, ""}),
+        BytesCase{"EmptyCode", "", kCp1251CrLf, ""},
+        // Windows-1251 D0 90 would read back as the UTF-8 "А".
+        BytesCase{"Windows1251BytesThatPassForUtf8BecomeUtf8", "Рђ", kCp1251CrLf, "Рђ"}),
     CaseName());
 
 TEST(SnippetFiles, ReadGivesTheTextAndHowItWasStored)
@@ -208,6 +210,17 @@ TEST(SnippetFiles, ReadGivesTheTextAndHowItWasStored)
     std::string error;
     EXPECT_FALSE(ReadSnippet(dir.File("missing.txt"), s, &error));
     EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+}
+
+TEST(SnippetFiles, WrittenSnippetsReadBackAsTheirText)
+{
+    TempDir dir;
+    for (const std::string text : {"Рђ", "п»ї", "pln Рђ\r\nend", "\xEF\xBB\xBFx", "Привет"}) {
+        ASSERT_TRUE(WriteSnippet(dir.Folder(), "s", text, NewSnippetFormat()));
+        TSnippet back;
+        ASSERT_TRUE(ReadSnippet(dir.File("s.txt"), back));
+        EXPECT_EQ(back.text, text);
+    }
 }
 
 TEST(SnippetFiles, SavingUnderAnExistingNameReplacesTheFile)
