@@ -22,6 +22,11 @@ public:
     // when there is no Cancel button).
     virtual TAskAnswer question(const QString& caption, const QString& text,
                                 unsigned buttons = askYesNoCancel) = 0;
+    // A question whose Yes button reads yesText, with a check box (checkText)
+    // under the text; `checked` holds its state on entry and on return. The
+    // default asks the plain question and leaves the box unchecked.
+    virtual TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                                         const QString& checkText, bool& checked, unsigned buttons = askYes | askCancel);
     // A message box with one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.

@@ -69,6 +69,7 @@ void ShowMainWindow(TWorkbookMainForm* window)
 
 void ShutDownApplication()
 {
+    CancelVersionCheck(); // nothing may reach the window once it goes
     delete g_mainWindow; // its dialogs go with it
     g_mainWindow = nullptr;
     frmSelLang = nullptr;

@@ -52,7 +52,8 @@ protected:
 TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKeys)
 {
     TfConfig& d = make();
-    EXPECT_EQ(d.eZAK->text(), QStringLiteral("C:\\Program Files\\Lantern\\lantern.exe"));
+    // No interpreter has a known place on Linux: the path starts empty.
+    EXPECT_EQ(d.eZAK->text(), QString());
     EXPECT_EQ(d.eCmd->text(), QStringLiteral("-d"));
     EXPECT_TRUE(d.AutoSaveCheckBox->isChecked());
     EXPECT_EQ(d.UpDown1->value(), 10);
@@ -61,9 +62,10 @@ TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKey
     EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}}));
     EXPECT_EQ(FileBytes(settingsPath()), "<missing>") << "creation reads, never writes";
 
+    d.eZAK->setText(QStringLiteral("/usr/games/zak"));
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=C:\\Program Files\\Lantern\\lantern.exe\r\n"
+    EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=/usr/games/zak\r\n"
                                          "Keys=-d\r\nAutoSave=1\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
     EXPECT_EQ(armed.size(), 2u);
 }
@@ -119,7 +121,10 @@ TEST_F(ConfigDialog, ShowingAppliesTheTextsAndDoesNotReadTheFileAgain)
     EXPECT_EQ(d.CheckNewVersionCheckBox->text(), qs(LangText(803)));
     EXPECT_EQ(d.Label3->text(), qs(LangText(604)));
     EXPECT_EQ(d.Label4->text(), qs(LangText(605)));
-    EXPECT_EQ(d.eZAK->text(), QStringLiteral("C:\\Program Files\\Lantern\\lantern.exe"));
+    // The empty path field says what to fill in.
+    EXPECT_EQ(d.eZAK->placeholderText(), qs(LangText(1065)));
+    EXPECT_FALSE(d.eZAK->placeholderText().isEmpty());
+    EXPECT_EQ(d.eZAK->text(), QString());
     EXPECT_EQ(d.eCmd->text(), QStringLiteral("-edited"));
     EXPECT_TRUE(d.AutoSaveCheckBox->isChecked());
     d.hide();
