@@ -178,10 +178,9 @@ void TfConfig::bOKClick()
 
 void TfConfig::storeOptions()
 {
-    // An empty path cannot be stored: nothing is written and the timer stays.
+    // An empty path is stored as it is: on Linux no interpreter has a default
+    // place, and the other options must be kept without one.
     const std::string path = InterpreterPath().toStdString();
-    if (path.empty())
-        return;
     TIniFile settings(SettingsFileName());
     TIniError error = settings.WriteString(kOptions, "ZAK", path);
     if (!error)

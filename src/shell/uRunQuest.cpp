@@ -104,6 +104,10 @@ bool IsRunnableFile(const std::string& path)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (suffix == ".desktop")
         return true;
+    // Only a regular file is read (a pipe would never answer).
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return true;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return true;

@@ -54,8 +54,8 @@ bool RunFileExists(const std::string& path);
 // True when the desktop would run the file rather than open it: an ELF
 // program, a script starting with "#!", or a desktop launcher (".desktop", any
 // case). The executable bit alone does not count: on FAT, NTFS and many
-// network folders every file has it. A file that cannot be read counts as
-// runnable, so that nothing unknown is handed over.
+// network folders every file has it. A file that cannot be read, or is not a
+// regular file, counts as runnable, so that nothing unknown is handed over.
 bool IsRunnableFile(const std::string& path);
 
 // The file to run: the project's main file, trimmed, when it is not empty and

@@ -126,7 +126,12 @@ QString RunFailureText(TRunResult result, const TRunFailure& failure)
     case TRunResult::OpenFailed: text = kOpenFailedText; break;
     default: return QString();
     }
-    QString message = QString::fromStdString(FormatText(LangText(text), utf8(failure.Path)));
+    // Without a language file the message still says what failed and where.
+    std::string format = LangText(text);
+    if (format.empty())
+        format = text == kStartFailedText ? "The interpreter \"%s\" could not be started."
+                                          : "The desktop could not open \"%s\".";
+    QString message = QString::fromStdString(FormatText(format, utf8(failure.Path)));
     if (!failure.Reason.isEmpty())
         message += QStringLiteral("\n\n") + failure.Reason;
     return message;

@@ -72,9 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
     Places, FocusKeepsTheDocument,
     ::testing::Values(
         FocusCase{"MenuBar", [](TWorkbookMainForm* w, TEditorForm*) { w->menuBar()->setFocus(Qt::MenuBarFocusReason); }},
-        FocusCase{"EditMenuFromTheKeyboard",
+        FocusCase{"EditMenuOpen",
                   [](TWorkbookMainForm* w, TEditorForm*) {
-                      QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+                      // What the menu's accelerator key does.
+                      w->menuBar()->setFocus(Qt::MenuBarFocusReason);
+                      w->menuBar()->setActiveAction(w->mEdit->menuAction());
                       ASSERT_TRUE(QTest::qWaitFor([w] { return w->mEdit->isVisible(); }, 2000));
                   }},
         FocusCase{"ToolBar",

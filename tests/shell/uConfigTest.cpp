@@ -130,18 +130,19 @@ TEST_F(ConfigDialog, ShowingAppliesTheTextsAndDoesNotReadTheFileAgain)
     d.hide();
 }
 
-TEST_F(ConfigDialog, OkWithABlankPathWritesNothingAndLeavesTheTimer)
+// Without an interpreter (the Linux default) the other options are kept all the same.
+TEST_F(ConfigDialog, OkWithABlankPathStoresItEmptyWithTheOtherOptions)
 {
-    const std::string before = "[Options]\r\nZAK=/opt/zak/zak\r\nKeys=-d\r\n";
-    writeSettings(before);
+    writeSettings("[Options]\r\nZAK=/opt/zak/zak\r\nKeys=-d\r\n");
     TfConfig& d = make();
     d.eZAK->setText(QStringLiteral(" \t "));
     d.eCmd->setText(QStringLiteral("  -x -y "));
     d.AutoSaveCheckBox->setChecked(false);
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(FileBytes(settingsPath()), before);
-    EXPECT_EQ(armed.size(), 1u) << "only the arming at creation";
+    EXPECT_EQ(FileBytes(settingsPath()),
+              "[Options]\r\nZAK=\r\nKeys=-x -y\r\nAutoSave=0\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
+    EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}, {false, 10}}));
     // The fields stay the live values.
     EXPECT_EQ(d.RunDebugOptions(), QStringLiteral("-x -y"));
     EXPECT_TRUE(d.InterpreterPath().isEmpty());

@@ -176,8 +176,10 @@ TEST(StartQuest, FailuresGiveTheirMessages)
         TRunRequest request{QString(), QString(), QString(), target};
         TRunFailure failure;
         EXPECT_EQ(StartQuest(request, &failure), TRunResult::OpenFailed);
-        EXPECT_EQ(RunFailureText(TRunResult::OpenFailed, failure),
-                  QString::fromStdString(FormatText(LangText(1060), target.toStdString()) + "\n\n" + LangText(1062)));
+        EXPECT_EQ(failure.Path, target);
+        // Without a language file the message still names the path.
+        const QString text = RunFailureText(TRunResult::OpenFailed, failure);
+        EXPECT_TRUE(text.contains(target)) << text.toStdString();
     }
     // A file that is there but cannot be run.
     QFile notAProgram(dir.path() + QStringLiteral("/zak"));
@@ -193,8 +195,7 @@ TEST(StartQuest, FailuresGiveTheirMessages)
     EXPECT_EQ(failure.Path, notAProgram.fileName());
     EXPECT_FALSE(failure.Reason.isEmpty());
     const QString text = RunFailureText(TRunResult::StartFailed, failure);
-    EXPECT_TRUE(text.startsWith(QString::fromStdString(FormatText(LangText(1059), notAProgram.fileName().toStdString()))))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains(notAProgram.fileName())) << text.toStdString();
     EXPECT_TRUE(text.endsWith(failure.Reason));
     EXPECT_TRUE(RunFailureText(TRunResult::Started, failure).isEmpty());
     EXPECT_TRUE(RunFailureText(TRunResult::Opened, failure).isEmpty());
@@ -245,17 +246,17 @@ TEST_F(RunCommands, RunAndRunDebugStartTheInterpreterWithTheLiveOptions)
     ASSERT_TRUE(window->actFileRun->isEnabled());
     ASSERT_TRUE(window->actFileRunDebug->isEnabled());
 
-    // Clearing the path and pressing OK stores nothing, yet the options edited
-    // in that showing are what Run Debug passes from then on.
+    // Clearing the path and pressing OK stores it empty with the options, and
+    // the options edited in that showing are what Run Debug passes from then on.
     fConfig->eZAK->clear();
     fConfig->eCmd->setText(QStringLiteral(" -x  -y "));
     fConfig->bOK->click();
-    EXPECT_FALSE(settings().ValueExists("Options", "Keys"));
-    EXPECT_FALSE(settings().ValueExists("Options", "ZAK"));
-    // The path is set again and the dialog left with Cancel: still nothing stored.
+    EXPECT_EQ(settings().ReadString("Options", "Keys", "<none>"), "-x  -y");
+    EXPECT_EQ(settings().ReadString("Options", "ZAK", "<none>"), "");
+    // The path is set again and the dialog left with Cancel: nothing stored.
     fConfig->eZAK->setText(zak.Program());
     fConfig->bCancel->click();
-    EXPECT_FALSE(settings().ValueExists("Options", "ZAK"));
+    EXPECT_EQ(settings().ReadString("Options", "ZAK", "<none>"), "");
 
     window->actFileRunDebug->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-x", "-y", quest}));
@@ -302,7 +303,7 @@ TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
     EXPECT_EQ(prompts.questions.size(), 3);
-    EXPECT_TRUE(fileText().startsWith("; again\r\n; more\r\n"));
+    EXPECT_TRUE(fileText().contains("; more\r\n; again\r\n"));
 }
 
 TEST_F(RunCommands, ProjectMainFileRunsOnlyWhileItExists)

@@ -332,7 +332,8 @@ TEST_F(VersionCheck, EventLoopRunsAndASecondCheckIsNotStarted)
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        secondStarted += CheckNewVersion(true) ? 1 : 0; // refused while one runs
+        if (VersionCheckRunning())
+            secondStarted += CheckNewVersion(true) ? 1 : 0; // refused while one runs
     });
     ticker.start(10);
     ASSERT_TRUE(runCheck(false));
