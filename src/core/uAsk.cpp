@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -164,4 +164,17 @@ TAskAnswer IUserPrompts::questionWithCheck(const QString& caption, const QString
 {
     checked = false;
     return question(caption, text, buttons);
+}
+
+TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, const QString& yesText,
+                                const QString& noText)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(noText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return TAskAnswer::Yes;
+    return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
 }

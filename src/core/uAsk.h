@@ -27,6 +27,12 @@ public:
     // default asks the plain question and leaves the box unchecked.
     virtual TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
                                          const QString& checkText, bool& checked, unsigned buttons = askYes | askCancel);
+    // A question whose two answers the caller names: `yesText` (the default
+    // button) answers Yes, `noText` No. The box cannot be closed otherwise;
+    // an answerer that gives no answer returns Cancel. The default shows a
+    // Qt message box.
+    virtual TAskAnswer choice(const QString& caption, const QString& text, const QString& yesText,
+                              const QString& noText);
     // A message box with one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.
