@@ -1,6 +1,7 @@
 #include "core/uAsk.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -28,6 +29,28 @@ public:
         case QMessageBox::No: return TAskAnswer::No;
         default: break;
         }
+        return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
+    }
+
+    TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                                 const QString& checkText, bool& checked, unsigned buttons) override
+    {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+        QPushButton* yes = (buttons & askYes) ? box.addButton(yesText, QMessageBox::YesRole) : nullptr;
+        QPushButton* no = (buttons & askNo) ? box.addButton(QMessageBox::No) : nullptr;
+        if (buttons & askCancel)
+            box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        if (yes)
+            box.setDefaultButton(yes);
+        auto* check = new QCheckBox(checkText, &box);
+        check->setChecked(checked);
+        box.setCheckBox(check);
+        box.exec();
+        checked = check->isChecked();
+        if (yes && box.clickedButton() == yes)
+            return TAskAnswer::Yes;
+        if (no && box.clickedButton() == no)
+            return TAskAnswer::No;
         return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
     }
 
@@ -135,6 +158,13 @@ QString QtFileFilter(const QString& pairs)
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
 int IUserPrompts::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+TAskAnswer IUserPrompts::questionWithCheck(const QString& caption, const QString& text, const QString&,
+                                           const QString&, bool& checked, unsigned buttons)
+{
+    checked = false;
+    return question(caption, text, buttons);
+}
 
 TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, const QString& yesText,
                                 const QString& noText)

@@ -22,6 +22,11 @@ public:
     // when there is no Cancel button).
     virtual TAskAnswer question(const QString& caption, const QString& text,
                                 unsigned buttons = askYesNoCancel) = 0;
+    // A question whose Yes button reads yesText, with a check box (checkText)
+    // under the text; `checked` holds its state on entry and on return. The
+    // default asks the plain question and leaves the box unchecked.
+    virtual TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                                         const QString& checkText, bool& checked, unsigned buttons = askYes | askCancel);
     // A question whose two answers the caller names: `yesText` (the default
     // button) answers Yes, `noText` No. The box cannot be closed otherwise;
     // an answerer that gives no answer returns Cancel. The default shows a

@@ -1,6 +1,6 @@
 #include "core/uRecentFiles.h"
 
-#include "core/uUtils.h"
+#include "core/uPathCompare.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ void TRecentFiles::AddRecentFile(std::string_view path)
 
 void TRecentFiles::RemoveRecentFile(std::string_view path)
 {
-    std::erase_if(m_files, [&](const std::string& f) { return SameTextAscii(f, path); });
+    std::erase_if(m_files, [&](const std::string& f) { return SamePath(f, path); });
 }
 
 std::string TRecentFiles::RecentFile(int index) const

@@ -1,5 +1,6 @@
 // The recent-files list: at most five full paths, newest first. Paths are
-// matched without regard to ASCII letter case.
+// matched as the file system matches them (SamePath: letter case counts, two
+// spellings of one file are one entry).
 #pragma once
 
 #include "core/uIniFile.h"

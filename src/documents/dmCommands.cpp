@@ -9,6 +9,7 @@
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uProgramInfo.h"
+#include "shell/uRunQuestUi.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -157,14 +158,32 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     connect(actSearchFindPrev, &QAction::triggered, this, [=] { if (auto a = search()) a->DoFindPrev(); });
     connect(actSearchReplace, &QAction::triggered, this, [=] { if (auto a = search()) a->DoReplace(); });
     connect(actEmail, &QAction::triggered, this, [] {
+        if (!AddressConfigured(ContactEmail()))
+            return;
         QUrl mail(QStringLiteral("mailto:") + qs(ContactEmail()));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("subject"), QStringLiteral("ZAKEdit"));
         mail.setQuery(query);
         openAddress(mail.toString());
     });
-    connect(actHomePage, &QAction::triggered, this, [] { openAddress(qs(HomePageUrl())); });
-    connect(actForum, &QAction::triggered, this, [] { openAddress(qs(ForumUrl())); });
+    connect(actHomePage, &QAction::triggered, this, [] {
+        if (AddressConfigured(HomePageUrl()))
+            openAddress(qs(HomePageUrl()));
+    });
+    connect(actForum, &QAction::triggered, this, [] {
+        if (AddressConfigured(ForumUrl()))
+            openAddress(qs(ForumUrl()));
+    });
+    // A placeholder address left by the build is not offered at all.
+    const std::pair<QAction*, std::string (*)()> addresses[] = {
+        {actEmail, &ContactEmail}, {actHomePage, &HomePageUrl}, {actForum, &ForumUrl}};
+    for (const auto& [action, address] : addresses) {
+        OnIdleUpdate(action, [action, address] {
+            const bool offered = AddressConfigured(address());
+            action->setVisible(offered);
+            action->setEnabled(offered);
+        });
+    }
     connect(actEncrypt, &QAction::triggered, this, [] {
         if (fEncrypt)
             fEncrypt->exec();
@@ -219,8 +238,10 @@ void TCommandsDataModule::bindEnabled(QAction* action, std::function<bool()> rul
 
 void TCommandsDataModule::openAddress(const QString& address)
 {
-    // The addresses are build settings, never outside input; the result is not examined.
-    QDesktopServices::openUrl(QUrl(address));
+    // The addresses are build settings, never outside input. A desktop that
+    // cannot open them is reported.
+    if (!OpenOnDesktop(QUrl(address)))
+        ReportCannotOpen(address);
 }
 
 int TCommandsDataModule::TakeUntitledNumber() { return m_untitledNumbers.TakeUntitledNumber(); }

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -184,8 +185,12 @@ void TEditor::WindowClosed()
 
 void TEditor::Activate()
 {
-    if (Window)
-        Window->BringToView();
+    if (!Window)
+        return;
+    // Its tab comes to the front, then its text takes the keyboard.
+    Window->BringToView();
+    Window->SetActive(true);
+    Window->SynEditor->setFocus(Qt::OtherFocusReason);
 }
 
 bool TEditor::AskSaveChanges() { return Window ? Window->AskSave() : true; }
@@ -589,8 +594,10 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     connect(SynEditor, &TSynEditControl::contentChanged, this, &TEditorForm::SynEditorChange);
     connect(SynEditor, &TSynEditControl::statusChanged, this, &TEditorForm::SynEditorStatusChange);
+    // The document whose text last had the focus stays the active one while
+    // the focus visits the menus, the tool bar, the status bar, a dialog or
+    // this window's side panel; only another document or its closing ends it.
     connect(SynEditor, &TSynEditControl::focusEntered, this, [this] { SetActive(true); });
-    connect(SynEditor, &TSynEditControl::focusLeft, this, [this] { SetActive(false); });
     connect(SynEditor, &TSynEditControl::popupRequested, this, &TEditorForm::pmnuEditorPopup);
     connect(cmdNewLoc, &QToolButton::clicked, this, &TEditorForm::cmdNewLocClick);
     connect(cmdNewProc, &QToolButton::clicked, this, &TEditorForm::cmdNewProcClick);
@@ -630,6 +637,11 @@ void TEditorForm::showEvent(QShowEvent* e)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+    }
+    // A tab brought to the front makes its document the active one.
+    if (HostKind == hkTabSheet && !e->spontaneous() && Document) {
+        SetActive(true);
+        SynEditor->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -682,6 +694,8 @@ void TEditorForm::UpdateCaption()
             if (auto* pages = qobject_cast<QTabWidget*>(w)) {
                 QString title = Document->GetTitle();
                 title.replace(QLatin1Char('&'), QStringLiteral("&&")); // no accelerator marks
+                if (SynEditor->modifiedState())
+                    title += QLatin1Char('*'); // unsaved changes
                 pages->setTabText(pages->indexOf(sheet), title);
                 break;
             }
@@ -719,6 +733,8 @@ void TEditorForm::SetActive(bool active)
         ActiveSearchActions = self;
         return;
     }
+    if (ActiveDocument.get() == static_cast<IDocument*>(Document))
+        ActiveDocument.reset();
     if (ActiveEditActions.get() == static_cast<IEditActions*>(Document))
         ActiveEditActions.reset();
     if (ActiveFileActions.get() == static_cast<IFileActions*>(Document))
@@ -861,8 +877,13 @@ void TEditorForm::closeEvent(QCloseEvent* e)
 
 void TEditorForm::FormClose()
 {
+    // A closed document is neither active nor in the registry any more, so the
+    // commands and Run never reach it while its page waits to be destroyed.
+    SetActive(false);
     if (Document)
         Document->WindowClosed();
+    if (Document && DocumentFactory)
+        DocumentFactory->RemoveDocument(Document->shared_from_this());
     if (auto* sheet = qobject_cast<TEditorTabSheet*>(parentWidget()); sheet && HostKind == hkTabSheet)
         sheet->PostDestroy();
     else
@@ -919,8 +940,10 @@ void TEditorForm::SynEditorStatusChange(unsigned changes)
         Document->SelectionFlag = SynEditor->hasSelectedText();
         Document->ReadOnlyFlag = SynEditor->isReadOnly();
     }
-    if (changes & (scAll | scModified))
+    if (changes & (scAll | scModified)) {
         Document->ModifiedFlag = SynEditor->modifiedState();
+        UpdateCaption();
+    }
 }
 
 // ---- side lists ----

@@ -367,13 +367,15 @@ void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
             TAskAnswer::Yes)
             return;
     }
-    ProjectFileName = chosen;
-    if (host.CloseAll)
-        host.CloseAll();
-    if (const TIniError error = CreateEmptyProjectFile(ProjectFileName.toStdString())) {
+    // A document kept open (Cancel in its save question) cancels the command:
+    // no file is made and the current project stays.
+    if (host.CloseAll && !host.CloseAll())
+        return;
+    if (const TIniError error = CreateEmptyProjectFile(chosen.toStdString())) {
         showError(*error);
         return;
     }
+    ProjectFileName = chosen;
     clearProject();
 }
 
@@ -385,13 +387,11 @@ void TfSetProjectFile::OpenProject(TFileDialog& dialog, const TProjectHost& host
     // A name of no existing file changes nothing, the current project included.
     if (!QFileInfo(dialog.FileName).isFile())
         return;
+    // Closed documents leave the registry at once, so a project file that was
+    // open is opened afresh. A document kept open cancels the command.
+    if (host.CloseAll && !host.CloseAll())
+        return;
     ProjectFileName = dialog.FileName;
-    if (host.CloseAll)
-        host.CloseAll();
-    // Closed document windows leave the registry only when their deferred
-    // deletion runs; until then a project file that was open would be found
-    // among them and merely activated as it goes away.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LoadProject(ProjectFileName);
     if (host.OpenDocumentFile)
         for (const QString& entry : Files())

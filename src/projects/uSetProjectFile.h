@@ -24,7 +24,9 @@ extern QString ProjectFileName;
 
 // What the project commands need of the main window.
 struct TProjectHost {
-    std::function<void()> CloseAll;                           // the Close All command
+    // The Close All command; false when a document stayed open (its save
+    // question was cancelled).
+    std::function<bool()> CloseAll;
     std::function<void(const QString& name)> OpenDocumentFile; // open or activate a file
     std::function<void()> RebuildRecentDropDown;
 };

@@ -3,11 +3,13 @@
 #include "core/uAppFolder.h"
 #include "core/uAsk.h"
 #include "core/uIniFile.h"
+#include "core/uPathCompare.h"
 #include "core/uSettings.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/uAppIcons.h"
@@ -46,6 +48,11 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString lang(int number) { return qs(LangText(number)); }
 
+// The status bar's note that a file named on the command line is new.
+constexpr int kNewFileText = 1055;
+// The project's part of the window title.
+constexpr int kProjectTitleText = 1064;
+
 // A path shown as a menu caption: "&" is doubled so it is not taken as an accelerator.
 QString menuCaption(const QString& text)
 {
@@ -67,7 +74,10 @@ void forEachDocumentLastFirst(const std::function<void(IDocument&)>& fn)
 TProjectHost projectHost(TMainForm* window)
 {
     TProjectHost host;
-    host.CloseAll = [window] { window->actFileCloseAllExecute(); };
+    host.CloseAll = [window] {
+        window->actFileCloseAllExecute();
+        return !DocumentFactory || DocumentFactory->GetCount() == 0;
+    };
     host.OpenDocumentFile = [window](const QString& name) { window->OpenDocumentFile(name); };
     host.RebuildRecentDropDown = [window] { window->RebuildRecentDropDown(); };
     return host;
@@ -291,9 +301,11 @@ std::shared_ptr<IDocument> TMainForm::CreateDocumentWindow() { return nullptr; }
 
 void TMainForm::OpenDocumentFile(const QString& name)
 {
+    // Folders resolved as the file system resolves them; the file keeps its
+    // own name, so a symbolic link stays the link.
     QString path;
     if (!name.isEmpty())
-        path = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+        path = QString::fromStdString(PhysicalPath(name.toStdString()));
     if (!path.isEmpty()) {
         if (CommandsDataModule)
             CommandsDataModule->RecentFiles.RemoveRecentFile(path.toStdString());
@@ -301,7 +313,7 @@ void TMainForm::OpenDocumentFile(const QString& name)
             const std::string wanted = path.toStdString();
             for (int i = DocumentFactory->GetCount() - 1; i >= 0; --i) {
                 const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i);
-                if (doc && SameTextAscii(doc->GetFileName().toStdString(), wanted)) {
+                if (doc && doc->HasWindow() && SamePath(doc->GetFileName().toStdString(), wanted)) {
                     doc->Activate();
                     return;
                 }
@@ -363,6 +375,9 @@ bool TMainForm::OpenCommandLineFiles(bool all)
         return false;
     for (const QString& file : m_commandLine) {
         OpenDocumentFile(file);
+        // A name that is not there yet becomes a new document; the status bar says so.
+        if (!file.trimmed().isEmpty() && !QFileInfo::exists(file))
+            ZAKEditEventsHint(qs(FormatText(LangText(kNewFileText), QFileInfo(file).fileName().toStdString())));
         if (!all)
             break;
     }
@@ -434,7 +449,7 @@ void TMainForm::SaveSettings()
 
 void TMainForm::ApplyInterfaceTexts()
 {
-    QGuiApplication::setApplicationDisplayName(windowTitle());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZAKEdit"));
     CurrentVersion = FirstThreeVersionParts(FileVersionText());
     if (!LanguageTable || !LanguageTable->LangLoaded)
         return;
@@ -517,8 +532,29 @@ void TMainForm::actFileCloseAllUpdate()
 
 void TMainForm::actViewStatusbarUpdate() { actViewStatusbar->setChecked(!StatusBar->isHidden()); }
 
+QString TMainForm::DocumentWindowTitle() const
+{
+    QStringList parts;
+    if (const std::shared_ptr<IDocument> doc = ActiveDocument; doc && doc->HasWindow())
+        parts << doc->GetTitle() + (doc->GetModified() ? QStringLiteral("*") : QString());
+    if (!ProjectFileName.isEmpty())
+        parts << qs(FormatText(LangText(kProjectTitleText), QFileInfo(ProjectFileName).fileName().toStdString()));
+    parts << QStringLiteral("ZAKEdit");
+    return parts.join(QStringLiteral(" - "));
+}
+
+void TMainForm::UpdateWindowTitle()
+{
+    if (VersionCheckRunning())
+        return;
+    const QString title = DocumentWindowTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
 void TMainForm::actUpdateStatusBarPanelsUpdate()
 {
+    UpdateWindowTitle();
     ModifiedText = lang(104);
     auto setPanel = [this](int i, const QString& text) {
         QLabel* panel = m_panels[static_cast<size_t>(i)];
@@ -552,9 +588,8 @@ void TMainForm::actWordWrapUpdate()
 
 void TMainForm::actFileRunUpdate()
 {
-    bool enabled = false;
-    if (DocumentFactory && DocumentFactory->GetCount() > 0 && ActiveDocument)
-        enabled = !Trim(ActiveDocument->GetFileName().toStdString()).empty();
+    // An untitled document runs too: it is saved first.
+    const bool enabled = RunQuestEnabled();
     actFileRun->setEnabled(enabled);
     actFileRunDebug->setEnabled(enabled);
 }
@@ -640,8 +675,10 @@ QString TMainForm::HelpFileName()
 
 void TMainForm::actHelpExecute()
 {
-    // A missing help file gives no message, as the shell's open would not.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFileName()));
+    // A desktop that cannot open the help file is reported.
+    const QString help = HelpFileName();
+    if (!OpenOnDesktop(QUrl::fromLocalFile(help)))
+        ReportCannotOpen(help);
 }
 
 void TMainForm::actConfigExecute()

@@ -98,6 +98,11 @@ public:
     bool OpenCommandLineFiles(bool all);
     // Text of status bar panel 0..3.
     QString PanelText(int panel) const;
+    // The window's title: the active document (with "*" when it has unsaved
+    // changes), the open project and the program's name. The idle update sets
+    // it, except while the new-version check shows its progress there.
+    QString DocumentWindowTitle() const;
+    void UpdateWindowTitle();
     // Re-arms the autosave timer: runs every `minutes` minutes while `on`.
     virtual void SetAutoSave(bool on, int minutes);
     // The start-up placement read by LoadSettings.

@@ -23,7 +23,14 @@ TfConfig* fConfig = nullptr;
 namespace {
 
 constexpr const char* kOptions = "Options";
+// No interpreter is installed in a known place on Linux: the field starts
+// empty and says what belongs there.
+#ifdef Q_OS_WIN
 constexpr const char* kDefaultInterpreter = "C:\\Program Files\\Lantern\\lantern.exe";
+#else
+constexpr const char* kDefaultInterpreter = "";
+#endif
+constexpr int kInterpreterHintText = 1065;
 constexpr const char* kDefaultKeys = "-d";
 constexpr int kDefaultMinutes = 10;
 
@@ -147,6 +154,8 @@ void TfConfig::FormShow()
     CheckNewVersionCheckBox->setText(lang(803));
     Label3->setText(lang(604));
     Label4->setText(lang(605));
+    eZAK->setPlaceholderText(lang(kInterpreterHintText));
+    eZAK->setToolTip(lang(kInterpreterHintText));
 }
 
 QString TfConfig::InterpreterPath() const { return trimmed(eZAK->text()); }
@@ -169,10 +178,9 @@ void TfConfig::bOKClick()
 
 void TfConfig::storeOptions()
 {
-    // An empty path cannot be stored: nothing is written and the timer stays.
+    // An empty path is stored as it is: on Linux no interpreter has a default
+    // place, and the other options must be kept without one.
     const std::string path = InterpreterPath().toStdString();
-    if (path.empty())
-        return;
     TIniFile settings(SettingsFileName());
     TIniError error = settings.WriteString(kOptions, "ZAK", path);
     if (!error)

@@ -19,3 +19,20 @@ std::string FirstThreeVersionParts(std::string_view fileVersion);
 std::string ContactEmail();
 std::string HomePageUrl();
 std::string ForumUrl();
+
+// The three addresses as the program uses them; the build's settings until a
+// test puts others in their place.
+struct TProgramAddresses {
+    std::string Email;
+    std::string HomePage;
+    std::string Forum;
+};
+TProgramAddresses& ProgramAddresses();
+// Back to the build's settings.
+void ResetProgramAddresses();
+
+// True when an address (a web address or an e-mail address) is a real one:
+// not empty and not on a host reserved for examples (example.org, .com, .net
+// and their subdomains, the .example, .invalid, .test and .localhost names).
+// The commands that use an address are offered only when it is configured.
+bool AddressConfigured(std::string_view address);

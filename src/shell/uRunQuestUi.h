@@ -10,11 +10,11 @@ class QUrl;
 
 // What one run did.
 enum class TRunResult {
-    NotRun,      // no active document with a file name
+    NotRun,      // no active document, or the save before the run was cancelled
     Started,     // the interpreter was started
     StartFailed, // the interpreter exists but could not be started
     Opened,      // the interpreter is missing; the desktop opened the file
-    OpenFailed,  // the interpreter is missing and the desktop could not open the file
+    OpenFailed,  // the interpreter is missing and the desktop did not open the file
 };
 
 // The inputs of one run, read at the moment the command runs.
@@ -25,26 +25,41 @@ struct TRunRequest {
     QString ActiveFileName;  // the active document's file name; blank: nothing runs
 };
 
+// Why a run failed: what could not be run or opened, and the reason in the
+// interface language.
+struct TRunFailure {
+    QString Path;
+    QString Reason;
+};
+
 // Runs as the request says and shows no message: the interpreter with the
-// options split at blanks and the target as one argument, or the target handed
-// to the desktop when the interpreter file does not exist (never a file that
-// the desktop would run: an executable file or a desktop launcher). Nothing is
-// saved.
-TRunResult StartQuest(const TRunRequest& request);
+// options split as a shell splits words and the target as one argument, or
+// the target handed to the desktop when the interpreter file does not exist
+// (never a file that the desktop would run: a program, a "#!" script or a
+// desktop launcher). Nothing is saved. A failure is described in failure.
+TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure = nullptr);
 
-// The message for a failed run ("Ошибка! ..."), empty for any other result.
-QString RunFailureText(TRunResult result);
+// The message for a failed run (what failed, the path, the reason), from the
+// language texts; empty for any other result.
+QString RunFailureText(TRunResult result, const TRunFailure& failure);
 
-// True when Run and Run Debug are available: a document is open, there is an
-// active document and its file name is not blank.
+// True when Run and Run Debug are available: there is an active document with
+// a window (an untitled one is saved first).
 bool RunQuestEnabled();
 
 // RunQuest of the main window: the interpreter path from the options dialog,
-// the main file from the project dialog, the active document's file; a failure
-// is reported with InfoBox.
+// the main file from the project dialog, the active document's file. When the
+// file to run is a document with unsaved changes (or untitled), it is saved
+// first: the user is asked (save and run, or cancel) unless the settings say
+// to always save (Options, SaveBeforeRun), which the question's check box
+// sets. A failure is reported as an error.
 TRunResult RunQuest(const QString& options);
 
 // The desktop's default opener (QDesktopServices::openUrl). Tests put their own
 // in its place; an empty function restores the desktop's. Returns the previous one.
 using TDesktopOpener = std::function<bool(const QUrl& url)>;
 TDesktopOpener SetDesktopOpener(TDesktopOpener opener);
+// Hands an address to the desktop's opener; false when it could not open it.
+bool OpenOnDesktop(const QUrl& url);
+// The message that the desktop could not open what (a path or an address).
+void ReportCannotOpen(const QString& what);

@@ -90,6 +90,7 @@ void ShowMainWindow(TWorkbookMainForm* window)
 
 void ShutDownApplication()
 {
+    CancelVersionCheck(); // nothing may reach the window once it goes
     delete g_mainWindow; // its dialogs go with it
     g_mainWindow = nullptr;
     // A normal exit: nothing unsaved is kept any more.

@@ -9,11 +9,12 @@
 #include "shell/uConfig.h"
 #include "shell/uProgramInfo.h"
 #include "shell/uVersion.h"
+#include "documents/uEditorText.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,20 +38,14 @@ namespace {
 
 constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
 
+// Texts of the check's failures.
+constexpr int kCheckFailedText = 1050;
+constexpr int kOfflineText = 1051;
+constexpr int kNoAnswerText = 1052;
+constexpr int kTooLargeText = 1053;
+
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString langText(int number) { return qs(LangText(number)); }
-
-bool g_checkRunning = false;
-
-// Lets the event loop run for `ms` milliseconds.
-void pause(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QDate today()
 {
@@ -130,7 +125,11 @@ TVersionCheckEnv& VersionCheckEnv()
     return env;
 }
 
-void ResetVersionCheckEnv() { VersionCheckEnv() = TVersionCheckEnv(); }
+void ResetVersionCheckEnv()
+{
+    CancelVersionCheck();
+    VersionCheckEnv() = TVersionCheckEnv();
+}
 
 bool IsOnline()
 {
@@ -142,56 +141,82 @@ bool IsOnline()
     return info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
-TPageFetch FetchPage(const QUrl& url, int timeoutMs)
-{
-    TPageFetch result;
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("ZAKEdit/") + qs(CurrentVersion));
-    QNetworkReply* reply = manager.get(request);
+namespace {
 
-    bool timedOut = false;
-    bool tooLarge = false;
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (result.body.size() + reply->bytesAvailable() > kMaxPageBytes) {
-            tooLarge = true;
-            reply->abort();
+// One GET: the reply's signals drive it, a single-shot timer bounds it, and
+// it deletes itself after handing over the outcome.
+class TPageFetcher final : public QObject {
+public:
+    TPageFetcher(const QUrl& url, int timeoutMs, TFetchDone done)
+        : QObject(QCoreApplication::instance()), m_done(std::move(done))
+    {
+        auto* manager = new QNetworkAccessManager(this);
+        QNetworkRequest request(url);
+        request.setTransferTimeout(timeoutMs);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("ZAKEdit/") + qs(CurrentVersion));
+        m_reply = manager->get(request);
+        m_reply->setParent(this);
+        connect(m_reply, &QNetworkReply::readyRead, this, &TPageFetcher::read);
+        connect(m_reply, &QNetworkReply::finished, this, &TPageFetcher::finish);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            m_failure = langText(kNoAnswerText);
+            m_reply->abort();
+        });
+        m_deadline.start(timeoutMs);
+    }
+
+private:
+    void read()
+    {
+        if (m_body.size() + m_reply->bytesAvailable() > kMaxPageBytes) {
+            m_failure = langText(kTooLargeText);
+            m_reply->abort();
             return;
         }
-        result.body += reply->readAll();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    if (!reply->isFinished())
-        reply->abort(); // the application is quitting
-    deadline.stop();
-
-    if (timedOut)
-        result.error = QStringLiteral("The home page did not answer in time.");
-    else if (tooLarge)
-        result.error = QStringLiteral("The home page is too large.");
-    else if (reply->error() != QNetworkReply::NoError)
-        result.error = reply->errorString();
-    else {
-        result.body += reply->readAll();
-        result.ok = result.body.size() <= kMaxPageBytes;
-        if (!result.ok)
-            result.error = QStringLiteral("The home page is too large.");
+        m_body += m_reply->readAll();
     }
-    if (!result.ok)
-        result.body.clear();
-    delete reply;
-    return result;
+
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_deadline.stop();
+        TPageFetch result;
+        if (!m_failure.isEmpty())
+            result.error = m_failure;
+        else if (m_reply->error() == QNetworkReply::OperationCanceledError)
+            result.error = langText(kNoAnswerText); // the transfer timeout
+        else if (m_reply->error() != QNetworkReply::NoError)
+            result.error = m_reply->errorString();
+        else {
+            m_body += m_reply->readAll();
+            result.ok = m_body.size() <= kMaxPageBytes;
+            if (result.ok)
+                result.body = m_body;
+            else
+                result.error = langText(kTooLargeText);
+        }
+        const TFetchDone done = std::move(m_done);
+        deleteLater();
+        if (done)
+            done(result);
+    }
+
+    TFetchDone m_done;
+    QNetworkReply* m_reply = nullptr;
+    QTimer m_deadline;
+    QByteArray m_body;
+    QString m_failure;
+    bool m_finished = false;
+};
+
+} // namespace
+
+void FetchPage(const QUrl& url, int timeoutMs, TFetchDone done)
+{
+    new TPageFetcher(url, timeoutMs, std::move(done));
 }
 
 QString CVDateText(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
@@ -204,67 +229,166 @@ bool CheckVersionAllowed()
     return TIniFile(SettingsFileName()).ReadBool("Options", "CheckVersion", true);
 }
 
-bool VersionCheckRunning() { return g_checkRunning; }
+namespace {
 
-void CheckNewVersion(bool forced)
-{
-    if (g_checkRunning)
-        return;
-    const TVersionCheckEnv& env = VersionCheckEnv();
-    TIniFile settings(SettingsFileName());
-    const std::string date = CVDateText(today()).toStdString();
-    // 1. Once a day unless forced.
-    if (!forced && settings.ReadString("Options", "CVDate", "") == date)
-        return;
-    g_checkRunning = true;
-    // 2. Today counts as checked before any network access, also when the check fails.
-    if (const TIniError error = settings.WriteString("Options", "CVDate", date))
-        UserPrompts().error(QApplication::applicationDisplayName(), qs(*error));
-
-    // 3. Progress goes to the caption of the main window.
-    QPointer<QWidget> window = env.CaptionWindow ? env.CaptionWindow : QPointer<QWidget>(MainForm);
-    const QString caption = window ? window->windowTitle() : QString();
-    const auto setCaption = [&window](const QString& text) {
-        if (window)
-            window->setWindowTitle(text);
-    };
-    setCaption(langText(804));
-
-    // 4, 5. Fetch the page when the system is online.
-    const bool online = env.Online ? env.Online() : IsOnline();
-    bool success = online;
-    QByteArray page;
-    if (online) {
-        const QUrl address(env.HomePage.isEmpty() ? qs(HomePageUrl()) : env.HomePage);
-        const TPageFetch fetched = env.Fetch ? env.Fetch(address, env.TimeoutMs) : FetchPage(address, env.TimeoutMs);
-        success = fetched.ok;
-        page = fetched.body;
+// One run of the check, a small state machine: fetching, showing the outcome,
+// showing "no news", done. Each step is started by a reply or a timer.
+class TVersionCheckRun final : public QObject {
+public:
+    TVersionCheckRun(bool forced, std::function<void()> finished)
+        : QObject(QCoreApplication::instance()), m_forced(forced), m_finished(std::move(finished))
+    {
     }
 
-    // 6, 7. The outcome for a moment.
-    setCaption(langText(804) + (success ? QStringLiteral("DONE!") : QStringLiteral("ERROR!")));
-    pause(env.PauseMs);
+    void Start()
+    {
+        const TVersionCheckEnv& env = VersionCheckEnv();
+        m_window = env.CaptionWindow ? env.CaptionWindow : QPointer<QWidget>(MainForm);
+        m_caption = m_window ? m_window->windowTitle() : QString();
+        // Progress goes to the caption of the main window.
+        setCaption(langText(804));
+        // Fetch the page when the system is online.
+        if (!(env.Online ? env.Online() : IsOnline())) {
+            fetched(TPageFetch{false, {}, langText(kOfflineText)});
+            return;
+        }
+        // The run ends on time also when a fetch never answers.
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this,
+                [this] { fetched(TPageFetch{false, {}, langText(kNoAnswerText)}); });
+        m_deadline.start(std::max(0, env.TimeoutMs));
+        const QUrl address(env.HomePage.isEmpty() ? qs(HomePageUrl()) : env.HomePage);
+        const QPointer<TVersionCheckRun> self(this);
+        const auto done = [self](const TPageFetch& page) {
+            if (self)
+                self->fetched(page);
+        };
+        if (env.Fetch)
+            env.Fetch(address, env.TimeoutMs, done);
+        else
+            FetchPage(address, env.TimeoutMs, done);
+    }
 
-    // 8. A failure shows nothing more.
-    if (success) {
-        // 9, 10. A newer published version: offer the home page.
-        const std::string published = PublishedVersion(std::string_view(page.constData(), page.size()));
+    void Cancel() { finish(); }
+
+private:
+    enum class TStage { Fetching, Outcome, NoNews, Done };
+
+    void setCaption(const QString& text)
+    {
+        if (m_window)
+            m_window->setWindowTitle(text);
+    }
+
+    void pauseThen(void (TVersionCheckRun::*next)())
+    {
+        QTimer::singleShot(std::max(0, VersionCheckEnv().PauseMs), this, next);
+    }
+
+    void fetched(const TPageFetch& page)
+    {
+        if (m_stage != TStage::Fetching)
+            return; // a late answer after the deadline
+        m_stage = TStage::Outcome;
+        m_deadline.stop();
+        m_success = page.ok;
+        m_page = page.body;
+        // The outcome for a moment.
+        setCaption(langText(804) + (m_success ? QStringLiteral("DONE!") : QStringLiteral("ERROR!")));
+        if (!m_success && m_forced) {
+            // Asked for, the check says why it could not finish.
+            const QString reason = page.error.isEmpty() ? langText(kNoAnswerText) : page.error;
+            UserPrompts().error(QApplication::applicationDisplayName(),
+                                qs(FormatText(LangText(kCheckFailedText), reason.toStdString())));
+        }
+        pauseThen(&TVersionCheckRun::outcomeShown);
+    }
+
+    void outcomeShown()
+    {
+        // A failure shows nothing more.
+        if (!m_success) {
+            finish();
+            return;
+        }
+        // A newer published version: offer the home page.
+        const std::string published = PublishedVersion(std::string_view(m_page.constData(), m_page.size()));
         if (IsNewerVersion(published, CurrentVersion)) {
             const QString question = qs(FormatTwo(LangText(800), published, CurrentVersion));
             if (UserPrompts().question(QApplication::applicationDisplayName(), question) == TAskAnswer::Yes)
                 openHomePage();
+            finish();
+            return;
+        }
+        // No news.
+        m_stage = TStage::NoNews;
+        setCaption(langText(801));
+        if (m_forced) {
+            UserPrompts().information(QApplication::applicationDisplayName(), langText(801));
+            finish();
         } else {
-            // 11. No news.
-            setCaption(langText(801));
-            if (forced)
-                UserPrompts().information(QApplication::applicationDisplayName(), langText(801));
-            else
-                pause(env.PauseMs);
+            pauseThen(&TVersionCheckRun::finish);
         }
     }
-    // 12.
-    setCaption(caption);
-    g_checkRunning = false;
+
+    void finish()
+    {
+        if (m_stage == TStage::Done)
+            return;
+        m_stage = TStage::Done;
+        setCaption(m_caption);
+        if (g_check == this)
+            g_check = nullptr;
+        const std::function<void()> finished = std::move(m_finished);
+        deleteLater();
+        if (finished)
+            finished();
+    }
+
+    const bool m_forced;
+    std::function<void()> m_finished;
+    TStage m_stage = TStage::Fetching;
+    QPointer<QWidget> m_window;
+    QString m_caption;
+    QTimer m_deadline;
+    bool m_success = false;
+    QByteArray m_page;
+
+public:
+    static inline TVersionCheckRun* g_check = nullptr;
+};
+
+} // namespace
+
+bool VersionCheckRunning() { return TVersionCheckRun::g_check != nullptr; }
+
+void CancelVersionCheck()
+{
+    if (TVersionCheckRun* run = TVersionCheckRun::g_check)
+        run->Cancel();
+}
+
+bool VersionCheckAvailable()
+{
+    return !VersionCheckEnv().HomePage.isEmpty() || AddressConfigured(HomePageUrl());
+}
+
+bool CheckNewVersion(bool forced, std::function<void()> finished)
+{
+    if (VersionCheckRunning() || !VersionCheckAvailable())
+        return false;
+    TIniFile settings(SettingsFileName());
+    const std::string date = CVDateText(today()).toStdString();
+    // Once a day unless forced.
+    if (!forced && settings.ReadString("Options", "CVDate", "") == date)
+        return false;
+    // Today counts as checked before any network access, also when the check fails.
+    if (const TIniError error = settings.WriteString("Options", "CVDate", date))
+        UserPrompts().error(QApplication::applicationDisplayName(), qs(*error));
+    auto* run = new TVersionCheckRun(forced, std::move(finished));
+    TVersionCheckRun::g_check = run;
+    run->Start();
+    return true;
 }
 
 TfZAKEditAbout::TfZAKEditAbout(QWidget* parent) : QDialog(parent)
@@ -407,6 +531,16 @@ void TfZAKEditAbout::FormShow()
     Label13->setText(langText(1) + QStringLiteral(" <") + langText(2) + QStringLiteral(">"));
     Label14->setText(langText(118));
     cmdCheckVersion->setText(langText(802));
+    // Placeholder addresses are not offered: their rows and the check go.
+    const bool email = AddressConfigured(ContactEmail());
+    const bool site = AddressConfigured(HomePageUrl());
+    Label8->setText(qs(ContactEmail()));
+    Label4->setText(qs(HomePageUrl()));
+    for (QLabel* l : {Label7, Label8})
+        l->setVisible(email);
+    for (QLabel* l : {Label6, Label4})
+        l->setVisible(site);
+    cmdCheckVersion->setVisible(VersionCheckAvailable());
 }
 
 void TfZAKEditAbout::cmdCheckVersionClick()
@@ -414,19 +548,22 @@ void TfZAKEditAbout::cmdCheckVersionClick()
     // The box stays usable during the check; the button waits for its end.
     const QPointer<TfZAKEditAbout> self(this);
     cmdCheckVersion->setEnabled(false);
-    CheckNewVersion(true);
-    if (self)
+    const bool started = CheckNewVersion(true, [self] {
+        if (self)
+            self->cmdCheckVersion->setEnabled(true);
+    });
+    if (!started)
         cmdCheckVersion->setEnabled(true);
 }
 
 void TfZAKEditAbout::Label8Click()
 {
-    if (CommandsDataModule)
+    if (CommandsDataModule && AddressConfigured(ContactEmail()))
         CommandsDataModule->actEmail->trigger();
 }
 
 void TfZAKEditAbout::Label4Click()
 {
-    if (CommandsDataModule)
+    if (CommandsDataModule && AddressConfigured(HomePageUrl()))
         CommandsDataModule->actHomePage->trigger();
 }

@@ -30,6 +30,7 @@ std::vector<int> requiredNumbers()
         {650, 662}, {800, 804}, {900, 901}, {1000, 1000},
         {1200, 1200}, // large texts
         {1400, 1404}, // the recovery offer
+        {1050, 1065}, // the event loop, focus, files and run texts
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -190,7 +191,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1000, 1404};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1000, 1404,
+                                   1050, 1054, 1055, 1056, 1059, 1060, 1064};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -259,6 +261,13 @@ const TFormatCase kFormatCases[] = {
     {"ReadsBackAsUtf8", 1000, 1},    // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
     {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
+    {"VersionCheckFailed", 1050, 1},      // the reason
+    {"DesktopCannotOpen", 1054, 1},       // the path or address
+    {"NewFile", 1055, 1},                 // the file name
+    {"SaveBeforeRun", 1056, 1},           // the document title
+    {"InterpreterNotStarted", 1059, 1},   // the interpreter path
+    {"DesktopCannotOpenQuest", 1060, 1},  // the quest path
+    {"ProjectInTitle", 1064, 1},          // the project file name
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,22 +35,37 @@ TEST(RecentFiles, AddingAgainMovesToTopInTheNewSpelling)
     TRecentFiles list;
     list.AddRecentFile("/q/A.qst");
     list.AddRecentFile("/q/b.qst");
-    list.AddRecentFile("/Q/a.QST");
-    EXPECT_EQ(Entries(list), (Paths{"/Q/a.QST", "/q/b.qst"}));
+    list.AddRecentFile("/q/x/../A.qst");
+    EXPECT_EQ(Entries(list), (Paths{"/q/x/../A.qst", "/q/b.qst"}));
     list.AddRecentFile("");
     EXPECT_EQ(list.RecentFileCount(), 2);
 }
 
-TEST(RecentFiles, RemoveIgnoresAsciiLetterCaseOnly)
+TEST(RecentFiles, LetterCaseMakesAnotherFile)
 {
     TRecentFiles list;
+    list.AddRecentFile("/q/A.qst");
+    list.AddRecentFile("/q/a.qst");
     list.AddRecentFile("/q/Ж.qst");
-    list.AddRecentFile("/q/b.qst");
-    list.RemoveRecentFile("/q/ж.qst"); // not an ASCII letter: another path
-    list.RemoveRecentFile("/Q/B.qst");
-    EXPECT_EQ(Entries(list), (Paths{"/q/Ж.qst"}));
-    list.RemoveRecentFile("/not/there");
-    EXPECT_EQ(list.RecentFileCount(), 1);
+    EXPECT_EQ(Entries(list), (Paths{"/q/Ж.qst", "/q/a.qst", "/q/A.qst"}));
+    list.RemoveRecentFile("/q/ж.qst");
+    list.RemoveRecentFile("/Q/a.qst");
+    EXPECT_EQ(list.RecentFileCount(), 3);
+    list.RemoveRecentFile("/q/A.qst");
+    EXPECT_EQ(Entries(list), (Paths{"/q/Ж.qst", "/q/a.qst"}));
+}
+
+TEST(RecentFiles, SymbolicLinkAndTargetAreOneEntry)
+{
+    TempDir dir;
+    WriteBytes(dir.File("real.qst"), "");
+    std::filesystem::create_symlink(dir.File("real.qst"), dir.File("link.qst"));
+    TRecentFiles list;
+    list.AddRecentFile(dir.File("real.qst"));
+    list.AddRecentFile(dir.File("link.qst"));
+    EXPECT_EQ(Entries(list), (Paths{dir.File("link.qst")}));
+    list.RemoveRecentFile(dir.File("real.qst"));
+    EXPECT_EQ(list.RecentFileCount(), 0);
 }
 
 struct LoadCase {
@@ -75,8 +91,10 @@ const LoadCase kLoadCases[] = {
     {"GapsCloseUpInKeyOrder",
      "MRUFile9=/9\r\nMRUFile1=/1\r\nMRUFile7=/7\r\nMRUFile3=/3\r\nMRUFile8=/8\r\n",
      {"/1", "/3", "/7", "/8", "/9"}},
-    {"PathsDifferingInCaseAreOneSpelledAsTheLowerKey",
-     "MRUFile2=/q/Quest.qst\r\nMRUFile4=/Q/quest.qst\r\n", {"/q/Quest.qst"}},
+    {"PathsDifferingInCaseAreTwo",
+     "MRUFile2=/q/Quest.qst\r\nMRUFile4=/Q/quest.qst\r\n", {"/q/Quest.qst", "/Q/quest.qst"}},
+    {"TwoSpellingsOfOneFileAreOneSpelledAsTheLowerKey",
+     "MRUFile2=/q/Quest.qst\r\nMRUFile4=/q/./x/../Quest.qst\r\n", {"/q/Quest.qst"}},
     {"OnlyTheFiveLowestKeys",
      "MRUFile1=/1\r\nMRUFile2=/2\r\nMRUFile3=/3\r\nMRUFile4=/4\r\nMRUFile5=/5\r\n"
      "MRUFile6=/6\r\nMRUFile20=/20\r\n",

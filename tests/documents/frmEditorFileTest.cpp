@@ -348,7 +348,7 @@ TEST_P(SaveAsKeepsPath, WhenTheUserBacksOut)
 
     doc->DoSaveAs();
     EXPECT_EQ(doc->GetFileName(), first);
-    EXPECT_EQ(tabs->tabText(0), "first.qst");
+    EXPECT_EQ(tabs->tabText(0), "first.qst*") << "still marked as changed";
     if (c.targetExists)
         EXPECT_EQ(readBytes(other), "two");
     EXPECT_TRUE(doc->GetModified());
@@ -466,7 +466,9 @@ TEST_F(Documents, LargeQuestOpensWithoutWrapUntilWordWrapIsAskedFor)
     EXPECT_EQ(locations->item(0)->text(), ":added");
 }
 
-TEST_F(Documents, FocusPublishesAndWithdrawsTheDocument)
+// The focus in the document's own side panel keeps it active (as the menus,
+// tool bar and dialogs do).
+TEST_F(Documents, FocusPublishesTheDocumentAndItsSidePanelKeepsIt)
 {
     auto a = open();
     auto b = open();
@@ -478,10 +480,10 @@ TEST_F(Documents, FocusPublishesAndWithdrawsTheDocument)
 
     formOf(a)->PageControl1->setCurrentIndex(1);
     formOf(a)->LocationsBox->setFocus();
-    EXPECT_EQ(ActiveEditActions, nullptr);
-    EXPECT_EQ(ActiveFileActions, nullptr);
-    EXPECT_EQ(ActiveSearchActions, nullptr);
-    EXPECT_EQ(ActiveDocument, a) << "the last active document stays";
+    EXPECT_EQ(ActiveDocument, a);
+    EXPECT_EQ(ActiveEditActions.get(), static_cast<IEditActions*>(editorOf(a)));
+    EXPECT_EQ(ActiveFileActions.get(), static_cast<IFileActions*>(editorOf(a)));
+    EXPECT_EQ(ActiveSearchActions.get(), static_cast<ISearchActions*>(editorOf(a)));
 
     QTest::mouseClick(formOf(a)->LocationsBox->viewport(), Qt::LeftButton);
     EXPECT_TRUE(synOf(a)->hasFocus());
@@ -494,15 +496,17 @@ TEST_F(Documents, ClosedActiveDocumentIsInertButKeepsItsPath)
     writeBytes(file, "a");
     auto doc = open(file);
     synOf(doc)->setFocus();
-    doc.reset();
+    ASSERT_EQ(ActiveDocument, doc);
     ActiveDocument->Close();
+    // Closed, it is no longer the active document (nothing may run or save it).
+    EXPECT_EQ(ActiveDocument, nullptr);
+    EXPECT_EQ(ActiveFileActions, nullptr);
+    EXPECT_EQ(DocumentFactory->GetCount(), 0) << "the registry lets it go at once";
     flushDeletes();
-    ASSERT_NE(ActiveDocument, nullptr);
-    EXPECT_EQ(ActiveDocument->GetFileName(), file);
-    EXPECT_FALSE(ActiveDocument->GetModified());
-    EXPECT_EQ(ActiveDocument->GetEditorState(), "");
-    EXPECT_EQ(ActiveDocument->GetCaretPos(), TCaretPos{});
-    EXPECT_EQ(DocumentFactory->GetCount(), 0);
+    EXPECT_EQ(doc->GetFileName(), file);
+    EXPECT_FALSE(doc->GetModified());
+    EXPECT_EQ(doc->GetEditorState(), "");
+    EXPECT_EQ(doc->GetCaretPos(), TCaretPos{});
 }
 
 TEST_F(Documents, WindowShowsItsTextsFromTheLanguageTable)

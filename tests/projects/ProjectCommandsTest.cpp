@@ -171,8 +171,46 @@ TEST_F(ProjectCommands, NewProjectThatCannotBeCreatedIsReported)
     window->actNewProject->trigger();
     idle();
     ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_TRUE(ProjectFileName.isEmpty()) << "a project that was not made does not become the current one";
     EXPECT_EQ(fSetProjectFile->Files(), QStringList{"/q/a.qst"}) << "the project in memory stays";
+}
+
+// Cancel in a document's save question cancels New Project and Open Project:
+// no file is made and the current project stays.
+TEST_F(ProjectCommands, CancelInTheSaveQuestionCancelsTheProjectCommand)
+{
+    start();
+    const QString current = projectPath(QStringLiteral("current.qsproj"));
+    const QString other = projectPath(QStringLiteral("other.qsproj"));
+    writeFile(current, "[Files]\r\n0=/q/kept.qst\r\n");
+    writeFile(other, "[Files]\r\n0=/q/other.qst\r\n");
+    prompts.openPaths.push_back(current);
+    window->actOpenProject->trigger();
+    idle();
+    ASSERT_EQ(ProjectFileName, current);
+    openDocument(makeQuest(QStringLiteral("a.qst")));
+    currentEditor()->SynEditor->insertAtCaret("changed\r\n");
+    idle();
+
+    const QString fresh = projectPath(QStringLiteral("new.qsproj"));
+    prompts.savePaths.push_back(fresh);
+    prompts.answers = {TAskAnswer::Cancel};
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(ProjectFileName, current);
+    EXPECT_EQ(fSetProjectFile->Files(), QStringList{"/q/kept.qst"});
+    EXPECT_EQ(tabCount(), 1);
+
+    prompts.openPaths.push_back(other);
+    prompts.answers = {TAskAnswer::Cancel};
+    window->actOpenProject->trigger();
+    idle();
+    EXPECT_EQ(ProjectFileName, current);
+    EXPECT_EQ(fSetProjectFile->Files(), QStringList{"/q/kept.qst"});
+    EXPECT_EQ(tabCount(), 1);
+    EXPECT_TRUE(ActiveDocument && ActiveDocument->GetModified());
 }
 
 TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectAndANamedActiveDocument)

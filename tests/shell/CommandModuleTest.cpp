@@ -3,7 +3,10 @@
 #include "ShellTestSupport.h"
 
 #include "documents/uSynEditControl.h"
+#include "documents/uEditorText.h"
 #include "quest/SynHighlighterZAK.h"
+#include "shell/uProgramInfo.h"
+#include "shell/uRunQuestUi.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -88,6 +91,7 @@ TEST_F(CommandModule, SaveAsOfAnUntitledDocumentGoesThroughTheModule)
 
 TEST_F(CommandModule, LinksOpenTheirAddresses)
 {
+    ProgramAddresses() = {"team@zak.quest.ru", "https://zak.quest.ru/", "https://zak.quest.ru/forum/"};
     start();
     CommandsDataModule->actHomePage->trigger();
     CommandsDataModule->actForum->trigger();
@@ -98,6 +102,25 @@ TEST_F(CommandModule, LinksOpenTheirAddresses)
     EXPECT_NE(recorder.urls[0], recorder.urls[1]);
     EXPECT_EQ(recorder.urls[2].scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(recorder.urls[2].toString().contains(QStringLiteral("subject=ZAKEdit")));
+    ResetProgramAddresses();
+}
+
+// Where the desktop cannot open them, Help, Home Page and Forum say so.
+TEST_F(CommandModule, AddressesTheDesktopCannotOpenAreReported)
+{
+    ProgramAddresses() = {"team@zak.quest.ru", "https://zak.quest.ru/", "https://zak.quest.ru/forum/"};
+    start();
+    const TDesktopOpener previous = SetDesktopOpener([](const QUrl&) { return false; });
+    window->actHelp->trigger();
+    CommandsDataModule->actHomePage->trigger();
+    CommandsDataModule->actForum->trigger();
+    SetDesktopOpener(previous);
+    ResetProgramAddresses();
+    const auto message = [](const QString& what) {
+        return QString::fromStdString(FormatText(LangText(1054), what.toStdString()));
+    };
+    EXPECT_EQ(prompts.errors, (QStringList{message(TMainForm::HelpFileName()), message("https://zak.quest.ru/"),
+                                           message("https://zak.quest.ru/forum/")}));
 }
 
 TEST_F(CommandModule, HelpOpensThePageOfTheCurrentLanguageOrTheHelpFile)

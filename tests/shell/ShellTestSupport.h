@@ -50,6 +50,18 @@ public:
         answers.pop_front();
         return a;
     }
+    // Check boxes of questionWithCheck, in order; an empty queue leaves it unchecked.
+    std::deque<bool> checks;
+    TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString&, const QString&,
+                                 bool& checked, unsigned buttons) override
+    {
+        checked = false;
+        if (!checks.empty()) {
+            checked = checks.front();
+            checks.pop_front();
+        }
+        return question(caption, text, buttons);
+    }
     TAskAnswer choice(const QString& caption, const QString& text, const QString&, const QString&) override
     {
         return question(caption, text, askYes | askNo);
@@ -113,11 +125,12 @@ protected:
         // The new-version check never leaves the machine in these tests: the fetch
         // only counts its calls and fails.
         VersionCheckEnv().Online = [] { return true; };
-        VersionCheckEnv().Fetch = [this](const QUrl&, int) {
+        VersionCheckEnv().HomePage = QStringLiteral("http://127.0.0.1:9/"); // never asked
+        VersionCheckEnv().Fetch = [this](const QUrl&, int, TFetchDone done) {
             ++versionFetches;
             TPageFetch page;
             page.error = QStringLiteral("no network in tests");
-            return page;
+            done(page);
         };
         VersionCheckEnv().PauseMs = 0;
     }

@@ -47,8 +47,9 @@ public:
     using WorkbookFixture::window;
 };
 
-const std::vector<std::string> kAlways = {"actEmail", "actHomePage", "actForum", "actEncrypt",
-                                          "actFileNew", "actFileOpen"};
+// The e-mail, home page and forum commands are not offered with the build's
+// placeholder addresses.
+const std::vector<std::string> kAlways = {"actEncrypt", "actFileNew", "actFileOpen"};
 
 std::vector<std::string> with(std::vector<std::string> more)
 {
@@ -62,9 +63,11 @@ const EnabledCase kEnabledCases[] = {
      [](WorkbookFixture& f) {
          static_cast<EnabledStatesTest&>(f).window->actFileNew->trigger();
      },
-     // Save is enabled for a document without a file; nothing to copy, undo or find next.
+     // Save is enabled for a document without a file; nothing to copy, undo or
+     // find next. It can run: it is saved first.
      with({"actFileSave", "actFileSaveAs", "actFileClose", "actEditPaste", "actEditSelectAll",
-           "actSearchFind", "actSearchReplace", "actViewWordWrap", "actFileCloseAll"})},
+           "actSearchFind", "actSearchReplace", "actViewWordWrap", "actFileCloseAll", "actFileRun",
+           "actFileRunDebug"})},
     {"NamedModified",
      [](WorkbookFixture& f) {
          auto& t = static_cast<EnabledStatesTest&>(f);
@@ -141,8 +144,20 @@ TEST_P(OpenAgainTest, ActivatesTheOpenTab)
 
 const OpenAgainCase kOpenAgainCases[] = {
     {"SamePath", [](const QString& p, const QString&) { return p; }},
-    {"OtherLetterCase", [](const QString&, const QString& folder) { return folder + QStringLiteral("/QUEST.QST"); }},
     {"Relative", [](const QString&, const QString&) { return QStringLiteral("./sub/../quest.qst"); }},
+    {"SymbolicLink",
+     [](const QString& p, const QString& folder) {
+         const QString link = folder + QStringLiteral("/link.qst");
+         QFile::link(p, link);
+         return link;
+     }},
+    {"ThroughALinkedFolder",
+     [](const QString&, const QString& folder) {
+         const QString linked = folder + QStringLiteral("-linked");
+         QFile::remove(linked);
+         QFile::link(folder, linked);
+         return linked + QStringLiteral("/quest.qst");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Workbook, OpenAgainTest, ::testing::ValuesIn(kOpenAgainCases),
@@ -251,6 +266,28 @@ TEST_F(Workbook, HintsGoToTheLastPanel)
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(window, &none);
     EXPECT_EQ(window->PanelText(3), QString());
+}
+
+// Letter case makes another file on Linux: both open side by side.
+TEST_F(Workbook, NamesDifferingInLetterCaseAreTwoDocuments)
+{
+    const QString lower = makeQuest(QStringLiteral("a.qst"), ":lower\r\n");
+    const QString upper = makeQuest(QStringLiteral("A.qst"), ":upper\r\n");
+    start({lower});
+    window->OpenDocumentFile(upper);
+    idle();
+    ASSERT_EQ(tabCount(), 2);
+    EXPECT_EQ(tabText(0), QStringLiteral("a.qst"));
+    EXPECT_EQ(tabText(1), QStringLiteral("A.qst"));
+    EXPECT_EQ(currentEditor()->SynEditor->lineView(0), ":upper");
+    // Closing one puts it on the recent list without taking the other's place.
+    CommandsDataModule->actFileClose->trigger();
+    idle();
+    EXPECT_EQ(recent(0), upper.toStdString());
+    window->OpenDocumentFile(lower);
+    idle();
+    EXPECT_EQ(tabCount(), 1);
+    EXPECT_EQ(recent(0), upper.toStdString());
 }
 
 TEST_F(Workbook, CloseAllWithAModifiedDocumentAnsweringCancelKeepsEverything)

@@ -52,7 +52,8 @@ protected:
 TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKeys)
 {
     TfConfig& d = make();
-    EXPECT_EQ(d.eZAK->text(), QStringLiteral("C:\\Program Files\\Lantern\\lantern.exe"));
+    // No interpreter has a known place on Linux: the path starts empty.
+    EXPECT_EQ(d.eZAK->text(), QString());
     EXPECT_EQ(d.eCmd->text(), QStringLiteral("-d"));
     EXPECT_TRUE(d.AutoSaveCheckBox->isChecked());
     EXPECT_EQ(d.UpDown1->value(), 10);
@@ -61,9 +62,10 @@ TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKey
     EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}}));
     EXPECT_EQ(FileBytes(settingsPath()), "<missing>") << "creation reads, never writes";
 
+    d.eZAK->setText(QStringLiteral("/usr/games/zak"));
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=C:\\Program Files\\Lantern\\lantern.exe\r\n"
+    EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=/usr/games/zak\r\n"
                                          "Keys=-d\r\nAutoSave=1\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
     EXPECT_EQ(armed.size(), 2u);
 }
@@ -119,24 +121,28 @@ TEST_F(ConfigDialog, ShowingAppliesTheTextsAndDoesNotReadTheFileAgain)
     EXPECT_EQ(d.CheckNewVersionCheckBox->text(), qs(LangText(803)));
     EXPECT_EQ(d.Label3->text(), qs(LangText(604)));
     EXPECT_EQ(d.Label4->text(), qs(LangText(605)));
-    EXPECT_EQ(d.eZAK->text(), QStringLiteral("C:\\Program Files\\Lantern\\lantern.exe"));
+    // The empty path field says what to fill in.
+    EXPECT_EQ(d.eZAK->placeholderText(), qs(LangText(1065)));
+    EXPECT_FALSE(d.eZAK->placeholderText().isEmpty());
+    EXPECT_EQ(d.eZAK->text(), QString());
     EXPECT_EQ(d.eCmd->text(), QStringLiteral("-edited"));
     EXPECT_TRUE(d.AutoSaveCheckBox->isChecked());
     d.hide();
 }
 
-TEST_F(ConfigDialog, OkWithABlankPathWritesNothingAndLeavesTheTimer)
+// Without an interpreter (the Linux default) the other options are kept all the same.
+TEST_F(ConfigDialog, OkWithABlankPathStoresItEmptyWithTheOtherOptions)
 {
-    const std::string before = "[Options]\r\nZAK=/opt/zak/zak\r\nKeys=-d\r\n";
-    writeSettings(before);
+    writeSettings("[Options]\r\nZAK=/opt/zak/zak\r\nKeys=-d\r\n");
     TfConfig& d = make();
     d.eZAK->setText(QStringLiteral(" \t "));
     d.eCmd->setText(QStringLiteral("  -x -y "));
     d.AutoSaveCheckBox->setChecked(false);
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(FileBytes(settingsPath()), before);
-    EXPECT_EQ(armed.size(), 1u) << "only the arming at creation";
+    EXPECT_EQ(FileBytes(settingsPath()),
+              "[Options]\r\nZAK=\r\nKeys=-x -y\r\nAutoSave=0\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
+    EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}, {false, 10}}));
     // The fields stay the live values.
     EXPECT_EQ(d.RunDebugOptions(), QStringLiteral("-x -y"));
     EXPECT_TRUE(d.InterpreterPath().isEmpty());

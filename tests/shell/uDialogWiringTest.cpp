@@ -164,6 +164,8 @@ TEST_F(VersionTimer, TickChecksOnceADayWhenTheOptionAllows)
 {
     const QString caption = window->windowTitle();
     window->CheckVersionTimerTimer();
+    ASSERT_TRUE(VersionCheckRunning());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VersionCheckRunning(); }, 15000));
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(captions, (QStringList{QString::fromStdString(LangText(804)),
                                      QString::fromStdString(LangText(804)) + QStringLiteral("DONE!"),
@@ -171,6 +173,7 @@ TEST_F(VersionTimer, TickChecksOnceADayWhenTheOptionAllows)
     EXPECT_EQ(settings().ReadString("Options", "CVDate", ""), CVDateText(QDate(2026, 5, 4)).toStdString());
     // The same day, the timer's check does nothing.
     window->CheckVersionTimerTimer();
+    EXPECT_FALSE(VersionCheckRunning());
     EXPECT_EQ(requests, 1);
 }
 

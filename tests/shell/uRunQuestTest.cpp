@@ -51,6 +51,55 @@ const CommandCase kCommandCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunCommandTest, ::testing::ValuesIn(kCommandCases), CaseName());
 
+struct SplitCase {
+    const char* name;
+    const char* options;
+    std::vector<std::string> words;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitRunOptionsTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitRunOptionsTest, SplitsAsAShellWouldWithoutExpanding)
+{
+    EXPECT_EQ(SplitRunOptions(GetParam().options), GetParam().words);
+}
+
+const SplitCase kSplitCases[] = {
+    {"Blanks", "  -d \t -x  ", {"-d", "-x"}},
+    {"Nothing", "   ", {}},
+    {"DoubleQuotesJoinAWord", "-s \"my save\"", {"-s", "my save"}},
+    {"QuotesInsideAWord", "--name=\"a b\"c", {"--name=a bc"}},
+    {"SingleQuotesKeepBackslashes", R"('a\ b' 'x"y')", {R"(a\ b)", "x\"y"}},
+    {"BackslashKeepsABlank", R"(my\ save \\ \")", {"my save", "\\", "\""}},
+    {"BackslashInDoubleQuotesEscapesOnlyFour", R"("a\"b\\c\$d\`e\nf")", {R"(a"b\c$d`e\nf)"}},
+    {"EmptyQuotesAreAWord", "-n \"\" ''", {"-n", "", ""}},
+    {"NothingIsExpanded", "$HOME *.qst ;rm `x` $(y)", {"$HOME", "*.qst", ";rm", "`x`", "$(y)"}},
+    {"OpenQuoteRunsToTheEnd", "-s \"my save", {"-s", "my save"}},
+    {"TrailingBackslashIsDropped", "-s a\\", {"-s", "a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitRunOptionsTest, ::testing::ValuesIn(kSplitCases), CaseName());
+
+TEST(RunQuestModel, RunnableFilesAreKnownByTheirBytesAndLaunchersByTheirName)
+{
+    TempDir dir;
+    WriteBytes(dir.File("script.qst"), "#!/bin/sh\n");
+    WriteBytes(dir.File("program.qst"), std::string("\x7f" "ELF\x02\x01", 6));
+    WriteBytes(dir.File("quest.qst"), ":start\r\nend\r\n");
+    WriteBytes(dir.File("short.qst"), "#");
+    WriteBytes(dir.File("empty.qst"), "");
+    WriteBytes(dir.File("game.DESKTOP"), ":start\r\n");
+    EXPECT_TRUE(IsRunnableFile(dir.File("script.qst")));
+    EXPECT_TRUE(IsRunnableFile(dir.File("program.qst")));
+    EXPECT_TRUE(IsRunnableFile(dir.File("game.DESKTOP")));
+    EXPECT_TRUE(IsRunnableFile(dir.File("missing.qst"))) << "what cannot be read is not handed over";
+    EXPECT_FALSE(IsRunnableFile(dir.File("quest.qst")));
+    EXPECT_FALSE(IsRunnableFile(dir.File("short.qst")));
+    EXPECT_FALSE(IsRunnableFile(dir.File("empty.qst")));
+}
+
 TEST(RunQuestModel, OptionsPrefixEndsWithOneBlankOnlyWhenThereAreOptions)
 {
     EXPECT_EQ(RunOptionsPrefix(" -d "), "-d ");

@@ -8,6 +8,7 @@
 #include "shell/uRunQuest.h"
 #include "shell/uRunQuestUi.h"
 
+#include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 
 #include <QApplication>
@@ -47,14 +48,14 @@ QString writeQuest(const QString& path)
     return path;
 }
 
-// Records the information boxes shown; answers everything else with no.
+// Records the message boxes shown; answers everything else with no.
 class TInfoRecorder final : public IUserPrompts {
 public:
-    QStringList shown; // caption, text, caption, text, ...
+    QStringList shown; // kind, text, kind, text, ...
 
     TAskAnswer question(const QString&, const QString&, unsigned) override { return TAskAnswer::Cancel; }
-    void information(const QString& caption, const QString& text) override { shown << caption << text; }
-    void error(const QString& caption, const QString& text) override { shown << caption << text; }
+    void information(const QString&, const QString& text) override { shown << "information" << text; }
+    void error(const QString&, const QString& text) override { shown << "error" << text; }
     bool openFileName(const QString&, const QString&, QString&) override { return false; }
     bool saveFileName(const QString&, const QString&, const QString&, QString&) override { return false; }
 };
@@ -99,6 +100,11 @@ const StartCase kStartCases[] = {
     {"SeveralOptionsAreSeparateArguments", " -d  -x ", "q/a.qst", {"-d", "-x", "<target>"}},
     {"TargetWithBlanksArrivesWhole", "-d", "my quests/a b.qst", {"-d", "<target>"}},
     {"ShellCharactersInTheTargetAreNotRun", "-d", "q/$(touch pwned);x.qst", {"-d", "<target>"}},
+    {"DoubleQuotesKeepAnOptionWhole", "-s \"my save\"", "q/a.qst", {"-s", "my save", "<target>"}},
+    {"SingleQuotesAndBackslashes", "-s 'my save' -t my\\ game -q \"a\\\"b\"", "q/a.qst",
+     {"-s", "my save", "-t", "my game", "-q", "a\"b", "<target>"}},
+    {"QuotedShellCharactersStayPlain", "-x '$(touch pwned);*'", "q/a.qst", {"-x", "$(touch pwned);*", "<target>"}},
+    {"EmptyQuotesAreAnEmptyArgument", "-n \"\"", "q/a.qst", {"-n", "", "<target>"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartQuestTest, ::testing::ValuesIn(kStartCases), CaseName());
@@ -126,12 +132,39 @@ TEST(StartQuest, DesktopIsNeverHandedAProgramToRun)
     const StandInInterpreter program(dir.path(), QStringLiteral("main.qst"));
     const QString launcher = writeQuest(dir.path() + QStringLiteral("/main.Desktop"));
     const QString quest = writeQuest(dir.path() + QStringLiteral("/a.qst"));
-    for (const QString& mainFile : {program.Program(), launcher}) {
+    // Runnable by what they hold, whatever their mode says.
+    const QString script = dir.path() + QStringLiteral("/script.qst");
+    const QString elf = dir.path() + QStringLiteral("/elf.qst");
+    for (const auto& [path, bytes] : {std::pair{script, QByteArray("#!/bin/sh\necho\n")},
+                                      std::pair{elf, QByteArray("\x7f" "ELF\x02\x01\x01")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    for (const QString& mainFile : {program.Program(), launcher, script, elf}) {
         TRunRequest request{dir.path() + QStringLiteral("/no-zak"), QString(), mainFile, quest};
-        EXPECT_EQ(StartQuest(request), TRunResult::OpenFailed) << mainFile.toStdString();
+        TRunFailure failure;
+        EXPECT_EQ(StartQuest(request, &failure), TRunResult::OpenFailed) << mainFile.toStdString();
+        EXPECT_EQ(failure.Path, mainFile);
+        EXPECT_EQ(failure.Reason, QString::fromStdString(LangText(1061)));
     }
     EXPECT_TRUE(opener.urls.isEmpty());
     EXPECT_FALSE(program.RanWithin(200));
+}
+
+// On FAT, NTFS and many network folders every file has the executable bit: a
+// quest there still goes to the desktop.
+TEST(StartQuest, ExecutableBitAloneDoesNotRefuseAQuest)
+{
+    QTemporaryDir dir;
+    RecordingOpener opener;
+    const QString quest = writeQuest(dir.path() + QStringLiteral("/a.qst"));
+    QFile(quest).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup);
+    TRunRequest request{dir.path() + QStringLiteral("/no-zak"), QString(), QString(), quest};
+    EXPECT_EQ(StartQuest(request), TRunResult::Opened);
+    EXPECT_EQ(opener.urls, QList<QUrl>{QUrl::fromLocalFile(quest)});
 }
 
 TEST(StartQuest, FailuresGiveTheirMessages)
@@ -141,7 +174,12 @@ TEST(StartQuest, FailuresGiveTheirMessages)
     {
         RecordingOpener refusing(false);
         TRunRequest request{QString(), QString(), QString(), target};
-        EXPECT_EQ(StartQuest(request), TRunResult::OpenFailed);
+        TRunFailure failure;
+        EXPECT_EQ(StartQuest(request, &failure), TRunResult::OpenFailed);
+        EXPECT_EQ(failure.Path, target);
+        // Without a language file the message still names the path.
+        const QString text = RunFailureText(TRunResult::OpenFailed, failure);
+        EXPECT_TRUE(text.contains(target)) << text.toStdString();
     }
     // A file that is there but cannot be run.
     QFile notAProgram(dir.path() + QStringLiteral("/zak"));
@@ -151,13 +189,25 @@ TEST(StartQuest, FailuresGiveTheirMessages)
     notAProgram.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     RecordingOpener opener;
     TRunRequest request{notAProgram.fileName(), QString(), QString(), target};
-    EXPECT_EQ(StartQuest(request), TRunResult::StartFailed);
+    TRunFailure failure;
+    EXPECT_EQ(StartQuest(request, &failure), TRunResult::StartFailed);
     EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_EQ(failure.Path, notAProgram.fileName());
+    EXPECT_FALSE(failure.Reason.isEmpty());
+    const QString text = RunFailureText(TRunResult::StartFailed, failure);
+    EXPECT_TRUE(text.contains(notAProgram.fileName())) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(failure.Reason));
+    EXPECT_TRUE(RunFailureText(TRunResult::Started, failure).isEmpty());
+    EXPECT_TRUE(RunFailureText(TRunResult::Opened, failure).isEmpty());
 
-    EXPECT_EQ(RunFailureText(TRunResult::StartFailed), QStringLiteral("Ошибка! Не могу выполнить WinExec!"));
-    EXPECT_EQ(RunFailureText(TRunResult::OpenFailed), QStringLiteral("Ошибка! Немогу выполнить ShellExecute!"));
-    EXPECT_TRUE(RunFailureText(TRunResult::Started).isEmpty());
-    EXPECT_TRUE(RunFailureText(TRunResult::Opened).isEmpty());
+    // A target that is not there is not handed over.
+    {
+        RecordingOpener none;
+        TRunRequest missing{QString(), QString(), QString(), dir.path() + QStringLiteral("/gone.qst")};
+        EXPECT_EQ(StartQuest(missing, &failure), TRunResult::OpenFailed);
+        EXPECT_EQ(failure.Reason, QString::fromStdString(LangText(1063)));
+        EXPECT_TRUE(none.urls.isEmpty());
+    }
 }
 
 TEST(StartQuest, BlankFileNameRunsNothing)
@@ -196,17 +246,17 @@ TEST_F(RunCommands, RunAndRunDebugStartTheInterpreterWithTheLiveOptions)
     ASSERT_TRUE(window->actFileRun->isEnabled());
     ASSERT_TRUE(window->actFileRunDebug->isEnabled());
 
-    // Clearing the path and pressing OK stores nothing, yet the options edited
-    // in that showing are what Run Debug passes from then on.
+    // Clearing the path and pressing OK stores it empty with the options, and
+    // the options edited in that showing are what Run Debug passes from then on.
     fConfig->eZAK->clear();
     fConfig->eCmd->setText(QStringLiteral(" -x  -y "));
     fConfig->bOK->click();
-    EXPECT_FALSE(settings().ValueExists("Options", "Keys"));
-    EXPECT_FALSE(settings().ValueExists("Options", "ZAK"));
-    // The path is set again and the dialog left with Cancel: still nothing stored.
+    EXPECT_EQ(settings().ReadString("Options", "Keys", "<none>"), "-x  -y");
+    EXPECT_EQ(settings().ReadString("Options", "ZAK", "<none>"), "");
+    // The path is set again and the dialog left with Cancel: nothing stored.
     fConfig->eZAK->setText(zak.Program());
     fConfig->bCancel->click();
-    EXPECT_FALSE(settings().ValueExists("Options", "ZAK"));
+    EXPECT_EQ(settings().ReadString("Options", "ZAK", "<none>"), "");
 
     window->actFileRunDebug->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-x", "-y", quest}));
@@ -214,19 +264,46 @@ TEST_F(RunCommands, RunAndRunDebugStartTheInterpreterWithTheLiveOptions)
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
 }
 
-TEST_F(RunCommands, UnsavedEditsAreNotSavedBeforeRunning)
+// Unsaved changes: save and run, or cancel; "always save" is remembered.
+TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
 {
     start();
     const StandInInterpreter zak(binDir.path());
     const QString quest = openQuest(QStringLiteral("a.qst"));
+    const auto fileText = [&quest] {
+        QFile file(quest);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
     currentEditor()->SynEditor->insertAtCaret("pln changed\r\n");
     fConfig->eZAK->setText(zak.Program());
+    const QString question = QString::fromStdString(FormatText(LangText(1056), "a.qst"));
+
+    prompts.answers = {TAskAnswer::Cancel};
+    window->actFileRun->trigger();
+    EXPECT_EQ(prompts.questions, QStringList{question});
+    EXPECT_FALSE(zak.RanWithin(300));
+    EXPECT_TRUE(ActiveDocument->GetModified());
+    EXPECT_EQ(fileText(), QByteArray(":start\r\nend\r\n"));
+
+    prompts.answers = {TAskAnswer::Yes};
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
-    EXPECT_TRUE(ActiveDocument->GetModified());
-    QFile file(quest);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray(":start\r\nend\r\n"));
+    EXPECT_FALSE(ActiveDocument->GetModified());
+    EXPECT_EQ(fileText(), QByteArray("pln changed\r\n:start\r\nend\r\n"));
+    EXPECT_FALSE(settings().ValueExists("Options", "SaveBeforeRun"));
+
+    // "Always save": remembered, and never asked again.
+    currentEditor()->SynEditor->insertAtCaret("; more\r\n");
+    prompts.answers = {TAskAnswer::Yes};
+    prompts.checks = {true};
+    window->actFileRunDebug->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-d", quest}));
+    EXPECT_TRUE(settings().ReadBool("Options", "SaveBeforeRun", false));
+    currentEditor()->SynEditor->insertAtCaret("; again\r\n");
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
+    EXPECT_EQ(prompts.questions.size(), 3);
+    EXPECT_TRUE(fileText().contains("; more\r\n; again\r\n"));
 }
 
 TEST_F(RunCommands, ProjectMainFileRunsOnlyWhileItExists)
@@ -259,35 +336,64 @@ TEST_F(RunCommands, MissingInterpreterOpensTheFileOnTheDesktop)
     EXPECT_EQ(opener.urls[1].toLocalFile(), quest);
 }
 
-TEST_F(RunCommands, FailureIsShownInTheInfoBox)
+TEST_F(RunCommands, FailureIsAnErrorWithThePathAndTheReason)
 {
     start();
     RecordingOpener refusing(false);
-    openQuest(QStringLiteral("a.qst"));
+    const QString quest = openQuest(QStringLiteral("a.qst"));
     fConfig->eZAK->clear();
     TInfoRecorder boxes;
     IUserPrompts* scripted = SetUserPrompts(&boxes);
     const TRunResult result = RunQuest(QString());
     SetUserPrompts(scripted);
     EXPECT_EQ(result, TRunResult::OpenFailed);
-    EXPECT_EQ(boxes.shown, (QStringList{"Info", "Ошибка! Немогу выполнить ShellExecute!"}));
+    EXPECT_EQ(boxes.shown,
+              (QStringList{"error", QString::fromStdString(FormatText(LangText(1060), quest.toStdString()) + "\n\n"
+                                                           + LangText(1062))}));
 }
 
-TEST_F(RunCommands, UntitledDocumentCannotRunUntilSaved)
+TEST_F(RunCommands, UntitledDocumentRunsOnceSaved)
 {
     start();
+    const StandInInterpreter zak(binDir.path());
+    fConfig->eZAK->setText(zak.Program());
     EXPECT_FALSE(window->actFileRun->isEnabled());
     window->actFileNew->trigger();
     focusCurrent();
-    EXPECT_FALSE(window->actFileRun->isEnabled());
-    EXPECT_FALSE(window->actFileRunDebug->isEnabled());
-    EXPECT_EQ(RunQuest(QString()), TRunResult::NotRun);
-
-    prompts.savePaths.push_back(docsDir.path() + QStringLiteral("/saved.qst"));
-    CommandsDataModule->actFileSaveAs->trigger();
-    idle();
     EXPECT_TRUE(window->actFileRun->isEnabled());
     EXPECT_TRUE(window->actFileRunDebug->isEnabled());
+
+    // Cancelled in the save dialog: nothing runs.
+    prompts.answers = {TAskAnswer::Yes};
+    EXPECT_EQ(RunQuest(QString()), TRunResult::NotRun);
+    EXPECT_TRUE(ActiveDocument->GetFileName().isEmpty());
+
+    const QString saved = docsDir.path() + QStringLiteral("/saved.qst");
+    prompts.answers = {TAskAnswer::Yes};
+    prompts.savePaths.push_back(saved);
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{saved}));
+    EXPECT_EQ(ActiveDocument->GetFileName(), saved);
+    EXPECT_TRUE(QFile::exists(saved));
+}
+
+// After a close, Run takes the document that is active now, never the closed one.
+TEST_F(RunCommands, RunNeverRunsAClosedFile)
+{
+    start();
+    const StandInInterpreter zak(binDir.path());
+    fConfig->eZAK->setText(zak.Program());
+    const QString a = openQuest(QStringLiteral("a.qst"));
+    openQuest(QStringLiteral("b.qst"));
+    CommandsDataModule->actFileClose->trigger();
+    idle();
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{a}));
+    CommandsDataModule->actFileClose->trigger();
+    idle();
+    EXPECT_FALSE(window->actFileRun->isEnabled());
+    EXPECT_EQ(RunQuest(QString()), TRunResult::NotRun);
+    EXPECT_FALSE(zak.RanWithin(300));
 }
 
 // ---------------------------------------------------------------------------

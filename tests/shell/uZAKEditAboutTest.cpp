@@ -5,7 +5,9 @@
 #include "core/uIniFile.h"
 #include "documents/dmCommands.h"
 #include "shell/uProgramInfo.h"
+#include "shell/uIdleUpdate.h"
 #include "shell/uVersion.h"
+#include "documents/uEditorText.h"
 #include "snippets/SnippetTestSupport.h"
 
 #include <QAction>
@@ -17,6 +19,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -94,6 +99,22 @@ protected:
 
     std::string cvDate() const { return TIniFile(SettingsFileName()).ReadString("Options", "CVDate", "<none>"); }
 
+    // Starts the check and lets the event loop run until it has ended; false
+    // when none was started.
+    static bool runCheck(bool forced)
+    {
+        bool ended = false;
+        if (!CheckNewVersion(forced, [&ended] { ended = true; }))
+            return false;
+        EXPECT_TRUE(VersionCheckRunning()) << "the check returns at once and goes on from the event loop";
+        EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 15000));
+        EXPECT_FALSE(VersionCheckRunning());
+        return true;
+    }
+
+    // The failure message of a forced check, as its language text begins.
+    static QString failurePrefix() { return Lang(1050).left(Lang(1050).indexOf(QLatin1String("%s"))); }
+
     // The captions as the tests write them: 804, 801 and the texts after 804
     // stand for the language texts; anything else is taken as it is.
     static std::vector<QString> expand(std::initializer_list<const char*> steps)
@@ -148,7 +169,7 @@ TEST_P(VersionCheckCases, CaptionSequenceAndQuestions)
     if (!c.question.empty())
         prompts.answers = {TAskAnswer::Yes};
 
-    CheckNewVersion(c.forced);
+    ASSERT_TRUE(runCheck(c.forced));
 
     std::vector<QString> expected;
     for (const char* step : c.captions)
@@ -167,6 +188,12 @@ TEST_P(VersionCheckCases, CaptionSequenceAndQuestions)
     }
     EXPECT_EQ(prompts.texts("information"),
               c.information ? std::vector<QString>{Lang(801)} : std::vector<QString>{});
+    // Only a forced check that failed says why.
+    const bool failed = std::find(c.captions.begin(), c.captions.end(), std::string("804ERROR!")) != c.captions.end();
+    const std::vector<QString> errors = prompts.texts("error");
+    ASSERT_EQ(errors.size(), failed && c.forced ? 1u : 0u);
+    if (!errors.empty())
+        EXPECT_TRUE(errors[0].startsWith(failurePrefix())) << errors[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,22 +211,33 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ErrorStatus", "<p>ZAKEdit v.9.9.9</p>", 404, "0.8.4", true, {"804", "804ERROR!", "ZAKEdit"}, "", false}),
     CaseName());
 
-TEST_F(VersionCheck, ServerDownShowsErrorAndNothingElse)
+TEST_F(VersionCheck, ServerDownShowsErrorAndOnlyTheForcedCheckSaysWhy)
 {
     server.close();
-    CheckNewVersion(true);
+    ASSERT_TRUE(runCheck(false));
     EXPECT_EQ(captions, expand({"804", "804ERROR!", "ZAKEdit"}));
     EXPECT_TRUE(prompts.calls.empty());
     EXPECT_EQ(cvDate(), CVDateText(kToday).toStdString());
+
+    captions.clear();
+    ASSERT_TRUE(runCheck(true));
+    EXPECT_EQ(captions, expand({"804", "804ERROR!", "ZAKEdit"}));
+    ASSERT_EQ(prompts.texts("error").size(), 1u);
+    EXPECT_TRUE(prompts.texts("error")[0].startsWith(failurePrefix()));
 }
 
 TEST_F(VersionCheck, OfflineFetchesNothing)
 {
     online = false;
-    CheckNewVersion(false);
+    ASSERT_TRUE(runCheck(false));
     EXPECT_EQ(captions, expand({"804", "804ERROR!", "ZAKEdit"}));
     EXPECT_EQ(server.requests, 0);
     EXPECT_TRUE(prompts.calls.empty());
+
+    ASSERT_TRUE(runCheck(true));
+    EXPECT_EQ(server.requests, 0);
+    EXPECT_EQ(prompts.texts("error"),
+              std::vector<QString>{QString::fromStdString(FormatText(LangText(1050), LangText(1051)))});
 }
 
 TEST_F(VersionCheck, SilentServerTimesOut)
@@ -208,21 +246,57 @@ TEST_F(VersionCheck, SilentServerTimesOut)
     VersionCheckEnv().TimeoutMs = 300;
     QElapsedTimer clock;
     clock.start();
-    CheckNewVersion(false);
+    ASSERT_TRUE(runCheck(false));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(captions, expand({"804", "804ERROR!", "ZAKEdit"}));
+}
+
+// A fetch that never answers: the forced check still ends, and says so, once
+// its timeout has passed (not a pause later).
+TEST_F(VersionCheck, ForcedCheckThatCannotFinishSaysSoWithinItsTimeout)
+{
+    TVersionCheckEnv& env = VersionCheckEnv();
+    env.TimeoutMs = 300;
+    env.PauseMs = 2000;
+    int fetches = 0;
+    env.Fetch = [&fetches](const QUrl&, int, TFetchDone) { ++fetches; };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(CheckNewVersion(true));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompts.texts("error").empty(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 300 + 1000);
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(prompts.texts("error"),
+              std::vector<QString>{QString::fromStdString(FormatText(LangText(1050), LangText(1052)))});
+    EXPECT_EQ(captions, expand({"804", "804ERROR!"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VersionCheckRunning(); }, 5000));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ZAKEdit"));
+}
+
+// Nothing is checked, and nothing offered, without a configured address.
+TEST_F(VersionCheck, PlaceholderHomePageRunsNoCheck)
+{
+    VersionCheckEnv().HomePage.clear();
+    ProgramAddresses().HomePage = "https://zakedit.example.org/";
+    EXPECT_FALSE(VersionCheckAvailable());
+    EXPECT_FALSE(CheckNewVersion(true));
+    EXPECT_FALSE(VersionCheckRunning());
+    EXPECT_TRUE(captions.empty());
+    EXPECT_EQ(cvDate(), "<none>");
+    ResetProgramAddresses();
 }
 
 TEST_F(VersionCheck, CheckAlreadyDoneTodayRunsOnlyWhenForced)
 {
     ASSERT_FALSE(TIniFile(SettingsFileName()).WriteString("Options", "CVDate", CVDateText(kToday).toStdString()));
     server.body = "ZAKEdit v.0.8.4";
-    CheckNewVersion(false);
+    EXPECT_FALSE(runCheck(false));
     EXPECT_TRUE(captions.empty());
     EXPECT_EQ(server.requests, 0);
 
-    CheckNewVersion(true);
+    ASSERT_TRUE(runCheck(true));
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(captions, expand({"804", "804DONE!", "801", "ZAKEdit"}));
     EXPECT_EQ(prompts.texts("information"), std::vector<QString>{Lang(801)});
@@ -232,19 +306,19 @@ TEST_F(VersionCheck, YesterdaysCheckRunsAgain)
 {
     ASSERT_FALSE(TIniFile(SettingsFileName()).WriteString("Options", "CVDate", CVDateText(kToday.addDays(-1)).toStdString()));
     server.body = "ZAKEdit v.0.8.4";
-    CheckNewVersion(false);
+    ASSERT_TRUE(runCheck(false));
     EXPECT_EQ(server.requests, 1);
 }
 
 TEST_F(VersionCheck, TodayIsWrittenBeforeAnyNetworkAccess)
 {
     std::string seenByFetch;
-    VersionCheckEnv().Fetch = [&](const QUrl& url, int) {
+    VersionCheckEnv().Fetch = [&](const QUrl& url, int, TFetchDone done) {
         seenByFetch = cvDate();
         EXPECT_EQ(url.toString(), server.url());
-        return TPageFetch{false, {}, QStringLiteral("no route")};
+        done(TPageFetch{false, {}, QStringLiteral("no route")});
     };
-    CheckNewVersion(false);
+    ASSERT_TRUE(runCheck(false));
     EXPECT_EQ(seenByFetch, CVDateText(kToday).toStdString());
     EXPECT_EQ(cvDate(), CVDateText(kToday).toStdString());
 }
@@ -254,32 +328,53 @@ TEST_F(VersionCheck, EventLoopRunsAndASecondCheckIsNotStarted)
     server.body = "ZAKEdit v.0.8.4";
     VersionCheckEnv().PauseMs = 200;
     int ticks = 0;
-    bool sawRunning = false;
+    int secondStarted = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        sawRunning = sawRunning || VersionCheckRunning();
-        CheckNewVersion(true); // ignored while one runs
+        if (VersionCheckRunning())
+            secondStarted += CheckNewVersion(true) ? 1 : 0; // refused while one runs
     });
     ticker.start(10);
-    CheckNewVersion(false);
+    ASSERT_TRUE(runCheck(false));
     ticker.stop();
     EXPECT_GT(ticks, 5);
-    EXPECT_TRUE(sawRunning);
-    EXPECT_FALSE(VersionCheckRunning());
+    EXPECT_EQ(secondStarted, 0);
     EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(captions, expand({"804", "804DONE!", "801", "ZAKEdit"}));
+}
+
+// The check never runs the event loop itself: whatever is queued when it
+// starts is handled after it has returned, in its order.
+TEST_F(VersionCheck, QueuedEventsWaitForTheCheckToReturn)
+{
+    server.body = "ZAKEdit v.0.8.4";
+    std::vector<int> order;
+    QTimer::singleShot(0, [&order] { order.push_back(1); });
+    ASSERT_TRUE(CheckNewVersion(false));
+    order.push_back(0);
+    QTimer::singleShot(0, [&order] { order.push_back(2); });
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VersionCheckRunning(); }, 15000));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(captions, expand({"804", "804DONE!", "801", "ZAKEdit"}));
 }
 
 TEST_F(VersionCheck, FetchPageGivesTheBodyOrTheFailure)
 {
+    const auto fetch = [](const QUrl& url) {
+        std::optional<TPageFetch> result;
+        FetchPage(url, 5000, [&result](const TPageFetch& page) { result = page; });
+        EXPECT_FALSE(result.has_value()) << "the fetch returns before the reply";
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 10000));
+        return result.value_or(TPageFetch{});
+    };
     server.body = "<html>ZAKEdit v.1.2.3</html>";
-    TPageFetch fetched = FetchPage(QUrl(server.url()), 5000);
+    TPageFetch fetched = fetch(QUrl(server.url()));
     EXPECT_TRUE(fetched.ok) << fetched.error.toStdString();
     EXPECT_EQ(fetched.body, server.body);
 
     server.status = 404;
-    fetched = FetchPage(QUrl(server.url()), 5000);
+    fetched = fetch(QUrl(server.url()));
     EXPECT_FALSE(fetched.ok);
     EXPECT_FALSE(fetched.error.isEmpty());
     EXPECT_TRUE(fetched.body.isEmpty());
@@ -298,6 +393,7 @@ protected:
     void SetUp() override
     {
         VersionCheck::SetUp();
+        ProgramAddresses() = {"team@zak.quest.local.ru", "https://zak.quest.ru/", "https://zak.quest.ru/forum/"};
         for (const char* scheme : {"mailto", "http", "https"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), &urls, "open");
     }
@@ -305,6 +401,7 @@ protected:
     {
         for (const char* scheme : {"mailto", "http", "https"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        ResetProgramAddresses();
         VersionCheck::TearDown();
     }
 
@@ -352,10 +449,56 @@ TEST_F(AboutBox, CheckVersionIsForcedEvenAfterTodaysCheck)
     server.body = "ZAKEdit v.0.8.4";
     about.show();
     QTest::mouseClick(about.cmdCheckVersion, Qt::LeftButton);
+    EXPECT_FALSE(about.cmdCheckVersion->isEnabled()) << "the button waits for the check's end";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VersionCheckRunning(); }, 15000));
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(prompts.texts("information"), std::vector<QString>{Lang(801)});
     EXPECT_TRUE(about.cmdCheckVersion->isEnabled());
 }
+
+// A build that left the placeholder addresses offers neither the links nor the check.
+TEST_F(AboutBox, PlaceholderAddressesAreNotOffered)
+{
+    ProgramAddresses() = {"zakedit@example.org", "https://zakedit.example.org/", "https://zakedit.example.org/forum/"};
+    VersionCheckEnv().HomePage.clear();
+    about.show();
+    EXPECT_FALSE(about.Label8->isVisible());
+    EXPECT_FALSE(about.Label4->isVisible());
+    EXPECT_FALSE(about.cmdCheckVersion->isVisible());
+    UpdateActionsNow();
+    for (QAction* a : {module.actEmail, module.actHomePage, module.actForum}) {
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+        a->trigger();
+    }
+    EXPECT_TRUE(urls.opened.empty());
+
+    ResetProgramAddresses();
+    ProgramAddresses().HomePage = "https://zak.quest.ru/";
+    UpdateActionsNow();
+    EXPECT_TRUE(module.actHomePage->isVisible());
+    EXPECT_FALSE(module.actForum->isVisible());
+}
+
+struct AddressCase {
+    const char* address;
+    bool configured;
+};
+
+class AddressConfiguredTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressConfiguredTest, PlaceholdersAreNotAddresses)
+{
+    EXPECT_EQ(AddressConfigured(GetParam().address), GetParam().configured) << GetParam().address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressConfiguredTest,
+    ::testing::Values(AddressCase{"https://zakedit.example.org/", false}, AddressCase{"http://EXAMPLE.com", false},
+                      AddressCase{"zakedit@example.org", false}, AddressCase{"mailto:a@x.example.net", false},
+                      AddressCase{"https://zak.test:8080/", false}, AddressCase{"", false},
+                      AddressCase{"   ", false}, AddressCase{"https://zak.quest.ru/forum/", true},
+                      AddressCase{"team@zak.quest.ru", true}, AddressCase{"https://user@notexample.org/", true},
+                      AddressCase{"http://127.0.0.1:8080/", true}));
 
 } // namespace
 
