@@ -28,6 +28,8 @@ std::vector<int> requiredNumbers()
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
         {650, 662}, {800, 804}, {900, 901},
+        {1300, 1317}, // the quest index: problems, navigation, rename, go to line
+        {1400, 1404}, // the recovery offer
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -188,7 +190,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1404,
+                                   1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -255,6 +258,17 @@ const TFormatCase kFormatCases[] = {
     {"ReplaceExistingFile", 900, 1}, // the file name
     {"SaveAsUtf8", 901, 1},          // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
+    {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
+    {"MissingLocation", 1301, 1},        // the target
+    {"DuplicateLocation", 1302, 1},      // the location name
+    {"UnreferencedLocation", 1303, 1},   // the location name
+    {"NoSuchLocation", 1306, 1},         // the target
+    {"ReferencesTitle", 1307, 1},        // the location name
+    {"NoReferences", 1308, 1},           // the location name
+    {"RenameLabel", 1310, 1},            // the old name
+    {"NameExists", 1311, 1},             // the new name
+    {"GoToLineLabel", 1315, 1},          // the number of lines
+    {"CannotOpen", 1317, 1},             // the path
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
