@@ -9,6 +9,7 @@
 #include "documents/uEditorSearch.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
+#include "documents/uQuestNavigation.h"
 #include "quest/SynHighlighterZAK.h"
 #include "quest/dlgNewLocation.h"
 #include "quest/uTextCase.h"
@@ -606,12 +607,15 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     new TListClicks(KeywordsBox, nullptr, [this] { KeywordsBoxDblClick(); });
     new TListClicks(LocationsBox, [this] { LocationsBoxClick(); }, [this] { LocationsBoxDblClick(); });
     new TListClicks(InventoryBox, [this] { InventoryBoxClick(); }, [this] { InventoryBoxDblClick(); });
+    Navigator = new TQuestNavigator(*this);
     new TDocumentRecovery(this); // copies of unsaved text for the recovery journal
 }
 
 TEditorForm::~TEditorForm()
 {
     // The children go after this body; nothing they report may reach us.
+    delete Navigator;
+    Navigator = nullptr;
     SynEditor->disconnect(this);
     FormDestroy();
     SynEditor->setHighlighter(nullptr);
@@ -673,6 +677,8 @@ void TEditorForm::applyTexts()
     PageControl1->setTabText(0, langText(496));
     PageControl1->setTabText(1, langText(497));
     PageControl1->setTabText(2, langText(498));
+    if (Navigator)
+        Navigator->ApplyLanguage();
     InsertModeText = langText(105);
     OverwriteModeText = langText(106);
     ReadOnlyText = langText(107);
@@ -975,11 +981,21 @@ void TEditorForm::jumpToLine(int line)
     if (line >= 0) {
         SynEditor->setBookmark(0, line + 1, 1);
         SynEditor->gotoBookmark(0);
+        TQuestNavigator::ShowLineNearTop(SynEditor, line);
     }
     SynEditor->clearBookmark(0);
 }
 
-void TEditorForm::LocationsBoxClick() { SynEditor->setFocus(); }
+// Shows the location; the keyboard stays in the list. A click beside the
+// entries gives the focus back to the text.
+void TEditorForm::LocationsBoxClick()
+{
+    const QListWidgetItem* item = LocationsBox->currentItem();
+    if (item && item->isSelected())
+        jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    else
+        SynEditor->setFocus();
+}
 
 void TEditorForm::LocationsBoxDblClick()
 {

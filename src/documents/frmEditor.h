@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TEditorForm;
+class TQuestNavigator;
 class TRecentFiles;
 class TSynCustomHighlighter;
 class TSynEditControl;
@@ -64,6 +66,13 @@ struct TEditorServices {
     IRecoveryJournal* Recovery = nullptr;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
+    // The files that form one quest (the open project's, main file first);
+    // none or empty: each document is a quest of its own.
+    std::function<QStringList()> QuestFiles;
+    // Opens a file in a document window, or brings its window forward.
+    std::function<void(const QString& path)> OpenDocumentFile;
+    // A short message in the main window's status bar.
+    std::function<void(const QString& text)> ShowStatusMessage;
 };
 TEditorServices& EditorServices();
 
@@ -215,6 +224,8 @@ public:
     TSynEditControl* SynEditor;
     QMenu* pmnuEditor;
     QAction* mAddSnippet;
+    // The quest index of this document: navigation, completion, problems.
+    TQuestNavigator* Navigator = nullptr;
 
     // Operations used by the document object
     void BringToView();

@@ -268,6 +268,21 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
     services.RebuildRecentDropDown = [this] { RebuildRecentDropDown(); };
     services.ApplyAutoSaveSettings = [] { ApplyAutoSaveSettings(); };
     services.ShuttingDown = false;
+    services.QuestFiles = [] {
+        // The open project's files, the main file first.
+        QStringList files;
+        if (!fSetProjectFile)
+            return files;
+        const QString main = fSetProjectFile->MainFile();
+        if (!main.isEmpty())
+            files.append(main);
+        for (const QString& f : fSetProjectFile->Files())
+            if (f.trimmed() != main)
+                files.append(f.trimmed());
+        return files;
+    };
+    services.OpenDocumentFile = [this](const QString& path) { OpenDocumentFile(path); };
+    services.ShowStatusMessage = [this](const QString& text) { StatusBar->showMessage(text, 5000); };
     // 3. Settings, language and interface texts.
     LoadSettings();
     // 4. The hint handler: status tips reach event() from now on.
@@ -294,6 +309,9 @@ void TMainForm::FormDestroy()
     delete CommandsDataModule;
     services.RebuildRecentDropDown = nullptr;
     services.ApplyAutoSaveSettings = nullptr;
+    services.QuestFiles = nullptr;
+    services.OpenDocumentFile = nullptr;
+    services.ShowStatusMessage = nullptr;
     services.ShuttingDown = false;
 }
 

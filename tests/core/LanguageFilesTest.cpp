@@ -29,6 +29,7 @@ std::vector<int> requiredNumbers()
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
         {650, 662}, {800, 804}, {900, 901}, {1000, 1000},
         {1200, 1200}, // large texts
+        {1300, 1317}, // the quest index: problems, navigation, rename, go to line
         {1400, 1404}, // the recovery offer
         {1050, 1065}, // the event loop, focus, files and run texts
     };
@@ -191,8 +192,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1000, 1404,
-                                   1050, 1054, 1055, 1056, 1059, 1060, 1064};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -268,6 +269,16 @@ const TFormatCase kFormatCases[] = {
     {"InterpreterNotStarted", 1059, 1},   // the interpreter path
     {"DesktopCannotOpenQuest", 1060, 1},  // the quest path
     {"ProjectInTitle", 1064, 1},          // the project file name
+    {"MissingLocation", 1301, 1},        // the target
+    {"DuplicateLocation", 1302, 1},      // the location name
+    {"UnreferencedLocation", 1303, 1},   // the location name
+    {"NoSuchLocation", 1306, 1},         // the target
+    {"ReferencesTitle", 1307, 1},        // the location name
+    {"NoReferences", 1308, 1},           // the location name
+    {"RenameLabel", 1310, 1},            // the old name
+    {"NameExists", 1311, 1},             // the new name
+    {"GoToLineLabel", 1315, 1},          // the number of lines
+    {"CannotOpen", 1317, 1},             // the path
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};

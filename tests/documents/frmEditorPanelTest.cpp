@@ -111,15 +111,16 @@ TEST_F(Panel, IndentedLocationIsNotFoundAndTheCaretStays)
     EXPECT_FALSE(synOf(doc)->isBookmarkSet(0));
 }
 
-TEST_F(Panel, SingleClickGivesTheFocusBackAndLeavesTheCaret)
+TEST_F(Panel, SingleClickShowsTheLocationAndKeepsTheFocusInTheList)
 {
     auto doc = quest("pln a\r\n:cave\r\n");
     synOf(doc)->setCaretPos({2, 1});
     QListWidget* list = formOf(doc)->LocationsBox;
+    formOf(doc)->PageControl1->setCurrentWidget(list);
     list->setFocus();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    EXPECT_TRUE(synOf(doc)->hasFocus());
-    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{2, 1}));
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 2}));
     EXPECT_TRUE(list->item(0)->isSelected());
 }
 

@@ -1,0 +1,870 @@
+#include "documents/uQuestNavigation.h"
+
+#include "core/uAsk.h"
+#include "core/uCodePage.h"
+#include "core/untLang.h"
+#include "core/uUtils.h"
+#include "documents/frmEditor.h"
+#include "documents/uEditorText.h"
+#include "documents/uSynEditControl.h"
+#include "quest/uOutline.h"
+#include "quest/uTextCase.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Interface texts of the quest index.
+enum : int {
+    kTextProblems = 1300,
+    kTextMissing = 1301,
+    kTextDuplicate = 1302,
+    kTextUnreferenced = 1303,
+    kTextDynamic = 1304,
+    kTextNoTarget = 1305,
+    kTextNoLocationHere = 1306,
+    kTextReferencesTitle = 1307,
+    kTextNoReferences = 1308,
+    kTextRenameTitle = 1309,
+    kTextRenameLabel = 1310,
+    kTextNameExists = 1311,
+    kTextNameEmpty = 1312,
+    kTextNameBad = 1313,
+    kTextGoToLineTitle = 1314,
+    kTextGoToLineLabel = 1315,
+    kTextNoProblems = 1316,
+    kTextCannotOpen = 1317,
+};
+
+// Shown until a language file gives the texts.
+QString defaultText(int number)
+{
+    switch (number) {
+    case kTextProblems: return QStringLiteral("Problems");
+    case kTextMissing: return QStringLiteral("There is no location \"%s\"");
+    case kTextDuplicate: return QStringLiteral("The location \"%s\" is already defined above");
+    case kTextUnreferenced: return QStringLiteral("No goto, proc or btn leads to the location \"%s\"");
+    case kTextDynamic: return QStringLiteral("The target is computed while the quest runs");
+    case kTextNoTarget: return QStringLiteral("No location name at the caret");
+    case kTextNoLocationHere: return QStringLiteral("There is no location \"%s\"");
+    case kTextReferencesTitle: return QStringLiteral("References to \"%s\"");
+    case kTextNoReferences: return QStringLiteral("Nothing leads to the location \"%s\"");
+    case kTextRenameTitle: return QStringLiteral("Rename Location");
+    case kTextRenameLabel: return QStringLiteral("New name of the location \"%s\":");
+    case kTextNameExists: return QStringLiteral("A location named \"%s\" already exists.");
+    case kTextNameEmpty: return QStringLiteral("The name of a location cannot be empty.");
+    case kTextNameBad: return QStringLiteral("A location name cannot hold \";\", \"&\", \",\", \"#\" or the word then or else.");
+    case kTextGoToLineTitle: return QStringLiteral("Go to Line");
+    case kTextGoToLineLabel: return QStringLiteral("Line number (1 to %s):");
+    case kTextNoProblems: return QStringLiteral("No problems in this document");
+    case kTextCannotOpen: return QStringLiteral("Cannot open \"%s\"");
+    }
+    return {};
+}
+
+QString text(int number)
+{
+    const std::string s = LangText(number);
+    return s.empty() ? defaultText(number) : QString::fromStdString(s);
+}
+
+QString text(int number, const QString& arg)
+{
+    return QString::fromStdString(FormatText(text(number).toStdString(), arg.toStdString()));
+}
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Paths compare as the file system does: symbolic links followed, then exactly.
+QString canonicalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+long positionOfLine(TSynEditControl* e, int line)
+{
+    return e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+// Every line of the editor (as its line list gives them).
+std::vector<std::string_view> editorLines(const TSynEditControl* e, int first, int end)
+{
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(std::max(0, end - first)));
+    for (int i = first; i < end; ++i)
+        lines.push_back(e->lineView(i));
+    return lines;
+}
+
+void loadEditor(TQuestIndex& index, int file, const TSynEditControl* e)
+{
+    index.SetLines(file, editorLines(e, 0, e->lineCount()));
+}
+
+} // namespace
+
+// ================================================================ TProblemsPage
+
+TProblemsPage::TProblemsPage(QWidget* parent) : QListWidget(parent)
+{
+    setObjectName(QStringLiteral("ProblemsBox"));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    // Enter activates; a double click does too, whatever the style says of activation.
+    const auto activate = [this](QListWidgetItem* item) {
+        const int i = row(item);
+        if (i >= 0 && i < static_cast<int>(m_problems.size()))
+            emit problemActivated(m_problems[static_cast<size_t>(i)].Line, m_problems[static_cast<size_t>(i)].Byte);
+    };
+    connect(this, &QListWidget::itemActivated, this, activate);
+    connect(this, &QListWidget::itemDoubleClicked, this, activate);
+}
+
+void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems, const std::vector<QString>& messages)
+{
+    m_problems = problems;
+    const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                           style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                           style()->standardIcon(QStyle::SP_MessageBoxInformation)};
+    setUpdatesEnabled(false);
+    clear();
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const TQuestDiagnostic& d = problems[i];
+        auto* item = new QListWidgetItem(QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(messages[i]));
+        item->setIcon(icons[static_cast<int>(d.Severity)]);
+        item->setToolTip(messages[i]);
+        addItem(item);
+    }
+    setUpdatesEnabled(true);
+}
+
+// ============================================================= TQuestNavigator
+
+TQuestNavigator::TQuestNavigator(TEditorForm& form)
+    : QObject(&form), m_form(form), m_editor(form.SynEditor), m_problems(new TProblemsPage(&form)),
+      m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("QuestNavigator"));
+    m_form.PageControl1->addTab(m_problems, m_form.style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                text(kTextProblems));
+    connect(m_problems, &TProblemsPage::problemActivated, this, [this](int line, int byte) {
+        JumpTo(line, byte);
+        m_editor->setFocus();
+    });
+
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kPauseMs);
+    connect(m_timer, &QTimer::timeout, this, &TQuestNavigator::flush);
+
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* t, int length, int linesAdded) {
+                onModified(position, type, t, length, linesAdded);
+            });
+    connect(m_editor, &QsciScintillaBase::SCN_CHARADDED, this, &TQuestNavigator::onCharAdded);
+    connect(m_editor, &QsciScintilla::userListActivated, this, [this](int id, const QString& s) {
+        const QByteArray utf8 = s.toUtf8();
+        onListSelection(utf8.constData(), id);
+    });
+    m_editor->viewport()->installEventFilter(this);
+
+    // The squiggles: red for errors, orange for warnings, grey dots for notes.
+    using Sci = QsciScintillaBase;
+    const struct {
+        int indicator, style, bgr;
+    } looks[] = {{kErrorIndicator, Sci::INDIC_SQUIGGLE, 0x0000E0},
+                 {kWarningIndicator, Sci::INDIC_SQUIGGLE, 0x0090FF},
+                 {kNoteIndicator, Sci::INDIC_DOTS, 0x808080}};
+    for (const auto& l : looks) {
+        m_editor->SendScintilla(Sci::SCI_INDICSETSTYLE, l.indicator, l.style);
+        m_editor->SendScintilla(Sci::SCI_INDICSETFORE, l.indicator, l.bgr);
+        m_editor->SendScintilla(Sci::SCI_INDICSETUNDER, l.indicator, 1);
+    }
+
+    const auto addCommand = [this](QKeySequence keys, void (TQuestNavigator::*fn)()) {
+        auto* a = new QAction(&m_form);
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_form.addAction(a);
+        connect(a, &QAction::triggered, this, fn);
+        m_actions.append(a);
+    };
+    addCommand(QKeySequence(Qt::Key_F12), &TQuestNavigator::GoToDefinition);
+    addCommand(QKeySequence(Qt::SHIFT | Qt::Key_F12), &TQuestNavigator::FindReferences);
+    addCommand(QKeySequence(Qt::Key_F2), &TQuestNavigator::RenameLocation);
+    addCommand(QKeySequence(Qt::CTRL | Qt::Key_Space), &TQuestNavigator::Complete);
+    addCommand(QKeySequence(Qt::CTRL | Qt::Key_G), &TQuestNavigator::GoToLine);
+    addCommand(QKeySequence(Qt::Key_F8), &TQuestNavigator::NextProblem);
+    addCommand(QKeySequence(Qt::SHIFT | Qt::Key_F8), &TQuestNavigator::PreviousProblem);
+
+    m_self = m_index.AddFile(std::string());
+    m_files = QStringList{QString()};
+    m_seenGeneration.assign(1, 0);
+}
+
+TQuestNavigator::~TQuestNavigator()
+{
+    m_editor->viewport()->removeEventFilter(this);
+    m_editor->disconnect(this);
+    delete m_references;
+}
+
+void TQuestNavigator::ApplyLanguage()
+{
+    const int page = m_form.PageControl1->indexOf(m_problems);
+    if (page >= 0)
+        m_form.PageControl1->setTabText(page, text(kTextProblems));
+    m_shown.clear(); // the messages are re-texted with the next update
+    if (!large())
+        showProblems();
+}
+
+// ---- following the edits ----
+
+// The editor control reports changes before they are made (its event mask
+// holds only those), so the lines a change adds or removes are counted here:
+// the line breaks of an inserted text, the lines a deleted range spans. A
+// miscount (a CR and an LF joined or parted) shows as a wrong line count when
+// the edits are applied, and the document is then read again as a whole.
+void TQuestNavigator::onModified(int position, int modificationType, const char* inserted, int length, int)
+{
+    using Sci = QsciScintillaBase;
+    const bool insert = modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_INSERTTEXT);
+    const bool remove = modificationType & (Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_DELETETEXT);
+    // Only the reports before a change (the control may also ask for those after it).
+    if (!(modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || !(insert || remove))
+        return;
+    ++m_generation;
+    m_timer->start();
+    const auto pos = static_cast<unsigned long>(position);
+    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+    int k = 0;
+    if (insert) {
+        if (!inserted) {
+            m_reloadAll = true;
+            return;
+        }
+        for (int i = 0; i < length; ++i) {
+            if (inserted[i] == '\n' || (inserted[i] == '\r' && (i + 1 >= length || inserted[i + 1] != '\n')))
+                ++k;
+        }
+    } else {
+        const int last = static_cast<int>(
+            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(length)));
+        k = line - last;
+    }
+    if (!m_dirty) {
+        m_dirty = true;
+        m_dirtyFirst = line;
+        m_dirtyEnd = line + std::max(k, 0) + 1;
+        m_dirtyDelta = k;
+    } else {
+        int end = m_dirtyEnd;
+        if (k >= 0)
+            end = std::max(end > line ? end + k : end, line + k + 1);
+        else
+            end = std::max(end > line ? std::max(end + k, line + 1) : end, line + 1);
+        m_dirtyFirst = std::min(m_dirtyFirst, line);
+        m_dirtyEnd = end;
+        m_dirtyDelta += k;
+    }
+}
+
+bool TQuestNavigator::large() const { return m_editor->lineCount() > kLiveLineLimit; }
+
+void TQuestNavigator::flush()
+{
+    if (large())
+        return; // the index is read when a command needs it
+    UpdateNow();
+    m_form.RescanOutline();
+}
+
+void TQuestNavigator::UpdateNow()
+{
+    m_timer->stop();
+    flushEdits();
+    refreshOtherFiles();
+    if (!large())
+        showProblems();
+    emit indexUpdated();
+}
+
+void TQuestNavigator::flushEdits()
+{
+    syncFiles();
+    const int count = m_editor->lineCount();
+    if (!m_reloadAll && m_dirty) {
+        const int end = std::min(m_dirtyEnd, count);
+        const int removed = m_dirtyEnd - m_dirtyDelta - m_dirtyFirst;
+        m_index.ReplaceLines(m_self, m_dirtyFirst, removed, editorLines(m_editor, std::min(m_dirtyFirst, end), end));
+        if (m_index.LineCount(m_self) != count)
+            m_reloadAll = true; // a report was missed: read everything once
+    }
+    if (m_reloadAll)
+        loadEditor(m_index, m_self, m_editor);
+    m_reloadAll = false;
+    m_dirty = false;
+}
+
+TQuestNavigator* TQuestNavigator::navigatorOf(const QString& path) const
+{
+    if (path.isEmpty() || !DocumentFactory)
+        return nullptr;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+        if (doc && doc->Window && doc->Window->Navigator && !doc->FilePath.isEmpty()
+            && canonicalPath(doc->FilePath) == path)
+            return doc->Window->Navigator;
+    }
+    return nullptr;
+}
+
+void TQuestNavigator::syncFiles()
+{
+    const QString self = m_form.Document ? canonicalPath(m_form.Document->FilePath) : QString();
+    QStringList project;
+    if (EditorServices().QuestFiles)
+        for (const QString& p : EditorServices().QuestFiles())
+            project.append(canonicalPath(p));
+    QStringList wanted = project;
+    int selfAt = self.isEmpty() ? -1 : static_cast<int>(project.indexOf(self));
+    if (selfAt < 0) {
+        wanted = QStringList{self};
+        selfAt = 0;
+    }
+    if (wanted == m_files && selfAt == m_self)
+        return;
+
+    m_index.Clear();
+    m_files = wanted;
+    m_self = selfAt;
+    m_seenGeneration.assign(static_cast<size_t>(wanted.size()), 0);
+    for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
+        const int f = m_index.AddFile(wanted[i].toStdString());
+        if (f == m_self)
+            continue;
+        if (TQuestNavigator* other = navigatorOf(wanted[i])) {
+            loadEditor(m_index, f, other->m_editor);
+            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
+        } else {
+            std::string bytes;
+            if (ReadFileBytes(QFile::encodeName(wanted[i]).toStdString(), bytes))
+                m_index.SetText(f, DecodeText(bytes).text);
+        }
+    }
+    m_reloadAll = true;
+}
+
+void TQuestNavigator::refreshOtherFiles()
+{
+    for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
+        if (f == m_self)
+            continue;
+        TQuestNavigator* other = navigatorOf(m_files[f]);
+        if (other && other->m_generation != m_seenGeneration[static_cast<size_t>(f)]) {
+            loadEditor(m_index, f, other->m_editor);
+            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
+        }
+    }
+}
+
+// ---- problems ----
+
+std::vector<TQuestDiagnostic> TQuestNavigator::Problems() const
+{
+    std::vector<TQuestDiagnostic> mine;
+    for (const TQuestDiagnostic& d : m_index.Diagnostics())
+        if (d.File == m_self)
+            mine.push_back(d);
+    return mine;
+}
+
+QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
+{
+    const QString name = QString::fromStdString(d.Name);
+    switch (d.Code) {
+    case TQuestDiagCode::MissingLocation: return text(kTextMissing, name);
+    case TQuestDiagCode::DuplicateLocation: return text(kTextDuplicate, name);
+    case TQuestDiagCode::UnreferencedLocation: return text(kTextUnreferenced, name);
+    }
+    return name;
+}
+
+void TQuestNavigator::showProblems()
+{
+    std::vector<TQuestDiagnostic> mine = Problems();
+    if (mine == m_shown && m_problems->count() == static_cast<int>(mine.size()))
+        return;
+    using Sci = QsciScintillaBase;
+    const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
+    for (int indicator : {kErrorIndicator, kWarningIndicator, kNoteIndicator}) {
+        m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
+        m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
+    }
+    std::vector<QString> messages;
+    messages.reserve(mine.size());
+    for (const TQuestDiagnostic& d : mine) {
+        const int indicator = d.Severity == TQuestSeverity::Error     ? kErrorIndicator
+                              : d.Severity == TQuestSeverity::Warning ? kWarningIndicator
+                                                                      : kNoteIndicator;
+        m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
+        const long start = positionOfLine(m_editor, d.Line) + d.Byte;
+        m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
+                                static_cast<long>(std::max(d.Bytes, 1)));
+        messages.push_back(ProblemMessage(d));
+    }
+    m_problems->setProblems(mine, messages);
+    m_shown = std::move(mine);
+}
+
+void TQuestNavigator::NextProblem()
+{
+    UpdateNow();
+    const std::vector<TQuestDiagnostic> mine = Problems();
+    if (mine.empty()) {
+        status(text(kTextNoProblems));
+        return;
+    }
+    const long caret = static_cast<long>(m_editor->caretByte());
+    for (const TQuestDiagnostic& d : mine)
+        if (positionOfLine(m_editor, d.Line) + d.Byte > caret) {
+            JumpTo(d.Line, d.Byte);
+            return;
+        }
+    JumpTo(mine.front().Line, mine.front().Byte);
+}
+
+void TQuestNavigator::PreviousProblem()
+{
+    UpdateNow();
+    const std::vector<TQuestDiagnostic> mine = Problems();
+    if (mine.empty()) {
+        status(text(kTextNoProblems));
+        return;
+    }
+    const long caret = static_cast<long>(m_editor->caretByte());
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it)
+        if (positionOfLine(m_editor, it->Line) + it->Byte < caret) {
+            JumpTo(it->Line, it->Byte);
+            return;
+        }
+    JumpTo(mine.back().Line, mine.back().Byte);
+}
+
+// ---- jumps ----
+
+void TQuestNavigator::ShowLineNearTop(TSynEditControl* editor, int line)
+{
+    using Sci = QsciScintillaBase;
+    const auto l = static_cast<unsigned long>(std::max(line, 0));
+    editor->SendScintilla(Sci::SCI_ENSUREVISIBLE, l);
+    editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positionOfLine(editor, line)));
+    const long visible = editor->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, l);
+    // Two lines of what comes before stay in sight; the rest of the view is the location's body.
+    editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - 2)));
+    editor->SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
+}
+
+void TQuestNavigator::JumpTo(int line, int byte)
+{
+    using Sci = QsciScintillaBase;
+    ShowLineNearTop(m_editor, line);
+    if (byte > 0)
+        m_editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positionOfLine(m_editor, line) + byte));
+}
+
+bool TQuestNavigator::JumpToLocation(const std::string& name)
+{
+    UpdateNow();
+    const int loc = m_index.FindLocation(name);
+    if (loc < 0 || m_index.Locations()[static_cast<size_t>(loc)].File != m_self)
+        return false;
+    JumpTo(m_index.Locations()[static_cast<size_t>(loc)].Line, 0);
+    return true;
+}
+
+bool TQuestNavigator::jumpToIndexLocation(int location)
+{
+    const TQuestLocation& loc = m_index.Locations()[static_cast<size_t>(location)];
+    if (loc.File == m_self) {
+        JumpTo(loc.Line, 0);
+        m_editor->setFocus();
+        return true;
+    }
+    const QString path = m_files[loc.File];
+    TQuestNavigator* other = navigatorOf(path);
+    if (!other && EditorServices().OpenDocumentFile) {
+        EditorServices().OpenDocumentFile(path);
+        other = navigatorOf(path);
+    }
+    if (!other) {
+        status(text(kTextCannotOpen, path));
+        return false;
+    }
+    if (other->m_form.Document)
+        other->m_form.Document->Activate();
+    if (!other->JumpToLocation(loc.Name))
+        other->JumpTo(loc.Line, 0);
+    other->m_editor->setFocus();
+    return true;
+}
+
+bool TQuestNavigator::jumpToReference(int file, int line, int byte)
+{
+    TQuestNavigator* target = this;
+    if (file != m_self) {
+        const QString path = m_files[file];
+        target = navigatorOf(path);
+        if (!target && EditorServices().OpenDocumentFile) {
+            EditorServices().OpenDocumentFile(path);
+            target = navigatorOf(path);
+        }
+        if (!target) {
+            status(text(kTextCannotOpen, path));
+            return false;
+        }
+        if (target->m_form.Document)
+            target->m_form.Document->Activate();
+    }
+    target->JumpTo(line, byte);
+    target->m_editor->setFocus();
+    return true;
+}
+
+void TQuestNavigator::status(const QString& message)
+{
+    m_lastMessage = message;
+    if (EditorServices().ShowStatusMessage)
+        EditorServices().ShowStatusMessage(message);
+}
+
+QString TQuestNavigator::fileName(int file) const
+{
+    const QString path = m_files.value(file);
+    return path.isEmpty() ? (m_form.Document ? m_form.Document->GetTitle() : QString()) : QFileInfo(path).fileName();
+}
+
+int TQuestNavigator::locationAtCaret(bool reportWhy)
+{
+    UpdateNow();
+    using Sci = QsciScintillaBase;
+    const long caret = static_cast<long>(m_editor->caretByte());
+    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
+    const int byte = static_cast<int>(caret - positionOfLine(m_editor, line));
+    const int r = m_index.ReferenceAt(m_self, line, byte);
+    if (r >= 0) {
+        const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+        if (ref.Dynamic) {
+            if (reportWhy)
+                status(text(kTextDynamic));
+            return -1;
+        }
+        if (ref.Resolved < 0 && reportWhy)
+            status(text(kTextNoLocationHere, qs(ref.Target)));
+        return ref.Resolved;
+    }
+    const int head = m_index.HeadAt(m_self, line);
+    if (head >= 0)
+        return m_index.Heads()[static_cast<size_t>(head)].Location;
+    if (reportWhy)
+        status(text(kTextNoTarget));
+    return -1;
+}
+
+// ---- the commands ----
+
+void TQuestNavigator::GoToDefinition()
+{
+    UpdateNow();
+    using Sci = QsciScintillaBase;
+    const long caret = static_cast<long>(m_editor->caretByte());
+    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
+    const int r = m_index.ReferenceAt(m_self, line, static_cast<int>(caret - positionOfLine(m_editor, line)));
+    if (r < 0) {
+        status(text(kTextNoTarget));
+        return;
+    }
+    const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+    if (ref.Dynamic) {
+        status(text(kTextDynamic));
+        return;
+    }
+    if (ref.Resolved < 0) {
+        status(text(kTextNoLocationHere, qs(ref.Target)));
+        return;
+    }
+    jumpToIndexLocation(ref.Resolved);
+}
+
+QListWidget* TQuestNavigator::ReferencesList() const
+{
+    return m_references ? m_references->findChild<QListWidget*>() : nullptr;
+}
+
+void TQuestNavigator::FindReferences()
+{
+    const int loc = locationAtCaret(true);
+    if (loc < 0)
+        return;
+    const std::string& name = m_index.Locations()[static_cast<size_t>(loc)].Name;
+    const std::vector<int> refs = m_index.ReferencesTo(loc);
+    if (refs.empty()) {
+        status(text(kTextNoReferences, qs(name)));
+        return;
+    }
+    delete m_references;
+    auto* dialog = new QDialog(&m_form);
+    m_references = dialog;
+    dialog->setObjectName(QStringLiteral("QuestReferences"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(text(kTextReferencesTitle, qs(name)));
+    auto* list = new QListWidget(dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(list);
+
+    // The text of each line, from the open document or else the file.
+    std::vector<std::vector<std::string>> fileLines(static_cast<size_t>(m_index.FileCount()));
+    std::vector<bool> read(fileLines.size(), false);
+    auto lineText = [&](int file, int line) -> QString {
+        const TQuestNavigator* nav = file == m_self ? this : navigatorOf(m_files[file]);
+        if (nav)
+            return qs(TrimView(nav->m_editor->lineView(line)));
+        auto& lines = fileLines[static_cast<size_t>(file)];
+        if (!read[static_cast<size_t>(file)]) {
+            read[static_cast<size_t>(file)] = true;
+            std::string bytes;
+            if (ReadFileBytes(QFile::encodeName(m_files[file]).toStdString(), bytes)) {
+                const std::string t = DecodeText(bytes).text;
+                for (std::string_view l : SplitLines(t))
+                    lines.emplace_back(l);
+            }
+        }
+        return line < static_cast<int>(lines.size()) ? qs(TrimView(lines[static_cast<size_t>(line)])) : QString();
+    };
+    for (int r : refs) {
+        const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1:%2: %3").arg(fileName(ref.File)).arg(ref.Line + 1).arg(lineText(ref.File, ref.Line)), list);
+        item->setData(Qt::UserRole, ref.File);
+        item->setData(Qt::UserRole + 1, ref.Line);
+        item->setData(Qt::UserRole + 2, ref.Byte);
+    }
+    list->setCurrentRow(0);
+    connect(list, &QListWidget::itemActivated, dialog, [this, dialog](QListWidgetItem* item) {
+        const int file = item->data(Qt::UserRole).toInt();
+        const int line = item->data(Qt::UserRole + 1).toInt();
+        const int byte = item->data(Qt::UserRole + 2).toInt();
+        dialog->close();
+        jumpToReference(file, line, byte);
+    });
+    dialog->resize(520, 260);
+    dialog->show();
+    list->setFocus();
+}
+
+void TQuestNavigator::RenameLocation()
+{
+    const int loc = locationAtCaret(true);
+    if (loc < 0)
+        return;
+    const QString oldName = qs(m_index.Locations()[static_cast<size_t>(loc)].Name);
+
+    QDialog dialog(&m_form);
+    dialog.setObjectName(QStringLiteral("RenameLocation"));
+    dialog.setWindowTitle(text(kTextRenameTitle));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(text(kTextRenameLabel, oldName), &dialog));
+    auto* edit = new QLineEdit(oldName, &dialog);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+
+    // Another document may have changed while the question was open.
+    UpdateNow();
+    const int again = m_index.FindLocation(oldName.toStdString());
+    const QString newName = edit->text();
+    const TQuestRename plan = PlanQuestRename(m_index, again, newName.toStdString());
+    switch (plan.Error) {
+    case TQuestRenameError::None: break;
+    case TQuestRenameError::NameExists:
+        UserPrompts().information(text(kTextRenameTitle), text(kTextNameExists, newName.trimmed()));
+        return;
+    case TQuestRenameError::EmptyName:
+        UserPrompts().information(text(kTextRenameTitle), text(kTextNameEmpty));
+        return;
+    case TQuestRenameError::BadName:
+        UserPrompts().information(text(kTextRenameTitle), text(kTextNameBad));
+        return;
+    case TQuestRenameError::NoLocation: return;
+    }
+
+    // One undo step per document; files of the project that are not open stay as they are.
+    using Sci = QsciScintillaBase;
+    std::vector<TQuestNavigator*> changed;
+    size_t i = 0;
+    while (i < plan.Edits.size()) {
+        const int file = plan.Edits[i].File;
+        size_t j = i;
+        while (j < plan.Edits.size() && plan.Edits[j].File == file)
+            ++j;
+        TQuestNavigator* nav = file == m_self ? this : navigatorOf(m_files[file]);
+        if (nav) {
+            TSynEditControl* e = nav->m_editor;
+            e->beginUndoAction();
+            for (size_t k = i; k < j; ++k) {
+                const TQuestEdit& edit = plan.Edits[k];
+                const long start = positionOfLine(e, edit.Line) + edit.Byte;
+                e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), start + edit.Bytes);
+                e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(edit.Text.size()), edit.Text.c_str());
+            }
+            e->endUndoAction();
+            changed.push_back(nav);
+        }
+        i = j;
+    }
+    for (TQuestNavigator* nav : changed)
+        nav->UpdateNow();
+    UpdateNow();
+}
+
+void TQuestNavigator::GoToLine()
+{
+    const int count = std::max(1, m_editor->lineCount());
+    QDialog dialog(&m_form);
+    dialog.setObjectName(QStringLiteral("GoToLine"));
+    dialog.setWindowTitle(text(kTextGoToLineTitle));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(text(kTextGoToLineLabel, QString::number(count)), &dialog));
+    auto* number = new QSpinBox(&dialog);
+    number->setRange(1, count);
+    number->setValue(std::clamp(m_editor->caretPos().line, 1, count));
+    number->selectAll();
+    layout->addWidget(number);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    JumpTo(number->value() - 1, 0);
+    m_editor->setFocus();
+}
+
+// ---- completion ----
+
+void TQuestNavigator::Complete() { showCompletion(false); }
+
+void TQuestNavigator::onCharAdded(int ch)
+{
+    if (ch == ' ' || ch == '\t')
+        showCompletion(true);
+}
+
+void TQuestNavigator::showCompletion(bool automatic)
+{
+    using Sci = QsciScintillaBase;
+    const long caret = static_cast<long>(m_editor->caretByte());
+    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
+    const std::string_view before = m_editor->lineView(line).substr(0, static_cast<size_t>(caret - positionOfLine(m_editor, line)));
+    const TQuestCompletion c = QuestCompletionAt(before);
+    if (c.Kind == TQuestCompletionKind::None)
+        return;
+    if (automatic && (c.Kind != TQuestCompletionKind::Locations || !c.Entered.empty()))
+        return;
+
+    std::vector<std::string> words;
+    if (c.Kind == TQuestCompletionKind::Locations) {
+        if (!large() || !automatic)
+            UpdateNow();
+        for (const TQuestLocation& loc : m_index.Locations())
+            words.push_back(loc.Name);
+    } else if (LanguageTable) {
+        words = QuestKeywordWords(KeywordPanelEntries(*LanguageTable));
+    }
+    const std::string entered = FoldLetterCase(c.Entered);
+    QStringList list;
+    for (const std::string& w : words)
+        if (FoldLetterCase(w).starts_with(entered))
+            list.append(qs(w));
+    list.sort(Qt::CaseInsensitive);
+    list.removeDuplicates();
+    m_lastCompletion = list;
+    if (list.isEmpty())
+        return;
+    m_completionStart = caret - static_cast<long>(c.Entered.size());
+    m_editor->SendScintilla(Sci::SCI_AUTOCSETIGNORECASE, 1UL);
+    m_editor->showUserList(1, list);
+}
+
+void TQuestNavigator::onListSelection(const char* chosen, int id)
+{
+    if (id != 1)
+        return;
+    using Sci = QsciScintillaBase;
+    const long caret = static_cast<long>(m_editor->caretByte());
+    const long start = std::min(m_completionStart, caret);
+    const std::string t(chosen);
+    m_editor->beginUndoAction();
+    m_editor->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), caret);
+    m_editor->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(t.size()), t.c_str());
+    m_editor->endUndoAction();
+    m_editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(start + static_cast<long>(t.size())));
+}
+
+// ---- mouse: Ctrl+click and tool tips ----
+
+bool TQuestNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_editor->viewport())
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::ControlModifier))
+            QTimer::singleShot(0, this, &TQuestNavigator::GoToDefinition);
+        return false;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        using Sci = QsciScintillaBase;
+        auto* he = static_cast<QHelpEvent*>(event);
+        const long pos = m_editor->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(he->pos().x()),
+                                                 static_cast<long>(he->pos().y()));
+        if (pos >= 0) {
+            const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+            const int byte = static_cast<int>(pos - positionOfLine(m_editor, line));
+            for (const TQuestDiagnostic& d : m_shown)
+                if (d.Line == line && byte >= d.Byte && byte <= d.Byte + std::max(d.Bytes, 1)) {
+                    QToolTip::showText(he->globalPos(), ProblemMessage(d), m_editor->viewport());
+                    return true;
+                }
+        }
+        QToolTip::hideText();
+        return false;
+    }
+    return false;
+}

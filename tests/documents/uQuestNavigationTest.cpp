@@ -1,0 +1,286 @@
+// The quest index in the document window: go to a location across files,
+// rename with one undo step, completion, the Problems page and the squiggles,
+// F8, Ctrl+G, the references list and the Locations list's clicks.
+#include "DocumentTestSupport.h"
+
+#include "documents/uQuestNavigation.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <functional>
+
+namespace {
+
+// Answers the navigator's own dialogs (rename, go to line) and records messages.
+class TDialogAnswers final : public IUserPrompts {
+public:
+    std::function<void(QDialog&)> fill; // fills the dialog in; none: Cancel
+    std::vector<QString> messages;
+
+    TAskAnswer question(const QString&, const QString& text, unsigned) override
+    {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return TAskAnswer::Cancel;
+    }
+    void information(const QString&, const QString& text) override { messages.push_back(text); }
+    void error(const QString&, const QString& text) override { messages.push_back(text); }
+    int execDialog(QDialog& dialog) override
+    {
+        if (!fill)
+            return QDialog::Rejected;
+        fill(dialog);
+        return QDialog::Accepted;
+    }
+    bool openFileName(const QString&, const QString&, QString&) override { return false; }
+    bool saveFileName(const QString&, const QString&, const QString&, QString&) override { return false; }
+};
+
+class QuestNavigation : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        SetUserPrompts(&answers);
+        EditorServices().OpenDocumentFile = [this](const QString& file) { open(file); };
+    }
+
+    std::shared_ptr<TEditor> quest(const QString& name, const std::string& text)
+    {
+        const QString file = path(name);
+        writeBytes(file, text);
+        return open(file);
+    }
+    static TQuestNavigator* nav(const std::shared_ptr<TEditor>& doc) { return formOf(doc)->Navigator; }
+    // Caret to a line and column, both from 1.
+    static void caretAt(const std::shared_ptr<TEditor>& doc, int line, int column)
+    {
+        doc->Activate();
+        synOf(doc)->setCaretPos({column, line});
+        synOf(doc)->setFocus();
+    }
+    static std::shared_ptr<TEditor> document(int i)
+    {
+        return std::static_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+    }
+    void answerName(const QString& name)
+    {
+        answers.fill = [name](QDialog& d) { d.findChild<QLineEdit*>()->setText(name); };
+    }
+
+    TDialogAnswers answers;
+};
+
+// ---- go to a location ----
+
+TEST_F(QuestNavigation, F12OpensTheProjectFileThatHoldsTheLocation)
+{
+    const QString part = path("part.qst");
+    writeBytes(part, "pln before\r\n:forest\r\npln trees\r\n");
+    auto main = quest("main.qst", ":start\r\ngoto Forest\r\n");
+    EditorServices().QuestFiles = [this, part] { return QStringList{path("main.qst"), part}; };
+
+    caretAt(main, 2, 12); // right after the target
+    QTest::keyClick(synOf(main), Qt::Key_F12);
+    ASSERT_EQ(DocumentFactory->GetCount(), 2);
+    auto opened = document(1);
+    EXPECT_EQ(opened->FilePath, part);
+    EXPECT_EQ(synOf(opened)->caretPos(), (TCaretPos{1, 2}));
+    EXPECT_TRUE(nav(main)->Problems().empty()) << "the other file's location satisfies the reference";
+
+    // Back again: the head in the open main file.
+    synOf(opened)->setText("goto START");
+    caretAt(opened, 1, 7);
+    QTest::keyClick(synOf(opened), Qt::Key_F12);
+    EXPECT_EQ(synOf(main)->caretPos(), (TCaretPos{1, 1}));
+    EXPECT_EQ(DocumentFactory->GetCount(), 2);
+}
+
+struct NoJumpCase {
+    const char* name;
+    const char* line2;
+    const char* message;
+};
+
+void PrintTo(const NoJumpCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestNavigationNoJump : public QuestNavigation, public testing::WithParamInterface<NoJumpCase> {};
+
+TEST_P(QuestNavigationNoJump, OnlyAStatusMessage)
+{
+    auto doc = quest("q.qst", std::string(":start\r\n") + GetParam().line2 + "\r\n");
+    caretAt(doc, 2, 7);
+    QTest::keyClick(synOf(doc), Qt::Key_F12);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{7, 2}));
+    EXPECT_EQ(nav(doc)->LastMessage(), GetParam().message);
+    EXPECT_EQ(DocumentFactory->GetCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, QuestNavigationNoJump,
+    testing::Values(NoJumpCase{"Dynamic", "goto room#n#", "The target is computed while the quest runs"},
+                    NoJumpCase{"Missing", "goto nowhere", "There is no location \"nowhere\""},
+                    NoJumpCase{"NoTarget", "pln goto x", "No location name at the caret"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuestNavigation, JumpPutsTheHeadNearTheTop)
+{
+    std::string text = ":start\r\ngoto far\r\n";
+    for (int i = 3; i < 300; ++i)
+        text += "pln " + std::to_string(i) + "\r\n";
+    text += ":far\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "pln body\r\n";
+    auto doc = quest("q.qst", text);
+    caretAt(doc, 2, 6);
+    QTest::keyClick(synOf(doc), Qt::Key_F12);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 300}));
+    EXPECT_EQ(synOf(doc)->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 299 - 2);
+}
+
+// ---- references ----
+
+TEST_F(QuestNavigation, ShiftF12ListsReferencesAndEnterJumps)
+{
+    auto doc = quest("q.qst", ":start\r\ngoto hall\r\n:hall\r\nbtn HALL, Back & goto hall#n\r\n");
+    caretAt(doc, 3, 1); // on the head
+    QTest::keyClick(synOf(doc), Qt::Key_F12, Qt::ShiftModifier);
+    QListWidget* list = nav(doc)->ReferencesList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(entries(list), (QStringList{"q.qst:2: goto hall", "q.qst:4: btn HALL, Back & goto hall#n"}));
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{5, 4}));
+}
+
+// ---- rename ----
+
+TEST_F(QuestNavigation, RenameIsOneUndoStepPerDocument)
+{
+    const std::string before = ":start\r\ngoto hall & btn Hall, The hall\r\n:hall\r\ngoto hall#n\r\n";
+    auto main = quest("main.qst", before);
+    auto part = quest("part.qst", "proc HALL\r\n");
+    EditorServices().QuestFiles = [this] { return QStringList{path("main.qst"), path("part.qst")}; };
+
+    caretAt(main, 2, 7);
+    answerName("Зал");
+    QTest::keyClick(synOf(main), Qt::Key_F2);
+    EXPECT_EQ(synOf(main)->wholeText(), ":start\r\ngoto Зал & btn Зал, The hall\r\n:Зал\r\ngoto hall#n\r\n");
+    EXPECT_EQ(synOf(part)->wholeText(), "proc Зал\r\n");
+
+    synOf(main)->undo();
+    EXPECT_EQ(synOf(main)->wholeText(), before);
+    synOf(part)->undo();
+    EXPECT_EQ(synOf(part)->wholeText(), "proc HALL\r\n");
+}
+
+TEST_F(QuestNavigation, RenameToAnExistingNameIsRefused)
+{
+    const std::string before = ":start\r\ngoto hall\r\n:hall\r\n";
+    auto doc = quest("q.qst", before);
+    caretAt(doc, 3, 2);
+    answerName("START");
+    QTest::keyClick(synOf(doc), Qt::Key_F2);
+    EXPECT_EQ(synOf(doc)->wholeText(), before);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "A location named \"START\" already exists.");
+}
+
+// ---- completion ----
+
+TEST_F(QuestNavigation, CompletionOffersLocationsAfterGotoAndKeywordsAtAStatement)
+{
+    auto doc = quest("q.qst", ":start\r\n:Hut\r\n:hall\r\n:cave\r\n\r\n");
+    TSynEditControl* syn = synOf(doc);
+    caretAt(doc, 5, 1);
+    QTest::keyClicks(syn, "goto ");
+    EXPECT_TRUE(syn->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    EXPECT_EQ(nav(doc)->LastCompletion(), (QStringList{"cave", "hall", "Hut", "start"}));
+    syn->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+
+    QTest::keyClicks(syn, "h");
+    QTest::keyClick(syn, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(nav(doc)->LastCompletion(), (QStringList{"hall", "Hut"}));
+    QTest::keyClick(syn, Qt::Key_Return);
+    EXPECT_EQ(syn->lineText(4), "goto hall");
+
+    QTest::keyClicks(syn, " & ");
+    QTest::keyClick(syn, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(nav(doc)->LastCompletion(), (QStringList{"btn", "end", "goto", "inv+", "pln"}));
+}
+
+// ---- problems ----
+
+TEST_F(QuestNavigation, ProblemsFollowAnEditWithSquigglesAndThePage)
+{
+    auto doc = quest("q.qst", ":start\r\ngoto hall\r\n:lonely\r\n");
+    TSynEditControl* syn = synOf(doc);
+    nav(doc)->UpdateNow();
+    TProblemsPage* page = nav(doc)->ProblemsPage();
+    EXPECT_EQ(formOf(doc)->PageControl1->tabText(3), "Problems");
+    EXPECT_EQ(entries(page), (QStringList{"2:6  There is no location \"hall\"",
+                                          "3:1  No goto, proc or btn leads to the location \"lonely\""}));
+    const long target = syn->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL) + 5;
+    EXPECT_EQ(syn->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TQuestNavigator::kErrorIndicator, target), 1);
+
+    // Typing the missing head: after the pause the page, squiggles and Locations follow.
+    caretAt(doc, 4, 1);
+    QTest::keyClicks(syn, ":hall");
+    EXPECT_EQ(page->count(), 2) << "nothing changes while typing";
+    QTest::qWait(TQuestNavigator::kPauseMs + 300);
+    EXPECT_EQ(entries(page), QStringList{"3:1  No goto, proc or btn leads to the location \"lonely\""});
+    EXPECT_EQ(syn->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TQuestNavigator::kErrorIndicator, target), 0);
+    EXPECT_EQ(entries(formOf(doc)->LocationsBox), (QStringList{":start", ":lonely", ":hall"}));
+
+    // Enter on the page jumps (as a double click does).
+    formOf(doc)->PageControl1->setCurrentWidget(page);
+    page->setCurrentRow(0);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(syn->caretPos(), (TCaretPos{1, 3}));
+}
+
+TEST_F(QuestNavigation, F8AndShiftF8GoThroughTheProblems)
+{
+    auto doc = quest("q.qst", ":start\r\ngoto a\r\npln x\r\ngoto b\r\n");
+    caretAt(doc, 1, 1);
+    QTest::keyClick(synOf(doc), Qt::Key_F8);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 2}));
+    QTest::keyClick(synOf(doc), Qt::Key_F8);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 4}));
+    QTest::keyClick(synOf(doc), Qt::Key_F8);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 2})) << "round to the first";
+    QTest::keyClick(synOf(doc), Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 4})) << "round to the last";
+}
+
+// ---- go to line, Locations list ----
+
+TEST_F(QuestNavigation, CtrlGGoesToTheLine)
+{
+    auto doc = quest("q.qst", "a\r\nb\r\nc\r\nd\r\n");
+    answers.fill = [](QDialog& d) { d.findChild<QSpinBox*>()->setValue(3); };
+    caretAt(doc, 1, 1);
+    QTest::keyClick(synOf(doc), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 3}));
+}
+
+TEST_F(QuestNavigation, SingleClickOnALocationShowsItAndKeepsTheFocus)
+{
+    std::string text = ":start\r\n";
+    for (int i = 2; i < 200; ++i)
+        text += "pln " + std::to_string(i) + "\r\n";
+    text += ":far\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "pln body\r\n";
+    auto doc = quest("q.qst", text);
+    QListWidget* list = formOf(doc)->LocationsBox;
+    formOf(doc)->PageControl1->setCurrentWidget(list);
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 200}));
+    EXPECT_EQ(synOf(doc)->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 199 - 2);
+}
+
+} // namespace
