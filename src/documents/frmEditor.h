@@ -60,6 +60,9 @@ struct TEditorServices {
     QList<QAction*> PopupEditActions;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
+    // Shows the focused document's count of highlighted search matches in the
+    // status bar (empty text: none). None: not shown.
+    std::function<void(const QString& text)> ShowSearchStatus;
 };
 TEditorServices& EditorServices();
 

@@ -10,6 +10,7 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "projects/uSetProjectFile.h"
+#include "shell/frmFindResults.h"
 #include "shell/uAppIcons.h"
 #include "shell/uConfig.h"
 #include "shell/uHints.h"
@@ -440,6 +441,7 @@ void TMainForm::ApplyInterfaceTexts()
         {mRecentFiles->menuAction(), 204},
         {cmd(&TCommandsDataModule::actFileSave), 206},
         {cmd(&TCommandsDataModule::actFileSaveAs), 208},
+        {cmd(&TCommandsDataModule::actSaveAll), 1504},
         {cmd(&TCommandsDataModule::actFileClose), 210},
         {actFileCloseAll, 212},
         {cmd(&TCommandsDataModule::actFilePrint), 214},
@@ -487,6 +489,8 @@ void TMainForm::ApplyInterfaceTexts()
         object->setText(caption);
         SetHint(object, caption + QLatin1Char('|') + lang(number + 1));
     }
+    if (auto* findInFiles = findChild<TFindInFiles*>())
+        findInFiles->ApplyLanguage();
 }
 
 void TMainForm::LanguageChanged()
@@ -569,6 +573,10 @@ void TMainForm::actFileOpenExecute()
 
 void TMainForm::actFileCloseAllExecute()
 {
+    // One round of questions for all modified documents first (with "Yes to
+    // all" and "No to all"); Cancel closes none.
+    if (DocumentFactory && !DocumentFactory->AskSaveAll())
+        return;
     forEachDocumentLastFirst([](IDocument& doc) { doc.Close(); });
 }
 

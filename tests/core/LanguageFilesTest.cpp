@@ -27,7 +27,7 @@ std::vector<int> requiredNumbers()
     static const std::pair<int, int> runs[] = {
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
-        {650, 662}, {800, 804}, {900, 901},
+        {650, 662}, {800, 804}, {900, 901}, {1500, 1521},
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -328,8 +328,8 @@ void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.na
 
 const TAcceleratorGroup kAcceleratorGroups[] = {
     {"MenuBar", {460, 270, 462, 464, 470}},
-    {"QuestMenu", {200, 202, 204, 218, 206, 208, 210, 212, 214, 238}},
-    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
+    {"QuestMenu", {200, 202, 204, 218, 206, 208, 1504, 210, 212, 214, 238}},
+    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260, 1506, 1508}},
     {"ViewMenu", {280}},
     {"ReplaceDialog", {520, 523, 524, 525, 526, 527, 528, 531, 532}},
 };
