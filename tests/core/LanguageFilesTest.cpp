@@ -188,7 +188,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901};
+    const std::set<int> formats = {109,  110,  121,  122,  529,  533,  800,  900,  901,  1500,
+                                   1501, 1513, 1514, 1515, 1517, 1520, 1521};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -255,6 +256,14 @@ const TFormatCase kFormatCases[] = {
     {"ReplaceExistingFile", 900, 1}, // the file name
     {"SaveAsUtf8", 901, 1},          // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
+    {"MatchCount", 1500, 1},          // highlighted matches in the document
+    {"CurrentMatch", 1501, 2},        // the current match's number, then the count
+    {"SearchingFiles", 1513, 2},      // matches so far, then files
+    {"FoundInFiles", 1514, 2},        // matches, then files
+    {"StoppedInFiles", 1515, 2},      // matches, then files
+    {"ReplacedInFiles", 1517, 2},     // replacements, then files
+    {"ChangedSinceSearch", 1520, 1},  // the file
+    {"ReadOnlyFile", 1521, 1},        // the file
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
