@@ -81,7 +81,7 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     actFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     actFileSaveAs = makeAction(QStringLiteral("actFileSaveAs"), QStringLiteral("Save &As..."), QStringLiteral("document-save-as"));
     actFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    actSaveAll = makeAction(QStringLiteral("actSaveAll"), QStringLiteral("Save All"), QStringLiteral("document-save-all"));
+    actSaveAll = makeAction(QStringLiteral("actSaveAll"), QStringLiteral("Sa&ve All"), QStringLiteral("document-save-all"));
     actSaveAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     actFileClose = makeAction(QStringLiteral("actFileClose"), QStringLiteral("&Close"), QStringLiteral("document-close"));
     actFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));

@@ -71,6 +71,49 @@ bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
     return true;
 }
 
+void CloseDocumentsAsking(const std::vector<std::shared_ptr<IDocument>>& documents)
+{
+    int modified = 0;
+    for (const std::shared_ptr<IDocument>& doc : documents)
+        if (doc && doc->HasWindow() && doc->GetModified())
+            ++modified;
+    enum { askEach, saveRest, declineRest } mode = askEach;
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
+        const std::shared_ptr<IDocument>& doc = *it;
+        if (!doc || !doc->HasWindow())
+            continue;
+        if (doc->GetModified()) {
+            bool keep = false;
+            if (mode == saveRest) {
+                keep = !saveDocument(doc);
+            } else if (mode == declineRest) {
+                doc->SetModified(false);
+            } else {
+                doc->Activate();
+                QApplication::beep();
+                QString text = SaveQueryFormat;
+                text.replace(QStringLiteral("%s"), doc->GetTitle());
+                const unsigned buttons = askYesNoCancel | (modified > 1 ? askYesToAll | askNoToAll : 0u);
+                switch (UserPrompts().question(QApplication::applicationDisplayName(), text, buttons)) {
+                case TAskAnswer::YesToAll:
+                    mode = saveRest;
+                    [[fallthrough]];
+                case TAskAnswer::Yes: keep = !saveDocument(doc); break;
+                case TAskAnswer::NoToAll:
+                    mode = declineRest;
+                    [[fallthrough]];
+                case TAskAnswer::No: doc->SetModified(false); break;
+                case TAskAnswer::Cancel: keep = true; break;
+                }
+            }
+            --modified;
+            if (keep)
+                continue;
+        }
+        doc->Close();
+    }
+}
+
 bool SaveAllDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
 {
     for (const std::shared_ptr<IDocument>& doc : documents)

@@ -14,6 +14,12 @@ class IDocument;
 // happen; nothing is marked then.
 bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents);
 
+// Closes every document, last first. A modified one is asked first (with
+// "Yes to all" and "No to all" while more than one is modified); Cancel, or a
+// save that does not happen, keeps that document open and goes on with the
+// others.
+void CloseDocumentsAsking(const std::vector<std::shared_ptr<IDocument>>& documents);
+
 // Saves every modified document in order (an untitled one asks for a name).
 // False at the first one that is not saved; the later ones are left alone.
 bool SaveAllDocuments(const std::vector<std::shared_ptr<IDocument>>& documents);

@@ -3,6 +3,7 @@
 #include "core/uAsk.h"
 #include "core/untLang.h"
 #include "documents/dlgSearchText.h"
+#include "documents/dmCommands.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
@@ -774,6 +775,13 @@ void TFindInFiles::ApplyLanguage()
         SetHint(action, caption + QLatin1Char('|') + qs(hint));
     }
     Panel->ApplyLanguage();
+    // Save All: its caption and hint from the language file, its design
+    // caption when the file lacks them.
+    if (CommandsDataModule) {
+        const QString caption = text(1504, "Sa&ve All");
+        CommandsDataModule->actSaveAll->setText(caption);
+        SetHint(CommandsDataModule->actSaveAll, caption + QLatin1Char('|') + qs(LangText(1505)));
+    }
 }
 
 void TFindInFiles::Execute(bool replace)

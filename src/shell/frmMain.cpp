@@ -9,6 +9,7 @@
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
+#include "documents/uSaveAll.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/frmFindResults.h"
 #include "shell/uAppIcons.h"
@@ -441,7 +442,6 @@ void TMainForm::ApplyInterfaceTexts()
         {mRecentFiles->menuAction(), 204},
         {cmd(&TCommandsDataModule::actFileSave), 206},
         {cmd(&TCommandsDataModule::actFileSaveAs), 208},
-        {cmd(&TCommandsDataModule::actSaveAll), 1504},
         {cmd(&TCommandsDataModule::actFileClose), 210},
         {actFileCloseAll, 212},
         {cmd(&TCommandsDataModule::actFilePrint), 214},
@@ -573,11 +573,9 @@ void TMainForm::actFileOpenExecute()
 
 void TMainForm::actFileCloseAllExecute()
 {
-    // One round of questions for all modified documents first (with "Yes to
-    // all" and "No to all"); Cancel closes none.
-    if (DocumentFactory && !DocumentFactory->AskSaveAll())
-        return;
-    forEachDocumentLastFirst([](IDocument& doc) { doc.Close(); });
+    // The save question offers "Yes to all" and "No to all" while several
+    // documents are modified; Cancel keeps that one document open.
+    CloseDocumentsAsking(OpenDocuments());
 }
 
 void TMainForm::actFileExitExecute() { close(); }

@@ -361,15 +361,38 @@ TEST_F(SaveQuestionFixture, NoToAllClosesWithoutSaving)
     EXPECT_EQ(readFile(a), before);
 }
 
-TEST_F(SaveQuestionFixture, CancelClosesNothingAndKeepsEveryChange)
+TEST_F(SaveQuestionFixture, CancelKeepsThatDocumentAndGoesOn)
+{
+    openModified();
+    const QByteArray dBefore = readFile(d);
+    find.answers = {TAskAnswer::No, TAskAnswer::Cancel, TAskAnswer::Yes};
+    window->actFileCloseAllExecute();
+    idle();
+    EXPECT_EQ(find.questions.size(), 3);
+    ASSERT_EQ(tabCount(), 1); // b.qst, answered Cancel
+    EXPECT_EQ(currentEditor()->Document->GetFileName(), b);
+    EXPECT_TRUE(currentEditor()->Document->GetModified());
+    EXPECT_EQ(readFile(d), dBefore);
+    EXPECT_TRUE(readFile(a).startsWith(";x"));
+}
+
+TEST_F(SaveQuestionFixture, ExitAskedOnceForAllAndCancelAbortsIt)
 {
     openModified();
     find.answers = {TAskAnswer::No, TAskAnswer::Cancel};
-    window->actFileCloseAllExecute();
-    idle();
-    EXPECT_EQ(tabCount(), 3);
+    EXPECT_FALSE(DocumentFactory->AskSaveAll());
     for (const auto& doc : OpenDocuments())
-        EXPECT_TRUE(doc->GetModified());
+        EXPECT_TRUE(doc->GetModified()); // nothing marked after Cancel
+    find.answers = {TAskAnswer::NoToAll};
+    EXPECT_TRUE(DocumentFactory->AskSaveAll());
+    for (const auto& doc : OpenDocuments())
+        EXPECT_FALSE(doc->GetModified());
+}
+
+TEST_F(SaveQuestionFixture, SaveAllTakesItsCaptionFromTheLanguage)
+{
+    EXPECT_EQ(CommandsDataModule->actSaveAll->text(), QStringLiteral("Sa&ve All"));
+    EXPECT_EQ(CommandsDataModule->actSaveAll->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
 
 TEST_F(SaveQuestionFixture, OneModifiedDocumentIsAskedWithoutTheToAllAnswers)
