@@ -27,7 +27,9 @@ std::vector<int> requiredNumbers()
     static const std::pair<int, int> runs[] = {
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
-        {650, 662}, {800, 804}, {900, 901}, {1500, 1521},
+        {650, 662}, {800, 804}, {900, 901},
+        {1400, 1404}, // the recovery offer
+        {1500, 1521},
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -188,8 +190,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109,  110,  121,  122,  529,  533,  800,  900,  901,  1500,
-                                   1501, 1513, 1514, 1515, 1517, 1520, 1521};
+    const std::set<int> formats = {109,  110,  121,  122,  529,  533,  800,  900,  901,  1404,
+                                   1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -264,6 +266,7 @@ const TFormatCase kFormatCases[] = {
     {"ReplacedInFiles", 1517, 2},     // replacements, then files
     {"ChangedSinceSearch", 1520, 1},  // the file
     {"ReadOnlyFile", 1521, 1},        // the file
+    {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
