@@ -4,6 +4,7 @@
 // Exit status: 0 on success, 1 for wrong usage, 2 when a file cannot be read
 // or written (with a one-line message on standard error).
 #include "core/uCodePage.h"
+#include "documents/uFindInFiles.h"
 #include "quest/SynHighlighterZAK.h"
 #include "quest/uGromolet.h"
 #include "quest/uOutline.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "       zaktool export gromolet [--seed N] FILE\n"
     "       zaktool check FILE...\n"
     "       zaktool refs FILE...\n"
+    "       zaktool grep [-i] [-w] [-E] PATTERN FILE...\n"
     "\n"
     "tokens    each source line as its tokens, {kind} before each token's text\n"
     "          (--stats: only the number of lines, bytes and tokens of each kind)\n"
@@ -39,6 +41,9 @@ constexpr const char* kUsage =
     "          problem, PATH:LINE:COL: SEVERITY: NAME [CODE]; exit status 1 when\n"
     "          there is an error\n"
     "refs      every goto, proc and btn as PATH:LINE:COL: KIND TARGET\n"
+    "grep      every match as PATH:LINE:COL: LINE TEXT (-i any letter case,\n"
+    "          -w whole words, -E regular expression); exit 0 matched,\n"
+    "          1 nothing matched, 2 error\n"
     "\n"
     "A quest is read as Windows-1251 unless it is UTF-8; output is UTF-8.\n";
 
@@ -228,6 +233,14 @@ int main(int argc, char* argv[])
         return usage();
 
     const std::string& command = args[0];
+    if (command == "grep") {
+        std::string out, err;
+        const int status = RunGrep(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+        std::fputs(err.c_str(), stderr);
+        if (emit(out) != 0)
+            return 2;
+        return status;
+    }
     if (command == "tokens") {
         if (args.size() == 2 && args[1] != "--stats")
             return runTokens(args[1], false);

@@ -1,11 +1,14 @@
 #include "core/uAsk.h"
 
+#include "core/untLang.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -21,12 +24,22 @@ public:
             qb |= QMessageBox::Yes;
         if (buttons & askNo)
             qb |= QMessageBox::No;
+        if (buttons & askYesToAll)
+            qb |= QMessageBox::YesToAll;
+        if (buttons & askNoToAll)
+            qb |= QMessageBox::NoToAll;
         if (buttons & askCancel)
             qb |= QMessageBox::Cancel;
         QMessageBox box(QMessageBox::Question, caption, text, qb, DialogParent());
+        // The two "to all" answers in the interface language.
+        for (const auto& [button, number] : {std::pair{QMessageBox::YesToAll, 1502}, std::pair{QMessageBox::NoToAll, 1503}})
+            if (QAbstractButton* b = box.button(button); b && !LangText(number).empty())
+                b->setText(QString::fromStdString(LangText(number)));
         switch (box.exec()) {
         case QMessageBox::Yes: return TAskAnswer::Yes;
         case QMessageBox::No: return TAskAnswer::No;
+        case QMessageBox::YesToAll: return TAskAnswer::YesToAll;
+        case QMessageBox::NoToAll: return TAskAnswer::NoToAll;
         default: break;
         }
         return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;

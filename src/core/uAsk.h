@@ -8,10 +8,11 @@
 class QDialog;
 class QWidget;
 
-enum class TAskAnswer { Yes, No, Cancel };
+// YesToAll and NoToAll answer the same question for the documents still to come.
+enum class TAskAnswer { Yes, No, Cancel, YesToAll, NoToAll };
 
 // Buttons of a question, combined with |.
-enum TAskButton : unsigned { askYes = 1, askNo = 2, askCancel = 4 };
+enum TAskButton : unsigned { askYes = 1, askNo = 2, askCancel = 4, askYesToAll = 8, askNoToAll = 16 };
 constexpr unsigned askYesNoCancel = askYes | askNo | askCancel;
 
 class IUserPrompts {

@@ -4,6 +4,7 @@
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
+#include "documents/uSaveAll.h"
 #include "quest/uEncrypt.h"
 #include "quest/SynHighlighterZAK.h"
 #include "shell/uAppIcons.h"
@@ -81,7 +82,8 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     actFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     actFileSaveAs = makeAction(QStringLiteral("actFileSaveAs"), QStringLiteral("Save &As..."), QStringLiteral("document-save-as"));
     actFileSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    actSaveAll = makeAction(QStringLiteral("actSaveAll"), QStringLiteral("Save All"), QStringLiteral("document-save-all"));
+    actSaveAll = makeAction(QStringLiteral("actSaveAll"), QStringLiteral("Sa&ve All"), QStringLiteral("document-save-all"));
+    actSaveAll->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     actFileClose = makeAction(QStringLiteral("actFileClose"), QStringLiteral("&Close"), QStringLiteral("document-close"));
     actFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     actFilePrint = makeAction(QStringLiteral("actFilePrint"), QStringLiteral("&Print..."), QStringLiteral("document-print"));
@@ -121,7 +123,7 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     auto search = [] { return ActiveSearchActions; };
     bindEnabled(actFileSave, [=] { auto a = file(); return a && a->SaveEnabled(); });
     bindEnabled(actFileSaveAs, [=] { auto a = file(); return a && a->SaveAsEnabled(); });
-    bindEnabled(actSaveAll, [] { return false; });
+    bindEnabled(actSaveAll, [] { return AnyDocumentModified(OpenDocuments()); });
     bindEnabled(actFileClose, [=] { auto a = file(); return a && a->CloseEnabled(); });
     bindEnabled(actFilePrint, [=] { auto a = file(); return a && a->PrintEnabled(); });
     bindEnabled(actPrintSetup, [=] { auto a = file(); return a && a->PrintEnabled(); });
@@ -142,6 +144,7 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     // Effects.
     connect(actFileSave, &QAction::triggered, this, [=] { if (auto a = file()) a->DoSave(); });
     connect(actFileSaveAs, &QAction::triggered, this, [=] { if (auto a = file()) a->DoSaveAs(); });
+    connect(actSaveAll, &QAction::triggered, this, [] { SaveAllDocuments(OpenDocuments()); });
     connect(actFileClose, &QAction::triggered, this, &TCommandsDataModule::actFileCloseExecute);
     connect(actFilePrint, &QAction::triggered, this, [=] { if (auto a = file()) a->DoPrint(); });
     // Printing is not offered (PrintEnabled is always false), so the printer

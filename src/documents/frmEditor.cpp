@@ -8,6 +8,9 @@
 #include "documents/uDocumentRecovery.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uEditorText.h"
+#include "documents/uLineEdits.h"
+#include "documents/uMatchHighlight.h"
+#include "documents/uSaveAll.h"
 #include "documents/uSynEditControl.h"
 #include "documents/uQuestNavigation.h"
 #include "quest/SynHighlighterZAK.h"
@@ -394,18 +397,24 @@ void TEditor::DoFind()
 {
     if (Window)
         Window->ShowSearchDialog(false);
+    if (Window)
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
 }
 
 void TEditor::DoFindNext()
 {
     if (Window)
         Window->RunSearch(false, false);
+    if (Window)
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
 }
 
 void TEditor::DoFindPrev()
 {
     if (Window)
         Window->RunSearch(false, true);
+    if (Window)
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
 }
 
 void TEditor::DoReplace()
@@ -422,11 +431,7 @@ bool TEditorFactory::AskSaveAll()
 {
     // A question may run a dialog's event loop, in which a closed window can
     // leave the registry: take the documents as they are now.
-    const auto documents = Documents;
-    for (auto it = documents.rbegin(); it != documents.rend(); ++it)
-        if (!(*it)->AskSaveChanges())
-            return false;
-    return true;
+    return AskSaveDocuments(Documents);
 }
 
 void TEditorFactory::CloseAll()
@@ -572,6 +577,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     SynEditor = new TSynEditControl(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
+    InstallLineEdits(SynEditor);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(4);
@@ -860,8 +866,10 @@ bool TEditorForm::AskSave()
     QApplication::beep();
     const QString title = Document ? Document->GetTitle() : QString();
     switch (UserPrompts().question(applicationTitle(), formatText(SaveQueryFormat, title), askYesNoCancel)) {
-    case TAskAnswer::Yes: return SaveDocument();
-    case TAskAnswer::No: return true;
+    case TAskAnswer::Yes:
+    case TAskAnswer::YesToAll: return SaveDocument();
+    case TAskAnswer::No:
+    case TAskAnswer::NoToAll: return true;
     case TAskAnswer::Cancel: break;
     }
     return false;

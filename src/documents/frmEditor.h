@@ -73,6 +73,9 @@ struct TEditorServices {
     std::function<void(const QString& path)> OpenDocumentFile;
     // A short message in the main window's status bar.
     std::function<void(const QString& text)> ShowStatusMessage;
+    // Shows the focused document's count of highlighted search matches in the
+    // status bar (empty text: none). None: not shown.
+    std::function<void(const QString& text)> ShowSearchStatus;
 };
 TEditorServices& EditorServices();
 

@@ -11,7 +11,9 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
+#include "documents/uSaveAll.h"
 #include "projects/uSetProjectFile.h"
+#include "shell/frmFindResults.h"
 #include "shell/uAppIcons.h"
 #include "shell/uConfig.h"
 #include "shell/uHints.h"
@@ -526,6 +528,8 @@ void TMainForm::ApplyInterfaceTexts()
         object->setText(caption);
         SetHint(object, caption + QLatin1Char('|') + lang(number + 1));
     }
+    if (auto* findInFiles = findChild<TFindInFiles*>())
+        findInFiles->ApplyLanguage();
 }
 
 void TMainForm::LanguageChanged()
@@ -633,7 +637,9 @@ void TMainForm::actFileOpenExecute()
 
 void TMainForm::actFileCloseAllExecute()
 {
-    forEachDocumentLastFirst([](IDocument& doc) { doc.Close(); });
+    // The save question offers "Yes to all" and "No to all" while several
+    // documents are modified; Cancel keeps that one document open.
+    CloseDocumentsAsking(OpenDocuments());
 }
 
 void TMainForm::actFileExitExecute() { close(); }

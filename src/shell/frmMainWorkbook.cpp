@@ -1,6 +1,7 @@
 #include "shell/frmMainWorkbook.h"
 
 #include "documents/uEditAppIntfs.h"
+#include "shell/frmFindResults.h"
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
@@ -97,6 +98,7 @@ void TWorkbookMainForm::PlaceCommandActions()
     mFile->addSeparator();
     mFile->addAction(dm->actFileSave);
     mFile->addAction(dm->actFileSaveAs);
+    mFile->addAction(dm->actSaveAll);
     mFile->addAction(dm->actFileClose);
     mFile->addAction(actFileCloseAll);
     mFile->addSeparator();
@@ -150,6 +152,7 @@ void TWorkbookMainForm::PlaceCommandActions()
     ToolBar->addAction(actFileNew);
     ToolBar->addWidget(OpenButton);
     ToolBar->addAction(dm->actFileSave);
+    ToolBar->addAction(dm->actSaveAll);
     ToolBar->addSeparator();
     ToolBar->addAction(dm->actEditUndo);
     ToolBar->addAction(dm->actEditRedo);
@@ -162,6 +165,8 @@ void TWorkbookMainForm::PlaceCommandActions()
     ToolBar->addSeparator();
     ToolBar->addAction(actFileRunDebug);
     ToolBar->addAction(actFileRun);
+
+    new TFindInFiles(this, mEdit);
 }
 
 std::shared_ptr<IDocument> TWorkbookMainForm::CreateDocumentWindow()

@@ -32,6 +32,7 @@ std::vector<int> requiredNumbers()
         {1300, 1317}, // the quest index: problems, navigation, rename, go to line
         {1400, 1404}, // the recovery offer
         {1050, 1065}, // the event loop, focus, files and run texts
+        {1500, 1521},
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -193,7 +194,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404};
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -261,6 +262,14 @@ const TFormatCase kFormatCases[] = {
     {"SaveAsUtf8", 901, 1},          // the document title
     {"ReadsBackAsUtf8", 1000, 1},    // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
+    {"MatchCount", 1500, 1},          // highlighted matches in the document
+    {"CurrentMatch", 1501, 2},        // the current match's number, then the count
+    {"SearchingFiles", 1513, 2},      // matches so far, then files
+    {"FoundInFiles", 1514, 2},        // matches, then files
+    {"StoppedInFiles", 1515, 2},      // matches, then files
+    {"ReplacedInFiles", 1517, 2},     // replacements, then files
+    {"ChangedSinceSearch", 1520, 1},  // the file
+    {"ReadOnlyFile", 1521, 1},        // the file
     {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
     {"VersionCheckFailed", 1050, 1},      // the reason
     {"DesktopCannotOpen", 1054, 1},       // the path or address
@@ -352,8 +361,8 @@ void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.na
 
 const TAcceleratorGroup kAcceleratorGroups[] = {
     {"MenuBar", {460, 270, 462, 464, 470}},
-    {"QuestMenu", {200, 202, 204, 218, 206, 208, 210, 212, 214, 238}},
-    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
+    {"QuestMenu", {200, 202, 204, 218, 206, 208, 1504, 210, 212, 214, 238}},
+    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260, 1506, 1508}},
     {"ViewMenu", {280}},
     {"ReplaceDialog", {520, 523, 524, 525, 526, 527, 528, 531, 532}},
 };

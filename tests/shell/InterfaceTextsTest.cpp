@@ -118,7 +118,7 @@ TEST_F(InterfaceTexts, MenuItemRowsLeaveTheirActionsAlone)
     EXPECT_EQ(window->actAdfColor->text(), QStringLiteral("Color..."));
     EXPECT_EQ(window->actNewProject->text(), QStringLiteral("New"));
     // Actions outside the table keep their design texts.
-    EXPECT_EQ(CommandsDataModule->actSaveAll->text(), QStringLiteral("Save All"));
+    EXPECT_EQ(CommandsDataModule->actSaveAll->text(), QStringLiteral("Sa&ve All"));
     EXPECT_EQ(CommandsDataModule->actViewWordWrap->text(), QStringLiteral("actViewWordWrap"));
     EXPECT_EQ(CommandsDataModule->actEmail->text(), QString());
     // The item still runs its action and follows its enabled state.

@@ -78,7 +78,7 @@ const EnabledCase kEnabledCases[] = {
      },
      with({"actFileSave", "actFileSaveAs", "actFileClose", "actEditPaste", "actEditSelectAll",
            "actSearchFind", "actSearchReplace", "actViewWordWrap", "actFileCloseAll", "actEditUndo",
-           "actEditCut", "actEditCopy", "actEditDelete", "actFileRun", "actFileRunDebug"})},
+           "actEditCut", "actEditCopy", "actEditDelete", "actFileRun", "actFileRunDebug", "actSaveAll"})},
 };
 
 } // namespace
@@ -95,10 +95,9 @@ TEST_P(EnabledStatesTest, FollowTheFocusedDocument)
                               != GetParam().enabled.end();
         EXPECT_EQ(enabled, expected) << name;
     }
-    // Print, Print Setup and Save All are never enabled.
+    // Print and Print Setup are never enabled.
     EXPECT_FALSE(states.at("actFilePrint"));
     EXPECT_FALSE(states.at("actPrintSetup"));
-    EXPECT_FALSE(states.at("actSaveAll"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, EnabledStatesTest, ::testing::ValuesIn(kEnabledCases),

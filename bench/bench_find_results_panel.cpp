@@ -1,0 +1,112 @@
+// The results panel while a Find in Files run over 100 quest files of 1 MB
+// streams in, on the offscreen platform.
+//
+// BM_PanelRun/<word>: from Start until the run has ended and every result is
+// in the tree (manual time), with the longest time the window's event loop
+// went without running a 1 ms timer while the results came in
+// ("max_stall_ms": what a user would feel as a freeze) and the matches shown.
+// "door" gives about 2,200 matches per file (220,000 rows), "Lamp17" a few
+// per file.
+#include "BenchTempFolder.h"
+#include "QuestGenerator.h"
+
+#include "core/uCodePage.h"
+#include "shell/frmFindResults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFileCount = 100;
+constexpr size_t kFileSize = 1 << 20;
+
+struct TFolder {
+    std::string path = BenchTempFolder();
+    ~TFolder() { std::filesystem::remove_all(path); }
+};
+
+const std::vector<TRunSource>& Project()
+{
+    static const TFolder folder;
+    static const std::vector<TRunSource> sources = [] {
+        std::string bytes;
+        Utf8ToCp1251(GenerateQuest(kFileSize / 40), bytes);
+        bytes.resize(kFileSize);
+        std::vector<TRunSource> list;
+        for (int i = 0; i < kFileCount; ++i) {
+            TRunSource s;
+            s.source.path = folder.path + "quest" + std::to_string(i) + ".qst";
+            WriteFileAtomic(s.source.path, bytes);
+            list.push_back(s);
+        }
+        return list;
+    }();
+    return sources;
+}
+
+void RunPanel(benchmark::State& state, const char* word)
+{
+    const std::vector<TRunSource>& sources = Project();
+    TFindInFilesRequest request;
+    request.searchText = word;
+    request.options = TSynSearchOption::MatchCase;
+    double maxStall = 0;
+    int matches = 0;
+    for (auto _ : state) {
+        TFindResultsPanel panel;
+        panel.resize(900, 300);
+        panel.show();
+        QEventLoop loop;
+        QObject::connect(&panel, &TFindResultsPanel::finished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 stall = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        panel.Start(request, sources);
+        loop.exec();
+        const qint64 now = clock.nsecsElapsed();
+        stall = std::max(stall, now - last);
+        state.SetIterationTime(static_cast<double>(now) / 1e9);
+        maxStall = std::max(maxStall, static_cast<double>(stall) / 1e6);
+        matches = panel.TotalMatches();
+    }
+    state.counters["max_stall_ms"] = maxStall;
+    state.counters["matches"] = matches;
+}
+
+void BM_PanelRun_door(benchmark::State& state) { RunPanel(state, "door"); }
+void BM_PanelRun_Lamp17(benchmark::State& state) { RunPanel(state, "Lamp17"); }
+
+} // namespace
+
+BENCHMARK(BM_PanelRun_door)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PanelRun_Lamp17)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
