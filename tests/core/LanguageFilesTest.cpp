@@ -28,6 +28,7 @@ std::vector<int> requiredNumbers()
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
         {650, 662}, {800, 804}, {900, 901},
+        {1600, 1616}, // the quest map
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -188,7 +189,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
+                                   1609, 1610, 1611, 1612, 1616};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
