@@ -1,6 +1,11 @@
 #include "quest/uQuestGraph.h"
 
+#include "quest/uQuestIndex.h"
+#include "quest/uTextCase.h"
+
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 int TQuestGraph::NodeAtLine(int file, int line) const
 {
@@ -103,4 +108,74 @@ std::string QuestGraphToDot(const TQuestGraph& graph)
     }
     out += "}\n";
     return out;
+}
+
+namespace {
+
+TLinkKind linkKind(TQuestRefKind kind)
+{
+    switch (kind) {
+    case TQuestRefKind::Btn:
+        return TLinkKind::Btn;
+    case TQuestRefKind::Goto:
+        return TLinkKind::Goto;
+    case TQuestRefKind::Proc:
+        return TLinkKind::Proc;
+    }
+    return TLinkKind::Btn;
+}
+
+} // namespace
+
+TQuestGraph BuildQuestGraph(const TQuestIndex& index)
+{
+    TQuestGraph graph;
+    const std::vector<TQuestLocation>& locations = index.Locations();
+    const std::vector<TQuestHead>& heads = index.Heads();
+    graph.Nodes.reserve(locations.size());
+    for (size_t i = 0; i < locations.size(); ++i) {
+        TMapNode node;
+        node.Name = locations[i].Name;
+        node.File = locations[i].File;
+        node.Line = locations[i].Line;
+        node.Start = i == 0 && locations[i].File == 0;
+        graph.Nodes.push_back(std::move(node));
+    }
+    for (const TQuestDiagnostic& d : index.Diagnostics()) {
+        if (d.Code != TQuestDiagCode::UnreferencedLocation)
+            continue;
+        const int head = index.HeadAt(d.File, d.Line);
+        if (head >= 0 && heads[static_cast<size_t>(head)].Location >= 0)
+            graph.Nodes[static_cast<size_t>(heads[static_cast<size_t>(head)].Location)].Unreferenced = true;
+    }
+
+    // Targets that name no location: one red node per name, letter case ignored.
+    std::unordered_map<std::string, int> missing;
+    std::unordered_set<std::uint64_t> seen;
+    for (const TQuestReference& ref : index.References()) {
+        if (ref.Location < 0 || ref.Dynamic)
+            continue; // before the file's first head, or computed when the quest runs
+        int to = ref.Resolved;
+        if (to < 0) {
+            const auto [it, added] = missing.emplace(FoldLetterCase(ref.Target), static_cast<int>(graph.Nodes.size()));
+            if (added) {
+                TMapNode node;
+                node.Name = ref.Target;
+                node.File = ref.File;
+                node.Line = ref.Line;
+                node.Missing = true;
+                graph.Nodes.push_back(std::move(node));
+            }
+            to = it->second;
+        }
+        const TMapEdge edge{ref.Location, to, linkKind(ref.Kind)};
+        const std::uint64_t key = (static_cast<std::uint64_t>(edge.From) << 34) | (static_cast<std::uint64_t>(edge.To) << 2)
+                                  | static_cast<std::uint64_t>(edge.Kind);
+        if (seen.insert(key).second)
+            graph.Edges.push_back(edge);
+    }
+    graph.Heads.reserve(heads.size());
+    for (const TQuestHead& head : heads)
+        graph.Heads.push_back({head.File, head.Line, head.Location});
+    return graph;
 }

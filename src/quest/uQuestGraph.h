@@ -14,8 +14,8 @@ enum class TLinkKind : std::uint8_t { Btn, Goto, Proc };
 
 struct TMapNode {
     std::string Name;          // as written at its first head (or first reference, when missing)
-    int File = -1;             // index of the file that holds the first head; -1 when missing
-    int Line = -1;             // that head's line, from 0; -1 when missing
+    int File = -1;             // the file of the first head (of the first reference, when missing)
+    int Line = -1;             // that line, from 0
     bool Start = false;        // the first location of the first file
     bool Missing = false;      // a target that names no location
     bool Unreferenced = false; // a location no reference can reach
@@ -58,6 +58,13 @@ struct TQuestGraph {
 
 void PrintTo(const TMapNode& node, std::ostream* os);
 void PrintTo(const TMapEdge& edge, std::ostream* os);
+
+// The graph of an index: its locations in order, every distinct (from, to,
+// kind) link whose reference lies in a location's section (links before a
+// file's first head and dynamic targets are left out), a node for each target
+// that names no location (one per name, letter case ignored), the start (the
+// first location of the first file) and the unreferenced locations marked.
+TQuestGraph BuildQuestGraph(const TQuestIndex& index);
 
 // "solid", "dashed" or "dotted" for btn, goto and proc.
 const char* LinkStyleName(TLinkKind kind);

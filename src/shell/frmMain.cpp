@@ -9,6 +9,7 @@
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
+#include "map/uQuestMapDock.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/uAppIcons.h"
 #include "shell/uConfig.h"
@@ -492,6 +493,8 @@ void TMainForm::ApplyInterfaceTexts()
 void TMainForm::LanguageChanged()
 {
     ApplyInterfaceTexts();
+    if (QuestMap)
+        QuestMap->ApplyLanguage();
     forEachDocumentLastFirst([](IDocument& doc) { doc.ApplyLanguage(); });
 }
 

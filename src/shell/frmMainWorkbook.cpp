@@ -1,6 +1,8 @@
 #include "shell/frmMainWorkbook.h"
 
 #include "documents/uEditAppIntfs.h"
+#include "map/uQuestMapDock.h"
+#include "map/uQuestMapSync.h"
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
@@ -128,6 +130,9 @@ void TWorkbookMainForm::PlaceCommandActions()
 
     mView->addAction(actViewStatusbar);
     mView->addAction(actWordWrap); // mmWordWrap
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
+    mView->addSeparator();
+    mView->addAction(QuestMap->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
     mOptions->addSeparator();
