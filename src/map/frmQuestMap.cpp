@@ -481,9 +481,10 @@ void TQuestMapPanel::updateStatus()
         int locations = 0;
         for (const TMapNode& node : m_graph.Nodes)
             locations += node.Missing ? 0 : 1;
-        text = MapText(1610, "%1 locations, %2 links")
-                   .arg(locations)
-                   .arg(static_cast<int>(m_graph.Edges.size()));
+        text = MapText(1610, "%s locations, %s links");
+        for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
+            if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
+                text.replace(at, 2, QString::number(count));
         if (m_layout.Fallback)
             text += QStringLiteral(". ")
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")

@@ -28,6 +28,7 @@ std::vector<int> requiredNumbers()
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
         {650, 662}, {800, 804}, {900, 901},
+        {1400, 1404}, // the recovery offer
         {1600, 1616}, // the quest map
     };
     std::vector<int> numbers;
@@ -189,7 +190,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1404,
                                    1609, 1610, 1611, 1612, 1616};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
@@ -257,6 +258,12 @@ const TFormatCase kFormatCases[] = {
     {"ReplaceExistingFile", 900, 1}, // the file name
     {"SaveAsUtf8", 901, 1},          // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
+    {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
+    {"MapNotLaidOut", 1609, 1},          // Graphviz's message
+    {"MapCounts", 1610, 2},              // locations, then links
+    {"MapFallback", 1611, 1},            // the engine's name
+    {"MapNoSuchLocation", 1612, 1},      // the text searched for
+    {"MapNotSaved", 1616, 1},            // the file name
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
