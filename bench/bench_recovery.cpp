@@ -9,7 +9,9 @@
 //   key_writing_ms    key presses while the journal's thread writes the copy
 //   write_ms          from the copy to the file being on the disk (encoding, write,
 //                     fsync, rename on the journal's thread)
-// Each counter is a median over the iterations, wall clock, in milliseconds.
+// Each counter is a median over the iterations, wall clock, in milliseconds;
+// the *_cpu_ms counters are the typing thread's CPU time for the same steps, and
+// plain_copy_cpu_ms (the reference) copying a std::string of the same size.
 #include "BenchTempFolder.h"
 #include "QuestGenerator.h"
 #include "core/uAsk.h"
@@ -27,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -61,6 +64,14 @@ std::string quest47()
 
 double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// CPU time of this thread: what the typing thread spends, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 void BM_TypingWithJournal(benchmark::State& state)
 {
     const std::string folder = BenchTempFolder();
@@ -87,21 +98,38 @@ void BM_TypingWithJournal(benchmark::State& state)
     const int middle = syn->lineCount() / 2;
 
     std::vector<double> key, copy, firstKey, keyWriting, write;
+    std::vector<double> keyCpu, copyCpu, firstKeyCpu, referenceCpu;
     for (auto _ : state) {
         syn->setCaretPos({5, middle});
         QTest::keyClick(syn, Qt::Key_A); // the gap is at the caret now
         QElapsedTimer t;
+        double cpu = threadCpuMs();
         t.start();
         QTest::keyClick(syn, Qt::Key_A);
         key.push_back(msSince(t));
+        keyCpu.push_back(threadCpuMs() - cpu);
+
+        // The reference: one plain copy of a string of the same size.
+        cpu = threadCpuMs();
+        {
+            std::string plain;
+            plain.reserve(text.size());
+            plain.append(text);
+            benchmark::DoNotOptimize(plain.data());
+        }
+        referenceCpu.push_back(threadCpuMs() - cpu);
 
         QElapsedTimer sinceCopy;
+        cpu = threadCpuMs();
         sinceCopy.start();
         recovery->StoreNow();
         copy.push_back(msSince(sinceCopy));
+        copyCpu.push_back(threadCpuMs() - cpu);
+        cpu = threadCpuMs();
         t.restart();
         QTest::keyClick(syn, Qt::Key_B);
         firstKey.push_back(msSince(t));
+        firstKeyCpu.push_back(threadCpuMs() - cpu);
         for (int i = 0; i < 5; ++i) {
             t.restart();
             QTest::keyClick(syn, Qt::Key_C);
@@ -120,6 +148,10 @@ void BM_TypingWithJournal(benchmark::State& state)
     state.counters["first_key_ms"] = median(firstKey);
     state.counters["key_writing_ms"] = median(keyWriting);
     state.counters["write_ms"] = median(write);
+    state.counters["key_cpu_ms"] = median(keyCpu);
+    state.counters["copy_cpu_ms"] = median(copyCpu);
+    state.counters["first_key_cpu_ms"] = median(firstKeyCpu);
+    state.counters["plain_copy_cpu_ms"] = median(referenceCpu);
 
     doc->SetModified(false);
     EditorServices().ShuttingDown = true;

@@ -6,9 +6,34 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace {
 
 IRecoveryJournal* journal() { return EditorServices().Recovery; }
+
+// The editor's text copied out in the two parts around the buffer's gap, so
+// the gap stays where the typing is and no part of the text is moved first.
+std::string copyOfText(const TSynEditControl& editor)
+{
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length <= 0)
+        return {};
+    const long gap = std::clamp(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 0L, length);
+    std::string text;
+    text.reserve(static_cast<size_t>(length));
+    for (const auto& [from, count] : {std::pair{0L, gap}, std::pair{gap, length - gap}}) {
+        if (count <= 0)
+            continue;
+        // The pointer comes back as the message's long result.
+        const auto* part = reinterpret_cast<const char*>(static_cast<intptr_t>(
+            editor.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), count)));
+        text.append(part, static_cast<size_t>(count));
+    }
+    return text;
+}
 
 int nextDocumentId()
 {
@@ -68,7 +93,7 @@ void TDocumentRecovery::StoreNow()
     copy.format.lineBreak = m_form->SynEditor->newLineBreak();
     // One copy of the buffer here; encoding and writing happen on the
     // journal's own thread.
-    copy.text = m_form->SynEditor->wholeText();
+    copy.text = copyOfText(*m_form->SynEditor);
     target->Store(m_id, std::move(copy));
     m_stored = true;
 }
