@@ -492,13 +492,13 @@ void TMainForm::ApplyInterfaceTexts()
         object->setText(caption);
         SetHint(object, caption + QLatin1Char('|') + lang(number + 1));
     }
+    if (QuestMap)
+        QuestMap->ApplyLanguage();
 }
 
 void TMainForm::LanguageChanged()
 {
     ApplyInterfaceTexts();
-    if (QuestMap)
-        QuestMap->ApplyLanguage();
     forEachDocumentLastFirst([](IDocument& doc) { doc.ApplyLanguage(); });
 }
 
