@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqscintilla2-qt6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libgl-dev xvfb xauth imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libgraphviz-dev libgl-dev xvfb xauth imagemagick
   fonts-dejavu-core desktop-file-utils shared-mime-info dpkg-dev x11-utils xdotool openbox)
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,12 @@
 // or written (with a one-line message on standard error).
 #include "core/uCodePage.h"
 #include "documents/uFindInFiles.h"
+#include "map/uGraphLayout.h"
 #include "quest/SynHighlighterZAK.h"
 #include "quest/uGromolet.h"
 #include "quest/uOutline.h"
 #include "quest/uQS1.h"
+#include "quest/uQuestGraph.h"
 #include "quest/uQuestIndex.h"
 
 #include <array>
@@ -32,6 +34,7 @@ constexpr const char* kUsage =
     "       zaktool check FILE...\n"
     "       zaktool refs FILE...\n"
     "       zaktool grep [-i] [-w] [-E] PATTERN FILE...\n"
+    "       zaktool map [--format dot|svg] FILE...\n"
     "\n"
     "tokens    each source line as its tokens, {kind} before each token's text\n"
     "          (--stats: only the number of lines, bytes and tokens of each kind)\n"
@@ -44,6 +47,8 @@ constexpr const char* kUsage =
     "grep      every match as PATH:LINE:COL: LINE TEXT (-i any letter case,\n"
     "          -w whole words, -E regular expression); exit 0 matched,\n"
     "          1 nothing matched, 2 error\n"
+    "map       the files as one quest, drawn as a graph of its locations and links:\n"
+    "          DOT text (the default), or SVG laid out and drawn by Graphviz\n"
     "\n"
     "A quest is read as Windows-1251 unless it is UTF-8; output is UTF-8.\n";
 
@@ -213,6 +218,22 @@ int runRefs(const std::vector<std::string>& paths)
     return emit(out);
 }
 
+// The files as one quest, drawn as its map: DOT text, or SVG drawn by Graphviz.
+int runMap(const std::vector<std::string>& paths, const std::string& format)
+{
+    TQuestIndex index;
+    std::string error;
+    if (!readIndex(paths, index, error))
+        return fileError(error);
+    const TQuestGraph graph = BuildQuestGraph(index);
+    if (format == "dot")
+        return emit(QuestGraphToDot(graph));
+    std::string svg;
+    if (!RenderQuestGraphSvg(graph, svg, error))
+        return fileError("cannot draw the map: " + error);
+    return emit(svg);
+}
+
 bool parseSeed(std::string_view text, std::uint32_t& seed)
 {
     const char* end = text.data() + text.size();
@@ -256,6 +277,19 @@ int main(int argc, char* argv[])
     if ((command == "check" || command == "refs") && args.size() >= 2) {
         const std::vector<std::string> paths(args.begin() + 1, args.end());
         return command == "check" ? runCheck(paths) : runRefs(paths);
+    }
+    if (command == "map") {
+        std::string format = "dot";
+        size_t first = 1;
+        if (args.size() >= 2 && args[1] == "--format") {
+            if (args.size() < 3 || (args[2] != "dot" && args[2] != "svg"))
+                return usage();
+            format = args[2];
+            first = 3;
+        }
+        if (args.size() <= first)
+            return usage();
+        return runMap(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(first), args.end()), format);
     }
     if (command == "export" && args.size() >= 3) {
         if (args[1] == "qs1" && args.size() == 3)

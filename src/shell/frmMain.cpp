@@ -12,6 +12,7 @@
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
+#include "map/uQuestMapDock.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/frmFindResults.h"
 #include "shell/uAppIcons.h"
@@ -530,6 +531,8 @@ void TMainForm::ApplyInterfaceTexts()
     }
     if (auto* findInFiles = findChild<TFindInFiles*>())
         findInFiles->ApplyLanguage();
+    if (QuestMap)
+        QuestMap->ApplyLanguage();
 }
 
 void TMainForm::LanguageChanged()

@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
+class TQuestMapDock;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -73,6 +74,8 @@ public:
     QAction* actOpenProject;
     QAction* actNewProject;
     QList<QAction*> actlStandard;
+    // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
+    TQuestMapDock* QuestMap = nullptr;
 
     TColor BackgroundColor = clWhite;
     TColor KeywordColor = clBlack;

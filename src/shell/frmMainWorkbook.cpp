@@ -2,6 +2,8 @@
 
 #include "documents/uEditAppIntfs.h"
 #include "shell/frmFindResults.h"
+#include "map/uQuestMapDock.h"
+#include "map/uQuestMapSync.h"
 #include "shell/uAppIcons.h"
 #include "shell/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
@@ -130,6 +132,9 @@ void TWorkbookMainForm::PlaceCommandActions()
 
     mView->addAction(actViewStatusbar);
     mView->addAction(actWordWrap); // mmWordWrap
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
+    mView->addSeparator();
+    mView->addAction(QuestMap->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
     mOptions->addSeparator();

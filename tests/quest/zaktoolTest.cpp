@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"ExportGromolet", {"export", "gromolet", "--seed", "1", kMissing}},
                       ArgsCase{"Check", {"check", kMissing}},
                       ArgsCase{"CheckSecondFile", {"check", (kFixtures / "lf_utf8.qst").string(), kMissing}},
-                      ArgsCase{"Refs", {"refs", kMissing}}),
+                      ArgsCase{"Refs", {"refs", kMissing}},
+                      ArgsCase{"Map", {"map", kMissing}},
+                      ArgsCase{"MapSvg", {"map", "--format", "svg", kMissing}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class WrongUsage : public ::testing::TestWithParam<ArgsCase> {};
@@ -255,7 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"SeedWithoutFile", {"export", "gromolet", "--seed", "5"}},
                       ArgsCase{"SeedForQs1", {"export", "qs1", "--seed", "5", kSample}},
                       ArgsCase{"CheckWithoutFile", {"check"}},
-                      ArgsCase{"RefsWithoutFile", {"refs"}}),
+                      ArgsCase{"RefsWithoutFile", {"refs"}},
+                      ArgsCase{"MapWithoutFile", {"map"}},
+                      ArgsCase{"MapFormatWithoutFile", {"map", "--format", "svg"}},
+                      ArgsCase{"MapUnknownFormat", {"map", "--format", "png", kSample}},
+                      ArgsCase{"MapFormatWithoutName", {"map", "--format"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A quest of two files in a temporary folder: the main file in Windows-1251,
@@ -304,6 +310,28 @@ TEST_F(ZaktoolQuest, RefsListsEveryReference)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, main() + ":2:6: goto Лес\n" + main() + ":2:17: goto nowhere\n" + main()
                          + ":3:5: btn room#n#\n" + part() + ":2:16: goto НАЧАЛО\n");
+}
+
+TEST_F(ZaktoolQuest, MapAsDotHasTheLocationsAndTheLinksBetweenThem)
+{
+    // The missing target and the dynamic one are left out.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"map", main(), part()},
+                                                 std::vector<std::string>{"map", "--format", "dot", main(), part()}}) {
+        const RunResult r = runTool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "digraph {\n\"Начало\";\n\"room1\";\n\"лес\";\n\"alone\";\n"
+                         "\"Начало\" -> \"лес\" [style=dashed];\n\"лес\" -> \"Начало\" [style=dashed];\n}\n");
+    }
+}
+
+TEST_F(ZaktoolQuest, MapAsSvgIsDrawnByGraphviz)
+{
+    const RunResult r = runTool({"map", "--format", "svg", main(), part()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("<svg"), std::string::npos);
+    EXPECT_NE(r.out.find(">Начало<"), std::string::npos);
+    EXPECT_NE(r.out.find(">nowhere<"), std::string::npos); // drawn in red
+    EXPECT_NE(r.out.find("</svg>"), std::string::npos);
 }
 
 TEST(Zaktool, HelpGoesToStandardOutput)

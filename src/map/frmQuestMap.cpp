@@ -1,0 +1,589 @@
+#include "map/frmQuestMap.h"
+
+#include "core/uAsk.h"
+#include "core/untLang.h"
+#include "quest/uTextCase.h"
+
+#include <QAction>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QStyleOptionGraphicsItem>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+QString MapText(int number, const char* english)
+{
+    const std::string text = LangText(number);
+    return text.empty() ? QString::fromUtf8(english) : QString::fromStdString(text);
+}
+
+namespace {
+
+constexpr double kMinZoom = 0.01;
+constexpr double kMaxZoom = 8;
+constexpr double kWheelStep = 1.15;
+constexpr double kKeyStep = 1.25;
+
+const QColor kEdgeColor(80, 80, 90);
+const QColor kMissingColor(200, 0, 0);
+const QColor kGreyColor(150, 150, 150);
+const QColor kHighlightFill(255, 225, 110);
+const QColor kHighlightPen(20, 90, 200);
+
+Qt::PenStyle penStyle(TLinkKind kind)
+{
+    switch (kind) {
+    case TLinkKind::Btn:
+        return Qt::SolidLine;
+    case TLinkKind::Goto:
+        return Qt::DashLine;
+    case TLinkKind::Proc:
+        return Qt::DotLine;
+    }
+    return Qt::SolidLine;
+}
+
+class TMapEdgeItem : public QGraphicsItem {
+public:
+    TMapEdgeItem(const TLayoutEdge& edge, TLinkKind kind)
+    {
+        if (!edge.Curve.empty()) {
+            m_path.moveTo(edge.Curve[0].X, edge.Curve[0].Y);
+            size_t i = 1;
+            for (; i + 2 < edge.Curve.size(); i += 3)
+                m_path.cubicTo(edge.Curve[i].X, edge.Curve[i].Y, edge.Curve[i + 1].X, edge.Curve[i + 1].Y,
+                               edge.Curve[i + 2].X, edge.Curve[i + 2].Y);
+            for (; i < edge.Curve.size(); ++i)
+                m_path.lineTo(edge.Curve[i].X, edge.Curve[i].Y);
+        }
+        if (edge.Arrow && !edge.Curve.empty()) {
+            const QPointF tip(edge.Tip.X, edge.Tip.Y);
+            const QPointF base = m_path.currentPosition();
+            QPointF dir = tip - base;
+            const double len = std::hypot(dir.x(), dir.y());
+            if (len > 0.01) {
+                dir /= len;
+                const QPointF normal(-dir.y(), dir.x());
+                const double half = std::max(2.0, len * 0.35);
+                m_arrow << tip << base + normal * half << base - normal * half;
+            }
+        }
+        m_pen = QPen(kEdgeColor, 1.0, penStyle(kind), Qt::FlatCap);
+        m_bounds = m_path.boundingRect().united(m_arrow.boundingRect()).adjusted(-2, -2, 2, 2);
+        setZValue(0);
+    }
+
+    QRectF boundingRect() const override { return m_bounds; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setPen(m_pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(m_path);
+        if (!m_arrow.isEmpty()) {
+            painter->setPen(QPen(kEdgeColor, 1.0));
+            painter->setBrush(kEdgeColor);
+            painter->drawPolygon(m_arrow);
+        }
+    }
+
+private:
+    QPainterPath m_path;
+    QPolygonF m_arrow;
+    QPen m_pen;
+    QRectF m_bounds;
+};
+
+} // namespace
+
+class TMapNodeItem : public QGraphicsItem {
+public:
+    TMapNodeItem(int index, const TMapNode& node, const TLayoutNode& box, double fontSize)
+        : m_index(index), m_node(node)
+    {
+        m_rect = QRectF(-box.Width / 2, -box.Height / 2, box.Width, box.Height);
+        setPos(box.X, box.Y);
+        setZValue(1);
+        m_font.setPointSizeF(fontSize);
+        // One scene unit is one point; a point size in a painter scaled to the
+        // scene would be taken as device points, so size the font in pixels.
+        m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
+        m_text = QString::fromStdString(node.Name);
+        const QFontMetricsF metrics(m_font);
+        const double room = box.Width - 6;
+        const double width = metrics.horizontalAdvance(m_text);
+        m_textScale = width > room && width > 0 ? room / width : 1.0;
+        setToolTip(m_text);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    int index() const { return m_index; }
+    void setHighlighted(bool on)
+    {
+        if (m_highlighted != on) {
+            m_highlighted = on;
+            update();
+        }
+    }
+    bool highlighted() const { return m_highlighted; }
+
+    QRectF boundingRect() const override { return m_rect.adjusted(-3, -3, 3, 3); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
+    {
+        QColor pen = Qt::black;
+        QColor fill = Qt::white;
+        QColor text = Qt::black;
+        if (m_node.Missing) {
+            pen = text = kMissingColor;
+            fill = QColor(255, 235, 235);
+        } else if (m_node.Unreferenced) {
+            pen = text = kGreyColor;
+            fill = QColor(240, 240, 240);
+        } else if (m_node.Start) {
+            fill = QColor(225, 245, 225);
+        }
+        if (m_highlighted) {
+            fill = kHighlightFill;
+            pen = kHighlightPen;
+        }
+        const double radius = std::min(6.0, m_rect.height() / 3);
+        painter->setBrush(fill);
+        painter->setPen(QPen(pen, m_highlighted ? 2.5 : (m_node.Start ? 1.5 : 1.0)));
+        painter->drawRoundedRect(m_rect, radius, radius);
+        if (m_node.Start) {
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(m_rect.adjusted(2.5, 2.5, -2.5, -2.5), radius, radius);
+        }
+        // Text too small to read is left out: a large map at a small zoom.
+        const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+        if (lod * m_font.pixelSize() * m_textScale < 3)
+            return;
+        painter->setPen(text);
+        painter->setFont(m_font);
+        painter->save();
+        painter->scale(m_textScale, m_textScale);
+        const QRectF area(m_rect.left() / m_textScale, m_rect.top() / m_textScale, m_rect.width() / m_textScale,
+                          m_rect.height() / m_textScale);
+        painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+        painter->restore();
+    }
+
+private:
+    int m_index;
+    TMapNode m_node;
+    QRectF m_rect;
+    QFont m_font;
+    QString m_text;
+    double m_textScale = 1;
+    bool m_highlighted = false;
+};
+
+// ---- the view ---------------------------------------------------------------
+
+TQuestMapView::TQuestMapView(QWidget* parent)
+    : QGraphicsView(parent)
+    , m_scene(new QGraphicsScene(this))
+{
+    setObjectName(QStringLiteral("QuestMapView"));
+    setScene(m_scene);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setResizeAnchor(QGraphicsView::AnchorViewCenter);
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setBackgroundBrush(Qt::white);
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+}
+
+TQuestMapView::~TQuestMapView() = default;
+
+void TQuestMapView::clearGraph()
+{
+    m_nodes.clear();
+    m_highlighted = -1;
+    m_scene->clear();
+    m_scene->setSceneRect(QRectF());
+}
+
+void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
+{
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    const int highlighted = m_highlighted;
+    clearGraph();
+    if (!layout.Ok || layout.Nodes.size() != graph.Nodes.size() || layout.Edges.size() != graph.Edges.size())
+        return;
+    // Items go in without the index, which is built once afterwards.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    for (size_t i = 0; i < graph.Edges.size(); ++i)
+        m_scene->addItem(new TMapEdgeItem(layout.Edges[i], graph.Edges[i].Kind));
+    m_nodes.reserve(graph.Nodes.size());
+    for (size_t i = 0; i < graph.Nodes.size(); ++i) {
+        auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize);
+        m_scene->addItem(item);
+        m_nodes.push_back(item);
+    }
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    const double margin = 20;
+    m_scene->setSceneRect(-margin, -margin, layout.Width + 2 * margin, layout.Height + 2 * margin);
+    if (fit) {
+        fitToWindow();
+    } else {
+        centerOn(centre);
+        if (highlighted >= 0 && highlighted < nodeCount())
+            highlightNode(highlighted, false);
+    }
+}
+
+void TQuestMapView::highlightNode(int node, bool ensureVisible)
+{
+    if (m_highlighted >= 0 && m_highlighted < nodeCount())
+        m_nodes[static_cast<size_t>(m_highlighted)]->setHighlighted(false);
+    m_highlighted = node >= 0 && node < nodeCount() ? node : -1;
+    if (m_highlighted < 0)
+        return;
+    TMapNodeItem* item = m_nodes[static_cast<size_t>(m_highlighted)];
+    item->setHighlighted(true);
+    if (ensureVisible)
+        this->ensureVisible(item, 40, 40);
+}
+
+void TQuestMapView::centreOnNode(int node)
+{
+    if (node >= 0 && node < nodeCount())
+        centerOn(m_nodes[static_cast<size_t>(node)]);
+}
+
+double TQuestMapView::zoom() const
+{
+    return transform().m11();
+}
+
+void TQuestMapView::zoomBy(double factor)
+{
+    const double target = std::clamp(zoom() * factor, kMinZoom, kMaxZoom);
+    if (zoom() > 0)
+        scale(target / zoom(), target / zoom());
+}
+
+void TQuestMapView::fitToWindow()
+{
+    if (m_scene->sceneRect().isEmpty())
+        return;
+    fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
+    // A small map is not blown up beyond twice its size.
+    if (zoom() > 2)
+        setTransform(QTransform::fromScale(2, 2));
+    centerOn(m_scene->sceneRect().center());
+}
+
+int TQuestMapView::nodeAt(const QPoint& viewPos) const
+{
+    for (QGraphicsItem* item : items(viewPos))
+        if (auto* node = dynamic_cast<TMapNodeItem*>(item))
+            return node->index();
+    return -1;
+}
+
+QPoint TQuestMapView::nodeViewPos(int node) const
+{
+    if (node < 0 || node >= nodeCount())
+        return {};
+    return mapFromScene(m_nodes[static_cast<size_t>(node)]->pos());
+}
+
+QImage TQuestMapView::renderImage(int maxSide) const
+{
+    const QRectF rect = m_scene->sceneRect();
+    if (rect.isEmpty())
+        return {};
+    const double scale = std::min(2.0, maxSide / std::max(rect.width(), rect.height()));
+    QImage image(std::max(1, static_cast<int>(rect.width() * scale)), std::max(1, static_cast<int>(rect.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    m_scene->render(&painter, QRectF(image.rect()), rect);
+    return image;
+}
+
+void TQuestMapView::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y();
+    if (steps == 0) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    zoomBy(std::pow(kWheelStep, steps / 120.0));
+    event->accept();
+}
+
+void TQuestMapView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->pos();
+    m_pressOnNode = event->button() == Qt::LeftButton && nodeAt(event->pos()) >= 0;
+    QGraphicsView::mousePressEvent(event);
+}
+
+void TQuestMapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    // A click, not the end of a drag that pans the map.
+    if (m_pressOnNode && event->button() == Qt::LeftButton
+        && (event->pos() - m_pressPos).manhattanLength() < 5) {
+        const int node = nodeAt(event->pos());
+        if (node >= 0)
+            emit nodeActivated(node);
+    }
+    m_pressOnNode = false;
+}
+
+// ---- the panel --------------------------------------------------------------
+
+namespace {
+
+QToolButton* toolButton(QAction* action, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+TQuestMapPanel::TQuestMapPanel(QWidget* parent)
+    : QWidget(parent)
+    , m_view(new TQuestMapView(this))
+    , m_search(new QLineEdit(this))
+    , m_names(new QStringListModel(this))
+    , m_status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("QuestMapPanel"));
+    m_search->setObjectName(QStringLiteral("QuestMapSearch"));
+    m_search->setClearButtonEnabled(true);
+    auto* completer = new QCompleter(m_names, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    m_search->setCompleter(completer);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { findLocation(m_search->text()); });
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& text) { findLocation(text); });
+
+    auto makeAction = [this](const QKeySequence& key) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    m_zoomIn = makeAction(QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    m_zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    m_zoomOut = makeAction(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    m_fit = makeAction(QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_exportPng = makeAction(QKeySequence());
+    m_exportSvg = makeAction(QKeySequence());
+    connect(m_zoomIn, &QAction::triggered, this, [this] { m_view->zoomBy(kKeyStep); });
+    connect(m_zoomOut, &QAction::triggered, this, [this] { m_view->zoomBy(1 / kKeyStep); });
+    connect(m_fit, &QAction::triggered, m_view, &TQuestMapView::fitToWindow);
+    connect(m_exportPng, &QAction::triggered, this, &TQuestMapPanel::exportPng);
+    connect(m_exportSvg, &QAction::triggered, this, &TQuestMapPanel::exportSvg);
+    m_zoomIn->setText(QStringLiteral("+"));
+    m_zoomOut->setText(QStringLiteral("-"));
+
+    m_fitButton = toolButton(m_fit, this);
+    m_zoomInButton = toolButton(m_zoomIn, this);
+    m_zoomOutButton = toolButton(m_zoomOut, this);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->addWidget(m_search, 1);
+    bar->addWidget(m_zoomOutButton);
+    bar->addWidget(m_zoomInButton);
+    bar->addWidget(m_fitButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_status);
+    m_status->setContentsMargins(4, 2, 4, 2);
+    m_status->setWordWrap(true);
+
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &TQuestMapPanel::showContextMenu);
+    connect(m_view, &TQuestMapView::nodeActivated, this, &TQuestMapPanel::nodeActivated);
+    ApplyLanguage();
+}
+
+TQuestMapPanel::~TQuestMapPanel() = default;
+
+void TQuestMapPanel::ApplyLanguage()
+{
+    m_search->setPlaceholderText(MapText(1602, "Find a location"));
+    m_fit->setText(MapText(1603, "Fit"));
+    m_fit->setToolTip(MapText(1604, "Fit the map to the window (Ctrl+0)"));
+    m_zoomIn->setToolTip(MapText(1605, "Zoom in (Ctrl++)"));
+    m_zoomOut->setToolTip(MapText(1606, "Zoom out (Ctrl+-)"));
+    m_exportPng->setText(MapText(1607, "Export as PNG..."));
+    m_exportSvg->setText(MapText(1608, "Export as SVG..."));
+    updateStatus();
+}
+
+void TQuestMapPanel::clear()
+{
+    m_graph = {};
+    m_layout = {};
+    m_view->clearGraph();
+    m_names->setStringList({});
+    updateStatus();
+}
+
+void TQuestMapPanel::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
+{
+    m_graph = graph;
+    m_layout = layout;
+    m_view->showGraph(graph, layout, fit);
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(graph.Nodes.size()));
+    for (const TMapNode& node : graph.Nodes)
+        names.append(QString::fromStdString(node.Name));
+    m_names->setStringList(names);
+    updateStatus();
+}
+
+void TQuestMapPanel::updateStatus()
+{
+    QString text;
+    if (!m_layout.Ok && !m_layout.Error.empty()) {
+        text = MapText(1609, "The map could not be laid out: %s")
+                   .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Error).trimmed());
+    } else {
+        int locations = 0;
+        for (const TMapNode& node : m_graph.Nodes)
+            locations += node.Missing ? 0 : 1;
+        text = MapText(1610, "%s locations, %s links");
+        for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
+            if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
+                text.replace(at, 2, QString::number(count));
+        if (m_layout.Fallback)
+            text += QStringLiteral(". ")
+                    + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
+                          .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Engine));
+    }
+    m_status->setText(text);
+}
+
+void TQuestMapPanel::highlightNode(int node)
+{
+    m_view->highlightNode(node, true);
+}
+
+bool TQuestMapPanel::findLocation(const QString& text)
+{
+    const std::string wanted = FoldLetterCase(text.trimmed().toStdString());
+    if (wanted.empty())
+        return false;
+    int found = -1;
+    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(m_graph.Nodes[i].Name) == wanted)
+            found = static_cast<int>(i);
+    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(m_graph.Nodes[i].Name).find(wanted) != std::string::npos)
+            found = static_cast<int>(i);
+    if (found < 0) {
+        m_status->setText(MapText(1612, "No location named \"%s\".").replace(QStringLiteral("%s"), text.trimmed()));
+        return false;
+    }
+    m_view->highlightNode(found, false);
+    m_view->centreOnNode(found);
+    return true;
+}
+
+void TQuestMapPanel::showContextMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    menu.addAction(m_zoomIn);
+    menu.addAction(m_zoomOut);
+    menu.addAction(m_fit);
+    menu.addSeparator();
+    menu.addAction(m_exportPng);
+    menu.addAction(m_exportSvg);
+    m_exportPng->setEnabled(!m_graph.Nodes.empty());
+    m_exportSvg->setEnabled(!m_graph.Nodes.empty());
+    menu.exec(m_view->viewport()->mapToGlobal(pos));
+}
+
+bool TQuestMapPanel::savePng(const QString& path, QString& error) const
+{
+    const QImage image = m_view->renderImage();
+    QImageWriter writer(path, "png");
+    if (image.isNull() || !writer.write(image)) {
+        error = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TQuestMapPanel::saveSvg(const QString& path, QString& error) const
+{
+    std::string svg, why;
+    if (!RenderQuestGraphSvg(m_graph, svg, why)) {
+        error = QString::fromStdString(why);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg.data(), static_cast<qint64>(svg.size())) != static_cast<qint64>(svg.size())
+        || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void exportTo(TQuestMapPanel& panel, int filterText, const char* filter, const QString& suffix,
+              bool (TQuestMapPanel::*save)(const QString&, QString&) const)
+{
+    QString path;
+    if (!UserPrompts().saveFileName(MapText(1613, "Export the map"), QtFileFilter(MapText(filterText, filter)), suffix,
+                                    path))
+        return;
+    QString error;
+    if (!(panel.*save)(path, error))
+        UserPrompts().error(MapText(1613, "Export the map"),
+                            MapText(1616, "The map could not be saved to \"%s\".").replace(QStringLiteral("%s"), path)
+                                + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+}
+
+} // namespace
+
+void TQuestMapPanel::exportPng()
+{
+    exportTo(*this, 1614, "PNG images (*.png)|*.png", QStringLiteral("png"), &TQuestMapPanel::savePng);
+}
+
+void TQuestMapPanel::exportSvg()
+{
+    exportTo(*this, 1615, "SVG drawings (*.svg)|*.svg", QStringLiteral("svg"), &TQuestMapPanel::saveSvg);
+}

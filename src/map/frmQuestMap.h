@@ -1,0 +1,132 @@
+// The quest map: the link graph drawn from the positions Graphviz gives, with
+// zoom (wheel, Ctrl+plus/minus, fit), pan (drag, scroll bars), a search box that
+// centres a location, and export as PNG or SVG.
+#pragma once
+
+#include "map/uGraphLayout.h"
+#include "quest/uQuestGraph.h"
+
+#include <QGraphicsView>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QGraphicsScene;
+class QLabel;
+class QLineEdit;
+class QStringListModel;
+class QToolButton;
+class TMapNodeItem;
+
+// An interface text: language text `number`, or the English text when the
+// language file has none.
+QString MapText(int number, const char* english);
+
+class TQuestMapView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    explicit TQuestMapView(QWidget* parent = nullptr);
+    ~TQuestMapView() override;
+
+    // Draws the graph at the layout's positions. The zoom and the centre stay
+    // unless `fit`, which fits the whole map into the window.
+    void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
+    void clearGraph();
+
+    // The highlighted node (-1: none); it is scrolled into view when asked.
+    void highlightNode(int node, bool ensureVisible);
+    int highlightedNode() const { return m_highlighted; }
+    void centreOnNode(int node);
+
+    void zoomBy(double factor);
+    void fitToWindow();
+    double zoom() const;
+
+    // The node under a point of the view, -1 when none.
+    int nodeAt(const QPoint& viewPos) const;
+    // A node's centre in view coordinates (for tests and tool tips).
+    QPoint nodeViewPos(int node) const;
+    int nodeCount() const { return static_cast<int>(m_nodes.size()); }
+
+    // The whole map as an image, at most `maxSide` pixels on its longer side.
+    QImage renderImage(int maxSide = 12000) const;
+
+signals:
+    // A click on a node.
+    void nodeActivated(int node);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QGraphicsScene* m_scene;
+    std::vector<TMapNodeItem*> m_nodes;
+    int m_highlighted = -1;
+    QPoint m_pressPos;
+    bool m_pressOnNode = false;
+};
+
+class TQuestMapPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TQuestMapPanel(QWidget* parent = nullptr);
+    ~TQuestMapPanel() override;
+
+    // The graph and its layout; `fit` as for the view. A failed layout shows its error.
+    void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
+    void clear();
+    const TQuestGraph& graph() const { return m_graph; }
+
+    // Highlights the node (-1: none) and scrolls it into view.
+    void highlightNode(int node);
+    // Centres the location named `text` (letter case ignored; else the first
+    // whose name holds it) and highlights it; false when none matches.
+    bool findLocation(const QString& text);
+
+    // Export through the file dialogs of the question seam; errors are shown there too.
+    void exportPng();
+    void exportSvg();
+    // Writes the map to a file; false with `error` set when it cannot.
+    bool savePng(const QString& path, QString& error) const;
+    bool saveSvg(const QString& path, QString& error) const;
+
+    void ApplyLanguage();
+
+    TQuestMapView* view() const { return m_view; }
+    QLineEdit* searchBox() const { return m_search; }
+    QLabel* statusLabel() const { return m_status; }
+    QAction* zoomInAction() const { return m_zoomIn; }
+    QAction* zoomOutAction() const { return m_zoomOut; }
+    QAction* fitAction() const { return m_fit; }
+    QAction* exportPngAction() const { return m_exportPng; }
+    QAction* exportSvgAction() const { return m_exportSvg; }
+
+signals:
+    void nodeActivated(int node);
+
+private:
+    void updateStatus();
+    void showContextMenu(const QPoint& pos);
+
+    TQuestMapView* m_view;
+    QLineEdit* m_search;
+    QStringListModel* m_names;
+    QLabel* m_status;
+    QToolButton* m_fitButton;
+    QToolButton* m_zoomInButton;
+    QToolButton* m_zoomOutButton;
+    QAction* m_zoomIn;
+    QAction* m_zoomOut;
+    QAction* m_fit;
+    QAction* m_exportPng;
+    QAction* m_exportSvg;
+    TQuestGraph m_graph;
+    TGraphLayout m_layout;
+};

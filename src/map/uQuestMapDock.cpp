@@ -1,0 +1,114 @@
+#include "map/uQuestMapDock.h"
+
+#include "documents/frmEditor.h"
+#include "documents/uSynEditControl.h"
+#include "map/frmQuestMap.h"
+#include "map/uQuestMapSync.h"
+#include "projects/uProjectFile.h"
+#include "projects/uSetProjectFile.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+
+TQuestMapDock::TQuestMapDock(QMainWindow& window, TQuestMapHost host)
+    : QObject(&window)
+    , m_dock(new QDockWidget(&window))
+    , m_panel(new TQuestMapPanel(m_dock))
+    , m_controller(new TQuestMapController(m_panel, std::move(host), this))
+    , m_toggle(m_dock->toggleViewAction())
+{
+    m_dock->setObjectName(QStringLiteral("QuestMapDock"));
+    m_dock->setWidget(m_panel);
+    m_dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    window.addDockWidget(Qt::RightDockWidgetArea, m_dock);
+    m_dock->hide();
+    m_toggle->setObjectName(QStringLiteral("actViewMap"));
+    m_toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_toggle->setShortcutContext(Qt::WindowShortcut);
+
+    connect(m_dock, &QDockWidget::visibilityChanged, m_controller, [this](bool visible) {
+        m_controller->setActive(visible);
+    });
+    // The active document changes with the focus (a click into another tab's
+    // editor, a tab switch, a file opened): look once the change has settled.
+    connect(qApp, &QApplication::focusChanged, m_controller, [this] {
+        QTimer::singleShot(0, m_controller, [c = m_controller] { c->activeDocumentChanged(); });
+    });
+    ApplyLanguage();
+}
+
+TQuestMapDock::~TQuestMapDock() = default;
+
+void TQuestMapDock::ApplyLanguage()
+{
+    const QString caption = MapText(1600, "Map");
+    m_dock->setWindowTitle(caption);
+    m_toggle->setText(caption);
+    m_toggle->setStatusTip(MapText(1601, "Show the map of the quest's locations and links"));
+    m_panel->ApplyLanguage();
+}
+
+namespace {
+
+std::shared_ptr<TEditor> activeEditorDocument()
+{
+    return std::dynamic_pointer_cast<TEditor>(ActiveDocument);
+}
+
+TSynEditControl* editorOf(const QString& path)
+{
+    if (path.isEmpty() || !DocumentFactory)
+        return nullptr;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+        if (doc && doc->Window && !doc->FilePath.isEmpty() && QFileInfo(doc->FilePath).canonicalFilePath() == wanted)
+            return doc->Window->SynEditor;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TQuestMapHost ProgramQuestMapHost()
+{
+    TQuestMapHost host;
+    host.ActiveEditor = []() -> QsciScintilla* {
+        const auto doc = activeEditorDocument();
+        return doc && doc->Window ? doc->Window->SynEditor : nullptr;
+    };
+    host.ActiveFile = [] {
+        const auto doc = activeEditorDocument();
+        return doc && doc->Window ? doc->FilePath : QString();
+    };
+    host.QuestFiles = [] {
+        QStringList files;
+        if (ProjectFileName.isEmpty())
+            return files;
+        const TProject project = LoadProjectFile(QFile::encodeName(ProjectFileName).toStdString());
+        if (!project.MainFile.empty())
+            files.append(QFile::decodeName(QByteArray::fromStdString(project.MainFile)));
+        for (const std::string& f : project.Files) {
+            const QString path = QFile::decodeName(QByteArray::fromStdString(f));
+            if (!files.contains(path))
+                files.append(path);
+        }
+        return files;
+    };
+    host.EditorOf = [](const QString& path) -> QsciScintilla* { return editorOf(path); };
+    host.OpenFile = [](const QString& path) -> QsciScintilla* {
+        if (!MainForm)
+            return nullptr;
+        MainForm->OpenDocumentFile(path);
+        return editorOf(path);
+    };
+    return host;
+}

@@ -1,0 +1,105 @@
+// Keeps the map in step with the documents: the map of the active document (or
+// of the whole project when the document belongs to it), rebuilt a moment
+// after typing stops, laid out on a worker thread so that typing never waits;
+// a click on a node goes to its head line, and the caret's location is
+// highlighted on the map.
+#pragma once
+
+#include "map/uGraphLayout.h"
+#include "quest/uQuestGraph.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QsciScintilla;
+class TQuestMapPanel;
+
+// What the map needs of the main window and its documents.
+struct TQuestMapHost {
+    // The editor of the active document, or none.
+    std::function<QsciScintilla*()> ActiveEditor;
+    // The active document's file (empty for an untitled one).
+    std::function<QString()> ActiveFile;
+    // The files of the open project, main file first; empty without a project.
+    std::function<QStringList()> QuestFiles;
+    // The editor of the open document showing a file, or none.
+    std::function<QsciScintilla*(const QString& path)> EditorOf;
+    // Opens the file as a document (or activates it) and gives its editor; none when it cannot.
+    std::function<QsciScintilla*(const QString& path)> OpenFile;
+};
+
+// What a map is built from: the files (main file first) with the texts of
+// those open in an editor; the others are read from disk on the worker.
+struct TQuestMapSource {
+    std::vector<std::string> Paths;
+    std::vector<std::optional<std::string>> Texts;
+    int Self = 0; // the active document's file
+};
+
+// Reads the files without text, indexes them all as one quest and builds its graph.
+TQuestGraph BuildQuestMapGraph(const TQuestMapSource& source);
+
+class TQuestMapController : public QObject {
+    Q_OBJECT
+
+public:
+    // Pause after the last edit before the map follows.
+    static constexpr int kPauseMs = 400;
+
+    TQuestMapController(TQuestMapPanel* panel, TQuestMapHost host, QObject* parent = nullptr);
+    ~TQuestMapController() override;
+
+    // The map follows the documents only while it is shown.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // The active document may have changed: follow its editor.
+    void activeDocumentChanged();
+    // Rebuilds the map now (no pause).
+    void refresh();
+    // Lays out on the calling thread instead of a worker (tests).
+    void setSynchronous(bool on) { m_synchronous = on; }
+    bool busy() const { return m_running; }
+
+    // A click on a node: its head line in the editor (a missing target's first reference).
+    void goToNode(int node);
+    // Highlights the node of the location that holds the active editor's caret.
+    void followCaret();
+
+    const std::vector<std::string>& files() const { return m_files; }
+    int selfFile() const { return m_self; }
+
+signals:
+    // After each map that reached the panel.
+    void mapShown();
+
+private:
+    struct TResult;
+    void schedule();
+    void start();
+    void finished(const std::shared_ptr<TResult>& result);
+    void bindEditor(QsciScintilla* editor);
+
+    TQuestMapPanel* m_panel;
+    TQuestMapHost m_host;
+    QTimer* m_timer;
+    QPointer<QsciScintilla> m_editor;
+    std::vector<QMetaObject::Connection> m_editorConnections;
+    bool m_active = false;
+    bool m_synchronous = false;
+    bool m_running = false;
+    bool m_pending = false;
+    bool m_shownOnce = false;
+    std::vector<std::string> m_files; // of the map shown
+    int m_self = 0;
+    std::vector<std::string> m_scope; // files of the last map started: a new scope is fitted
+    TQuestGraph m_graph;
+    TGraphLayout m_layout;
+};

@@ -1,0 +1,187 @@
+// The map view on the offscreen platform: nodes where Graphviz put them, a
+// click that names the node, zoom, search, export.
+#include "core/uAsk.h"
+#include "map/frmQuestMap.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TQuestGraph smallQuest()
+{
+    TQuestGraph graph;
+    for (const char* name : {"start", "hall", "cellar", "garden", "Tower"}) {
+        TMapNode node;
+        node.Name = name;
+        node.File = 0;
+        node.Line = static_cast<int>(graph.Nodes.size()) * 4;
+        graph.Nodes.push_back(node);
+    }
+    graph.Nodes[0].Start = true;
+    graph.Nodes[4].Unreferenced = true;
+    TMapNode missing;
+    missing.Name = "nowhere";
+    missing.Missing = true;
+    graph.Nodes.push_back(missing);
+    graph.Edges = {{0, 1, TLinkKind::Btn}, {1, 2, TLinkKind::Goto}, {1, 3, TLinkKind::Btn},
+                   {3, 0, TLinkKind::Proc}, {2, 5, TLinkKind::Goto}};
+    return graph;
+}
+
+// Answers the file dialog with a fixed path and records errors.
+class ExportPrompts : public IUserPrompts {
+public:
+    QString path;
+    QString lastError;
+    TAskAnswer question(const QString&, const QString&, unsigned) override { return TAskAnswer::Cancel; }
+    void information(const QString&, const QString&) override {}
+    void error(const QString&, const QString& text) override { lastError = text; }
+    bool openFileName(const QString&, const QString&, QString&) override { return false; }
+    bool saveFileName(const QString&, const QString&, const QString&, QString& chosen) override
+    {
+        chosen = path;
+        return !path.isEmpty();
+    }
+};
+
+class QuestMapPanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        panel.resize(600, 500);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        graph = smallQuest();
+        layout = LayoutQuestGraph(graph);
+        ASSERT_TRUE(layout.Ok) << layout.Error;
+        panel.showGraph(graph, layout, true);
+    }
+
+    TQuestMapPanel panel;
+    TQuestGraph graph;
+    TGraphLayout layout;
+};
+
+TEST_F(QuestMapPanelTest, EveryNodeIsShownAndAClickNamesIt)
+{
+    TQuestMapView* view = panel.view();
+    ASSERT_EQ(view->nodeCount(), static_cast<int>(graph.Nodes.size()));
+    QSignalSpy activated(&panel, &TQuestMapPanel::nodeActivated);
+    for (int node = 0; node < view->nodeCount(); ++node) {
+        const QPoint at = view->nodeViewPos(node);
+        ASSERT_TRUE(view->viewport()->rect().contains(at)) << node;
+        EXPECT_EQ(view->nodeAt(at), node);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(activated.count(), node + 1);
+        EXPECT_EQ(activated.last().at(0).toInt(), node);
+    }
+}
+
+TEST_F(QuestMapPanelTest, ADragPansWithoutActivating)
+{
+    TQuestMapView* view = panel.view();
+    view->zoomBy(4);
+    QSignalSpy activated(&panel, &TQuestMapPanel::nodeActivated);
+    const QPoint from = view->nodeViewPos(1);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(60, 40)), view->viewport()->mapToGlobal(QPointF(from + QPoint(60, 40))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from + QPoint(60, 40));
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_NE(view->nodeViewPos(1), from);
+}
+
+TEST_F(QuestMapPanelTest, ZoomByKeysWheelAndFit)
+{
+    TQuestMapView* view = panel.view();
+    const double fitted = view->zoom();
+    panel.zoomInAction()->trigger();
+    EXPECT_GT(view->zoom(), fitted);
+    panel.zoomOutAction()->trigger();
+    panel.zoomOutAction()->trigger();
+    EXPECT_LT(view->zoom(), fitted);
+
+    const double before = view->zoom();
+    const QPoint centre = view->viewport()->rect().center();
+    QWheelEvent up(centre, view->viewport()->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &up);
+    EXPECT_GT(view->zoom(), before);
+
+    panel.fitAction()->trigger();
+    EXPECT_DOUBLE_EQ(view->zoom(), fitted);
+
+    // The shortcuts reach the panel while it has the focus.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_GT(view->zoom(), fitted);
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view->zoom(), fitted);
+}
+
+TEST_F(QuestMapPanelTest, SearchCentresTheLocationLetterCaseIgnored)
+{
+    TQuestMapView* view = panel.view();
+    view->zoomBy(6);
+    QLineEdit* search = panel.searchBox();
+    search->setText(QStringLiteral("tOWER"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(view->highlightedNode(), 4);
+    EXPECT_LT((view->nodeViewPos(4) - view->viewport()->rect().center()).manhattanLength(), 4);
+
+    EXPECT_TRUE(panel.findLocation(QStringLiteral("ella"))); // part of a name
+    EXPECT_EQ(view->highlightedNode(), 2);
+
+    EXPECT_FALSE(panel.findLocation(QStringLiteral("attic")));
+    EXPECT_EQ(view->highlightedNode(), 2);
+    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("attic")));
+}
+
+TEST_F(QuestMapPanelTest, StatusCountsLocationsAndLinks)
+{
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("5 locations, 5 links"));
+    TGraphLayout fallback = layout;
+    fallback.Fallback = true;
+    fallback.Engine = "sfdp";
+    panel.showGraph(graph, fallback, false);
+    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("sfdp")));
+}
+
+TEST_F(QuestMapPanelTest, ExportPngAndSvg)
+{
+    QTemporaryDir dir;
+    ExportPrompts prompts;
+    IUserPrompts* previous = SetUserPrompts(&prompts);
+
+    prompts.path = dir.filePath(QStringLiteral("map.png"));
+    panel.exportPngAction()->trigger();
+    QImage image(prompts.path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 100);
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+
+    prompts.path = dir.filePath(QStringLiteral("map.svg"));
+    panel.exportSvgAction()->trigger();
+    QFile svg(prompts.path);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray bytes = svg.readAll();
+    EXPECT_TRUE(bytes.contains("<svg"));
+    EXPECT_TRUE(bytes.contains(">Tower<"));
+    EXPECT_TRUE(prompts.lastError.isEmpty());
+
+    prompts.path = dir.filePath(QStringLiteral("no/such/folder/map.svg"));
+    panel.exportSvgAction()->trigger();
+    EXPECT_TRUE(prompts.lastError.contains(prompts.path));
+    SetUserPrompts(previous);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The layout by Graphviz: positions and curves that fit the graph, the faster
+// engine for large graphs, and the SVG drawing.
+#include "map/uGraphLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TQuestGraph chain(int count, TLinkKind kind = TLinkKind::Btn)
+{
+    TQuestGraph graph;
+    for (int i = 0; i < count; ++i) {
+        TMapNode node;
+        node.Name = "loc" + std::to_string(i);
+        node.File = 0;
+        node.Line = i * 3;
+        graph.Nodes.push_back(node);
+        if (i > 0)
+            graph.Edges.push_back({i - 1, i, kind});
+    }
+    if (count > 0)
+        graph.Nodes[0].Start = true;
+    return graph;
+}
+
+bool overlap(const TLayoutNode& a, const TLayoutNode& b)
+{
+    return std::abs(a.X - b.X) * 2 < a.Width + b.Width - 0.5 && std::abs(a.Y - b.Y) * 2 < a.Height + b.Height - 0.5;
+}
+
+double distanceToBox(const TLayoutPoint& p, const TLayoutNode& n)
+{
+    const double dx = std::max(0.0, std::abs(p.X - n.X) - n.Width / 2);
+    const double dy = std::max(0.0, std::abs(p.Y - n.Y) - n.Height / 2);
+    return std::hypot(dx, dy);
+}
+
+void expectSound(const TQuestGraph& graph, const TGraphLayout& layout)
+{
+    ASSERT_TRUE(layout.Ok) << layout.Error;
+    ASSERT_EQ(layout.Nodes.size(), graph.Nodes.size());
+    ASSERT_EQ(layout.Edges.size(), graph.Edges.size());
+    for (size_t i = 0; i < layout.Nodes.size(); ++i) {
+        const TLayoutNode& n = layout.Nodes[i];
+        EXPECT_GT(n.Width, 0);
+        EXPECT_GT(n.Height, 0);
+        EXPECT_GE(n.X - n.Width / 2, -1) << i;
+        EXPECT_LE(n.X + n.Width / 2, layout.Width + 1) << i;
+        EXPECT_GE(n.Y - n.Height / 2, -1) << i;
+        EXPECT_LE(n.Y + n.Height / 2, layout.Height + 1) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(overlap(n, layout.Nodes[j])) << i << " overlaps " << j;
+    }
+    for (size_t i = 0; i < graph.Edges.size(); ++i) {
+        const TLayoutEdge& e = layout.Edges[i];
+        ASSERT_GE(e.Curve.size(), 2u) << i;
+        const TLayoutNode& from = layout.Nodes[static_cast<size_t>(graph.Edges[i].From)];
+        const TLayoutNode& to = layout.Nodes[static_cast<size_t>(graph.Edges[i].To)];
+        EXPECT_LT(distanceToBox(e.Curve.front(), from), 3) << i;
+        EXPECT_LT(distanceToBox(e.Arrow ? e.Tip : e.Curve.back(), to), 3) << i;
+    }
+}
+
+TEST(GraphLayout, ChainIsLaidOutTopDownByDot)
+{
+    const TQuestGraph graph = chain(4);
+    const TGraphLayout layout = LayoutQuestGraph(graph);
+    expectSound(graph, layout);
+    EXPECT_EQ(layout.Engine, "dot");
+    EXPECT_FALSE(layout.Fallback);
+    for (size_t i = 1; i < layout.Nodes.size(); ++i)
+        EXPECT_LT(layout.Nodes[i - 1].Y, layout.Nodes[i].Y);
+    for (const TLayoutEdge& e : layout.Edges)
+        EXPECT_TRUE(e.Arrow);
+}
+
+TEST(GraphLayout, BranchesLoopsAndParallelLinksOfEachKind)
+{
+    TQuestGraph graph = chain(12);
+    graph.Edges.push_back({3, 1, TLinkKind::Goto});
+    graph.Edges.push_back({3, 1, TLinkKind::Proc});
+    graph.Edges.push_back({5, 5, TLinkKind::Goto}); // a location that goes to itself
+    graph.Edges.push_back({0, 11, TLinkKind::Btn});
+    graph.Nodes[7].Missing = true;
+    graph.Nodes[8].Unreferenced = true;
+    const TGraphLayout layout = LayoutQuestGraph(graph);
+    expectSound(graph, layout);
+}
+
+TEST(GraphLayout, LongNameGivesAWideBox)
+{
+    TQuestGraph graph = chain(2);
+    graph.Nodes[1].Name = std::string(60, 'w') + "\\n \"quoted\" \\";
+    const TGraphLayout layout = LayoutQuestGraph(graph);
+    expectSound(graph, layout);
+    EXPECT_GT(layout.Nodes[1].Width, 3 * layout.Nodes[0].Width);
+}
+
+TEST(GraphLayout, LargeGraphFallsBackToTheFasterEngineAndSaysSo)
+{
+    TLayoutOptions options;
+    options.FallbackNodes = 20;
+    TQuestGraph graph = chain(40);
+    for (int i = 0; i + 5 < 40; i += 3)
+        graph.Edges.push_back({i + 5, i, TLinkKind::Goto});
+    const TGraphLayout layout = LayoutQuestGraph(graph, options);
+    expectSound(graph, layout);
+    EXPECT_TRUE(layout.Fallback);
+    EXPECT_EQ(layout.Engine, "sfdp");
+
+    bool fallback = true;
+    EXPECT_EQ(LayoutEngineFor(chain(20), options, &fallback), "dot");
+    EXPECT_FALSE(fallback);
+    options.FallbackEdges = 10;
+    EXPECT_EQ(LayoutEngineFor(chain(20), options, &fallback), "sfdp");
+    EXPECT_TRUE(fallback);
+}
+
+TEST(GraphLayout, EmptyGraph)
+{
+    const TGraphLayout layout = LayoutQuestGraph({});
+    EXPECT_TRUE(layout.Ok);
+    EXPECT_TRUE(layout.Nodes.empty());
+}
+
+TEST(GraphLayout, SvgDrawsNamesAndStyles)
+{
+    TQuestGraph graph = chain(3, TLinkKind::Goto);
+    graph.Nodes[1].Name = "Зал & <hall>";
+    graph.Edges.push_back({2, 0, TLinkKind::Proc});
+    TMapNode missing;
+    missing.Name = "nowhere";
+    missing.Missing = true;
+    graph.Nodes.push_back(missing);
+    graph.Edges.push_back({0, 3, TLinkKind::Btn});
+    std::string svg, error;
+    ASSERT_TRUE(RenderQuestGraphSvg(graph, svg, error)) << error;
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find(">loc0<"), std::string::npos);
+    EXPECT_NE(svg.find("Зал &amp; &lt;hall&gt;"), std::string::npos);
+    EXPECT_NE(svg.find(">nowhere<"), std::string::npos);
+    EXPECT_NE(svg.find("stroke=\"red\""), std::string::npos);
+    EXPECT_NE(svg.find("stroke-dasharray=\"5,2\""), std::string::npos); // dashed
+    EXPECT_NE(svg.find("stroke-dasharray=\"1,5\""), std::string::npos); // dotted
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The map's graph built from a quest's lines through the quest index.
+#include "quest/uQuestGraph.h"
+#include "quest/uQuestIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TQuestGraph graphOf(const std::vector<std::vector<std::string>>& files)
+{
+    TQuestIndex index;
+    for (size_t i = 0; i < files.size(); ++i)
+        index.SetLines(index.AddFile("file" + std::to_string(i) + ".qst"), files[i]);
+    return BuildQuestGraph(index);
+}
+
+std::vector<std::string> names(const TQuestGraph& graph)
+{
+    std::vector<std::string> out;
+    for (const TMapNode& node : graph.Nodes)
+        out.push_back(node.Name);
+    return out;
+}
+
+// An edge as text: "from -> to kind", names as the nodes hold them.
+std::vector<std::string> edges(const TQuestGraph& graph)
+{
+    std::vector<std::string> out;
+    for (const TMapEdge& e : graph.Edges)
+        out.push_back(graph.Nodes[static_cast<size_t>(e.From)].Name + " -> "
+                      + graph.Nodes[static_cast<size_t>(e.To)].Name + " " + LinkStyleName(e.Kind));
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+TEST(QuestGraphBuild, OneNodePerLocationOneEdgePerDistinctLinkAndKind)
+{
+    const TQuestGraph graph = graphOf({{
+        ":start",
+        "pln Hello",
+        "btn hall,Go to the hall",
+        "btn hall,Again",             // the same link: one edge
+        "goto hall",                  // another kind: another edge
+        "proc use_lamp",
+        "end",
+        ":hall ; the big hall",
+        "if x then goto start else btn cellar & proc use_lamp",
+        ":use_lamp",
+        ":cellar",
+    }});
+    EXPECT_EQ(names(graph), (Names{"start", "hall", "use_lamp", "cellar"}));
+    EXPECT_EQ(edges(graph), (Names{"start -> hall solid", "start -> hall dashed", "start -> use_lamp dotted",
+                                   "hall -> start dashed", "hall -> cellar solid", "hall -> use_lamp dotted"}));
+    EXPECT_EQ(graph.Nodes[1].Line, 7);
+    EXPECT_TRUE(graph.Nodes[0].Start);
+    EXPECT_FALSE(graph.Nodes[1].Start);
+}
+
+TEST(QuestGraphBuild, FromIsTheLocationWhoseSectionHoldsTheReference)
+{
+    const TQuestGraph graph = graphOf({{
+        ":a",
+        ":b",
+        "",
+        "; a comment that names goto a is no link",
+        "   goto a",
+        ":c",
+        "btn b",
+    }});
+    EXPECT_EQ(edges(graph), (Names{"b -> a dashed", "c -> b solid"}));
+}
+
+TEST(QuestGraphBuild, LinksBeforeTheFirstHeadAreLeftOut)
+{
+    const TQuestGraph graph = graphOf({{
+        "goto a",
+        "btn nowhere,Away",
+        ":a",
+        "goto a",
+    }});
+    EXPECT_EQ(names(graph), (Names{"a"}));
+    EXPECT_EQ(edges(graph), (Names{"a -> a dashed"}));
+}
+
+TEST(QuestGraphBuild, NamesCompareWithoutLetterCaseAndKeepTheirFirstSpelling)
+{
+    const TQuestGraph graph = graphOf({{
+        ":Start",
+        "btn ЗАЛ",
+        "btn зал",            // the same target, the same edge
+        "goto MISSING",
+        "goto missing",       // one red node for both spellings
+        ":Зал",
+        "goto START",
+        ":зАл",               // a second head of the same location: no node of its own
+        "btn Missing",
+    }});
+    EXPECT_EQ(names(graph), (Names{"Start", "Зал", "MISSING"}));
+    EXPECT_EQ(edges(graph),
+              (Names{"Start -> Зал solid", "Start -> MISSING dashed", "Зал -> Start dashed", "Зал -> MISSING solid"}));
+    EXPECT_FALSE(graph.Nodes[1].Missing);
+    EXPECT_TRUE(graph.Nodes[2].Missing);
+    // A missing target leads to where it is first named.
+    EXPECT_EQ(graph.Nodes[2].File, 0);
+    EXPECT_EQ(graph.Nodes[2].Line, 3);
+    // The caret in the second head's section belongs to the location.
+    EXPECT_EQ(graph.NodeAtLine(0, 8), 1);
+    EXPECT_EQ(graph.NodeAtLine(0, 0), 0);
+}
+
+TEST(QuestGraphBuild, UnreferencedLocationsAreGreyedAndDynamicTargetsAreNoEdges)
+{
+    const TQuestGraph graph = graphOf({{
+        ":start",
+        "goto room#n$",       // can name room1 and room2: they count as reachable
+        ":room1",
+        ":room2",
+        ":lost",
+        ":common",
+    }});
+    EXPECT_TRUE(edges(graph).empty());
+    ASSERT_EQ(names(graph), (Names{"start", "room1", "room2", "lost", "common"}));
+    EXPECT_FALSE(graph.Nodes[0].Unreferenced); // the start
+    EXPECT_FALSE(graph.Nodes[1].Unreferenced);
+    EXPECT_FALSE(graph.Nodes[2].Unreferenced);
+    EXPECT_TRUE(graph.Nodes[3].Unreferenced);
+    EXPECT_FALSE(graph.Nodes[4].Unreferenced); // entered by the interpreter itself
+}
+
+TEST(QuestGraphBuild, FilesOfAProjectFormOneGraph)
+{
+    const TQuestGraph graph = graphOf({
+        {":main", "btn shop", "goto nowhere"},
+        {"btn main", ":shop", "goto MAIN"},
+    });
+    EXPECT_EQ(names(graph), (Names{"main", "shop", "nowhere"}));
+    EXPECT_EQ(edges(graph), (Names{"main -> shop solid", "main -> nowhere dashed", "shop -> main dashed"}));
+    EXPECT_EQ(graph.Nodes[1].File, 1);
+    EXPECT_EQ(graph.Nodes[1].Line, 1);
+    EXPECT_TRUE(graph.Nodes[0].Start);
+    EXPECT_EQ(graph.NodeAtLine(1, 0), -1); // before the second file's first head
+    EXPECT_EQ(graph.NodeAtLine(1, 2), 1);
+    EXPECT_EQ(QuestGraphToDot(graph), "digraph {\n\"main\";\n\"shop\";\n\"main\" -> \"shop\" [style=solid];\n"
+                                      "\"shop\" -> \"main\" [style=dashed];\n}\n");
+}
+
+TEST(QuestGraphBuild, StartIsTheFirstLocationOfTheFirstFileOnly)
+{
+    const TQuestGraph graph = graphOf({{"no head here"}, {":elsewhere"}});
+    ASSERT_EQ(graph.Nodes.size(), 1u);
+    EXPECT_FALSE(graph.Nodes[0].Start);
+}
+
+} // namespace
