@@ -9,6 +9,7 @@
 #include "shell/uConfig.h"
 #include "shell/uProgramInfo.h"
 #include "shell/uVersion.h"
+#include "shell/uHints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -397,7 +398,7 @@ bool TfZAKEditAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TfZAKEditAbout::FormShow()
 {
-    setWindowTitle(langText(420));
+    setWindowTitle(StripAccelerator(langText(420)));
     Label1->setText(langText(113));
     Label5->setText(langText(114));
     Label6->setText(langText(115));

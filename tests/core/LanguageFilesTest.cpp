@@ -27,7 +27,7 @@ std::vector<int> requiredNumbers()
     static const std::pair<int, int> runs[] = {
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
-        {650, 662}, {800, 804}, {900, 901},
+        {650, 662}, {800, 804}, {900, 901}, {1100, 1104}, {1110, 1115}, {1120, 1121}, {1130, 1130},
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -188,7 +188,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1101, 1103, 1104, 1120, 1121};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -255,6 +255,11 @@ const TFormatCase kFormatCases[] = {
     {"ReplaceExistingFile", 900, 1}, // the file name
     {"SaveAsUtf8", 901, 1},          // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
+    {"SearchTimeLimit", 1101, 1},     // the limit in seconds
+    {"ReplacementsMade", 1103, 1},    // their number
+    {"SearchTextNotFound", 1104, 1},  // the search text
+    {"DeleteSnippet", 1120, 1},       // the snippet's name
+    {"SaveSnippetEdits", 1121, 1},    // the snippet's name
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};
@@ -327,10 +332,15 @@ struct TAcceleratorGroup {
 void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.name; }
 
 const TAcceleratorGroup kAcceleratorGroups[] = {
-    {"MenuBar", {460, 270, 462, 464, 470}},
-    {"QuestMenu", {200, 202, 204, 218, 206, 208, 210, 212, 214, 238}},
+    {"MenuBar", {460, 270, 462, 464, 468, 470}},
+    {"QuestMenu", {200, 202, 204, 220, 218, 206, 208, 210, 212, 660, 214, 216, 238}},
+    {"ProjectMenu", {277, 275, 323}},
     {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
-    {"ViewMenu", {280}},
+    {"ViewMenu", {280, 284}},
+    {"OptionsMenu", {650, 320, 282, 286, 323}},
+    {"HelpMenu", {424, 422, 426, 420}},
+    {"EditorPopupMenu", {659, 240, 242, 244, 246, 248, 250, 252}},
+    {"TrayMenu", {1130, 238}},
     {"ReplaceDialog", {520, 523, 524, 525, 526, 527, 528, 531, 532}},
 };
 

@@ -316,7 +316,7 @@ protected:
 TEST_F(AboutBox, ShowTakesItsTexts)
 {
     about.show();
-    EXPECT_EQ(about.windowTitle(), Lang(420));
+    EXPECT_EQ(about.windowTitle(), StripAccelerator(Lang(420)));
     EXPECT_EQ(about.Label1->text(), Lang(113));
     EXPECT_EQ(about.Label5->text(), Lang(114));
     EXPECT_EQ(about.Label6->text(), Lang(115));
@@ -360,3 +360,4 @@ TEST_F(AboutBox, CheckVersionIsForcedEvenAfterTodaysCheck)
 } // namespace
 
 #include "uZAKEditAboutTest.moc"
+#include "shell/uHints.h"
