@@ -66,7 +66,7 @@ TEST_F(WorkbookLanguage, StatusTipsLeaveWhenTheMenuCloses)
     start();
     window->mFile->popup(QPoint(10, 10));
     QStatusTipEvent tip(QStringLiteral("Open a quest"));
-    QApplication::sendEvent(window->mFile, &tip);
+    QApplication::sendEvent(window, &tip); // as the menu's items send theirs
     EXPECT_EQ(window->PanelText(3), QStringLiteral("Open a quest"));
     window->mFile->hide();
     EXPECT_EQ(window->PanelText(3), QString());

@@ -7,6 +7,7 @@
 #include "shell/uProgramInfo.h"
 #include "shell/uVersion.h"
 #include "snippets/SnippetTestSupport.h"
+#include "shell/uHints.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -360,4 +361,3 @@ TEST_F(AboutBox, CheckVersionIsForcedEvenAfterTodaysCheck)
 } // namespace
 
 #include "uZAKEditAboutTest.moc"
-#include "shell/uHints.h"
