@@ -8,6 +8,7 @@
 #include "quest/uGromolet.h"
 #include "quest/uOutline.h"
 #include "quest/uQS1.h"
+#include "quest/uQuestIndex.h"
 
 #include <array>
 #include <charconv>
@@ -27,11 +28,17 @@ constexpr const char* kUsage =
     "       zaktool outline FILE\n"
     "       zaktool export qs1 FILE\n"
     "       zaktool export gromolet [--seed N] FILE\n"
+    "       zaktool check FILE...\n"
+    "       zaktool refs FILE...\n"
     "\n"
     "tokens    each source line as its tokens, {kind} before each token's text\n"
     "          (--stats: only the number of lines, bytes and tokens of each kind)\n"
     "outline   the locations (\"L \" lines) and inventory items (\"I \" lines)\n"
     "export    writes the encoded quest beside FILE and prints its path\n"
+    "check     the files as one quest (the first is the main file): one line per\n"
+    "          problem, PATH:LINE:COL: SEVERITY: NAME [CODE]; exit status 1 when\n"
+    "          there is an error\n"
+    "refs      every goto, proc and btn as PATH:LINE:COL: KIND TARGET\n"
     "\n"
     "A quest is read as Windows-1251 unless it is UTF-8; output is UTF-8.\n";
 
@@ -153,6 +160,54 @@ int reportExport(const TExportResult& result)
     return emit(result.targetPath + "\n");
 }
 
+// Reads every file into one index, the first as the main file.
+bool readIndex(const std::vector<std::string>& paths, TQuestIndex& index, std::string& error)
+{
+    for (const std::string& path : paths) {
+        std::string text;
+        size_t bytes = 0;
+        if (!readQuest(path, text, bytes, error))
+            return false;
+        index.SetText(index.AddFile(path), text);
+    }
+    return true;
+}
+
+std::string position(const TQuestIndex& index, int file, int line, int column)
+{
+    return index.FilePath(file) + ":" + std::to_string(line + 1) + ":" + std::to_string(column) + ": ";
+}
+
+int runCheck(const std::vector<std::string>& paths)
+{
+    TQuestIndex index;
+    std::string error;
+    if (!readIndex(paths, index, error))
+        return fileError(error);
+    std::string out;
+    bool anyError = false;
+    for (const TQuestDiagnostic& d : index.Diagnostics()) {
+        anyError = anyError || d.Severity == TQuestSeverity::Error;
+        out += position(index, d.File, d.Line, d.Column) + QuestSeverityName(d.Severity) + ": " + d.Name + " ["
+               + QuestDiagCodeName(d.Code) + "]\n";
+    }
+    if (const int status = emit(out); status != 0)
+        return status;
+    return anyError ? 1 : 0;
+}
+
+int runRefs(const std::vector<std::string>& paths)
+{
+    TQuestIndex index;
+    std::string error;
+    if (!readIndex(paths, index, error))
+        return fileError(error);
+    std::string out;
+    for (const TQuestReference& r : index.References())
+        out += position(index, r.File, r.Line, r.Column) + QuestRefKindName(r.Kind) + " " + r.Target + "\n";
+    return emit(out);
+}
+
 bool parseSeed(std::string_view text, std::uint32_t& seed)
 {
     const char* end = text.data() + text.size();
@@ -184,6 +239,10 @@ int main(int argc, char* argv[])
         if (args.size() == 2)
             return runOutline(args[1]);
         return usage();
+    }
+    if ((command == "check" || command == "refs") && args.size() >= 2) {
+        const std::vector<std::string> paths(args.begin() + 1, args.end());
+        return command == "check" ? runCheck(paths) : runRefs(paths);
     }
     if (command == "export" && args.size() >= 3) {
         if (args[1] == "qs1" && args.size() == 3)

@@ -221,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"TokenStats", {"tokens", "--stats", kMissing}},
                       ArgsCase{"Outline", {"outline", kMissing}},
                       ArgsCase{"ExportQs1", {"export", "qs1", kMissing}},
-                      ArgsCase{"ExportGromolet", {"export", "gromolet", "--seed", "1", kMissing}}),
+                      ArgsCase{"ExportGromolet", {"export", "gromolet", "--seed", "1", kMissing}},
+                      ArgsCase{"Check", {"check", kMissing}},
+                      ArgsCase{"CheckSecondFile", {"check", (kFixtures / "lf_utf8.qst").string(), kMissing}},
+                      ArgsCase{"Refs", {"refs", kMissing}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class WrongUsage : public ::testing::TestWithParam<ArgsCase> {};
@@ -250,8 +253,58 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"SeedNotANumber", {"export", "gromolet", "--seed", "x1", kSample}},
                       ArgsCase{"SeedNegative", {"export", "gromolet", "--seed", "-1", kSample}},
                       ArgsCase{"SeedWithoutFile", {"export", "gromolet", "--seed", "5"}},
-                      ArgsCase{"SeedForQs1", {"export", "qs1", "--seed", "5", kSample}}),
+                      ArgsCase{"SeedForQs1", {"export", "qs1", "--seed", "5", kSample}},
+                      ArgsCase{"CheckWithoutFile", {"check"}},
+                      ArgsCase{"RefsWithoutFile", {"refs"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A quest of two files in a temporary folder: the main file in Windows-1251,
+// the second in UTF-8.
+class ZaktoolQuest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("zaktool_quest_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        // ":Начало", "goto Лес & goto nowhere", "btn room#n#, Комната", ":room1"
+        std::ofstream(main(), std::ios::binary)
+            << ":\xcd\xe0\xf7\xe0\xeb\xee\r\ngoto \xcb\xe5\xf1 & goto nowhere\r\n"
+               "btn room#n#, \xca\xee\xec\xed\xe0\xf2\xe0\r\n:room1\r\n";
+        std::ofstream(part(), std::ios::binary) << ":лес\nif 1 then goto НАЧАЛО\n:лес\n:alone ; nobody\n";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string main() const { return (m_dir / "main.qst").string(); }
+    std::string part() const { return (m_dir / "part.qst").string(); }
+    fs::path m_dir;
+};
+
+TEST_F(ZaktoolQuest, CheckListsProblemsInFileLineColumnOrderAndExitsWithOneOnAnError)
+{
+    const RunResult r = runTool({"check", main(), part()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, main() + ":2:17: error: nowhere [missing-location]\n"
+                     + part() + ":3:1: warning: лес [duplicate-location]\n"
+                     + part() + ":4:1: note: alone [unreferenced-location]\n");
+}
+
+TEST_F(ZaktoolQuest, CheckWithoutErrorsExitsWithZero)
+{
+    const std::string clean = (m_dir / "clean.qst").string();
+    std::ofstream(clean, std::ios::binary) << ":start\n:start\n:alone\n";
+    const RunResult r = runTool({"check", clean});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, clean + ":2:1: warning: start [duplicate-location]\n" + clean
+                         + ":3:1: note: alone [unreferenced-location]\n");
+}
+
+TEST_F(ZaktoolQuest, RefsListsEveryReference)
+{
+    const RunResult r = runTool({"refs", main(), part()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, main() + ":2:6: goto Лес\n" + main() + ":2:17: goto nowhere\n" + main()
+                         + ":3:5: btn room#n#\n" + part() + ":2:16: goto НАЧАЛО\n");
+}
 
 TEST(Zaktool, HelpGoesToStandardOutput)
 {
