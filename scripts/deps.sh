@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libgl-dev xvfb xauth imagemagick
-  fonts-dejavu-core)
+  fonts-dejavu-core desktop-file-utils shared-mime-info dpkg-dev x11-utils xdotool openbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

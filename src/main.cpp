@@ -3,6 +3,7 @@
 #include "shell/uStartup.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,9 @@ int main(int argc, char* argv[])
     files.removeFirst();
     TWorkbookMainForm* window = StartApplication(QCoreApplication::applicationDirPath(), files);
     ShowMainWindow(window);
+    // Copies of unsaved work from a run that did not end normally are offered
+    // once the window is up.
+    QTimer::singleShot(0, window, [window] { OfferRecovery(window); });
     const int result = app.exec();
     ShutDownApplication();
     return result;

@@ -37,7 +37,20 @@ void SetAppFolder(const std::string& folder)
     AppFolder = withSeparator(ec ? folder : full.lexically_normal().string());
 }
 
-std::string LanguageFolder() { return AppFolder + "data/languages/"; }
+std::string DataFolder()
+{
+    std::error_code ec;
+    const std::string beside = AppFolder + "data/";
+    if (std::filesystem::is_directory(beside, ec))
+        return beside;
+    const std::filesystem::path installed =
+        (std::filesystem::path(AppFolder) / "../share/zakedit").lexically_normal();
+    if (std::filesystem::is_directory(installed, ec))
+        return withSeparator(installed.string());
+    return beside;
+}
+
+std::string LanguageFolder() { return DataFolder() + "languages/"; }
 
 void SetConfigFolderFallback(const std::string& folder) { configFolder = folder; }
 

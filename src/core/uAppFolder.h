@@ -11,7 +11,12 @@ extern std::string AppFolder;
 void SetAppFolderFromProgram(const std::string& programPath);
 // Sets AppFolder to a folder (QCoreApplication::applicationDirPath in the UI).
 void SetAppFolder(const std::string& folder);
-// AppFolder + "data/languages/".
+// The folder of the program's data (languages, help), ending with "/":
+// AppFolder + "data/" beside the program (the build folder, a copy unpacked
+// anywhere), else AppFolder + "../share/zakedit/" of an installed program when
+// that exists, else AppFolder + "data/".
+std::string DataFolder();
+// DataFolder() + "languages/".
 std::string LanguageFolder();
 
 // The settings file's name without folder.

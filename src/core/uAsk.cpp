@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -134,3 +135,16 @@ QString QtFileFilter(const QString& pairs)
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
 int IUserPrompts::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, const QString& yesText,
+                                const QString& noText)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(noText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return TAskAnswer::Yes;
+    return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
+}

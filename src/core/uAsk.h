@@ -22,6 +22,12 @@ public:
     // when there is no Cancel button).
     virtual TAskAnswer question(const QString& caption, const QString& text,
                                 unsigned buttons = askYesNoCancel) = 0;
+    // A question whose two answers the caller names: `yesText` (the default
+    // button) answers Yes, `noText` No. The box cannot be closed otherwise;
+    // an answerer that gives no answer returns Cancel. The default shows a
+    // Qt message box.
+    virtual TAskAnswer choice(const QString& caption, const QString& text, const QString& yesText,
+                              const QString& noText);
     // A message box with one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.

@@ -3,6 +3,9 @@
 #include "core/untLang.h"
 #include "core/uUtils.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -11,9 +14,10 @@ constexpr const char* kMain = "Main";
 
 } // namespace
 
-TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning)
+TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning, const std::string& defaultLanguage)
 {
     TMainSettings s;
+    s.Language = defaultLanguage;
     s.Left = ini.ReadInteger(kMain, "Left", 0);
     s.Top = ini.ReadInteger(kMain, "Top", 0);
     s.Width = ini.ReadInteger(kMain, "Width", 0);
@@ -32,13 +36,12 @@ TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning)
         problems.push_back("KWColor=" + ini.ReadString(kMain, "KWColor", "") +
                            " is not a colour; black is used");
 
-    const TMainSettings defaults;
-    const std::string language = ini.ReadString(kMain, "Language", defaults.Language);
+    const std::string language = ini.ReadString(kMain, "Language", defaultLanguage);
     if (IsLanguageFileName(language))
         s.Language = language;
     else if (!language.empty())
         problems.push_back("Language=" + language + " is not a language file name; " +
-                           defaults.Language + " is used");
+                           defaultLanguage + " is used");
 
     if (warning) {
         warning->clear();
@@ -63,4 +66,23 @@ TIniError SaveMainSettings(TIniFile& ini, const TMainSettings& s)
     if (auto e = ini.WriteColor(kMain, "BGColor", s.BGColor)) return e;
     if (auto e = ini.WriteColor(kMain, "KWColor", s.KWColor)) return e;
     return ini.WriteString(kMain, "Language", s.Language);
+}
+
+std::string LanguageForLocale(std::string_view localeName, const std::string& languageFolder)
+{
+    // "ll_CC.codeset@modifier": the codeset and modifier say nothing of the language.
+    std::string name(localeName.substr(0, localeName.find_first_of(".@")));
+    std::replace(name.begin(), name.end(), '-', '_');
+    const std::string language = name.substr(0, name.find('_'));
+    std::error_code ec;
+    for (const std::string& candidate : {name, language}) {
+        const std::string file = candidate + ".lng";
+        if (!candidate.empty() && IsLanguageFileName(file)
+            && std::filesystem::is_regular_file(languageFolder + file, ec))
+            return file;
+    }
+    std::string lower = language;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "ru" ? "russian.lng" : "english.lng";
 }

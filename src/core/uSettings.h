@@ -6,6 +6,7 @@
 #include "core/uIniFile.h"
 
 #include <string>
+#include <string_view>
 
 struct TMainSettings {
     static constexpr int kDesignWidth = 600;
@@ -32,9 +33,17 @@ struct TMainSettings {
 // colour text cannot be read, or the language file name is not a plain file
 // name, the default is used and *warning (when passed) gets one message that
 // names every such key, for the user interface to show once.
-TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning = nullptr);
+// A missing Language key gives `defaultLanguage` (see LanguageForLocale).
+TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning = nullptr,
+                               const std::string& defaultLanguage = "russian.lng");
 
 // Writes every key of section Main in the order Left, Top, Width, Height,
 // Maximized, ShowStatusbar, WordWrap, BGColor, KWColor, Language. Stops at the
 // first failed write and returns its error; the keys after it are not written.
 [[nodiscard]] TIniError SaveMainSettings(TIniFile& ini, const TMainSettings& settings);
+
+// The language file to use when no settings file names one, for a locale name
+// such as "ru_RU", "de_AT.UTF-8" or "C": "<ll_CC>.lng" or "<ll>.lng" when the
+// language folder holds such a file (a file per locale can be dropped in),
+// else russian.lng for Russian and english.lng for every other locale.
+std::string LanguageForLocale(std::string_view localeName, const std::string& languageFolder);

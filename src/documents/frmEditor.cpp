@@ -5,6 +5,7 @@
 #include "core/uUntitledPool.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
+#include "documents/uDocumentRecovery.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
@@ -584,6 +585,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     new TListClicks(KeywordsBox, nullptr, [this] { KeywordsBoxDblClick(); });
     new TListClicks(LocationsBox, [this] { LocationsBoxClick(); }, [this] { LocationsBoxDblClick(); });
     new TListClicks(InventoryBox, [this] { InventoryBoxClick(); }, [this] { InventoryBoxDblClick(); });
+    new TDocumentRecovery(this); // copies of unsaved text for the recovery journal
 }
 
 TEditorForm::~TEditorForm()

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class IRecoveryJournal;
 class QAction;
 class QListWidget;
 class QMenu;
@@ -59,6 +60,8 @@ struct TEditorServices {
     // Snippet (Undo, Redo, -, Cut, Copy, Paste, Delete, -, Select All; a null
     // entry is a separator). Empty: the window's own actions.
     QList<QAction*> PopupEditActions;
+    // The recovery journal fed with copies of unsaved texts; none: no copies.
+    IRecoveryJournal* Recovery = nullptr;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
 };

@@ -27,6 +27,7 @@
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPropertyAnimation>
@@ -384,7 +385,10 @@ void TMainForm::LoadSettings()
 {
     TIniFile ini(SettingsFileName());
     std::string warning;
-    const TMainSettings settings = LoadMainSettings(ini, &warning);
+    // Without a language in the settings the interface follows the locale
+    // (QLocale's default: the system's unless the program sets another).
+    const TMainSettings settings =
+        LoadMainSettings(ini, &warning, LanguageForLocale(QLocale().name().toStdString(), LanguageFolder()));
     if (settings.HasStoredSize())
         setGeometry(settings.Left, settings.Top, settings.Width, settings.Height);
     m_startMaximized = settings.Maximized;
@@ -629,8 +633,8 @@ QString TMainForm::HelpFileName()
     if (QFileInfo::exists(chm))
         return chm;
     const bool russian = SameTextAscii(LeftPart(LanguageFileName, 7), "russian");
-    return qs(AppFolder) + (russian ? QStringLiteral("data/help/zakedit-ru.html")
-                                    : QStringLiteral("data/help/zakedit-en.html"));
+    return qs(DataFolder()) + (russian ? QStringLiteral("help/zakedit-ru.html")
+                                       : QStringLiteral("help/zakedit-en.html"));
 }
 
 void TMainForm::actHelpExecute()

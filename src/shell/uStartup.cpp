@@ -2,13 +2,16 @@
 
 #include "core/uTitleWidth.h"
 #include "core/uAppFolder.h"
+#include "core/uRecovery.h"
 #include "core/untLang.h"
 #include "core/untSelLang.h"
+#include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "projects/uSetProjectFile.h"
 #include "quest/uEncrypt.h"
 #include "shell/frmMainWorkbook.h"
 #include "shell/uConfig.h"
+#include "shell/uRecoveryOffer.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippets.h"
@@ -17,9 +20,12 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace {
 
 TWorkbookMainForm* g_mainWindow = nullptr;
+std::unique_ptr<TRecoveryJournal> g_journal;
 
 } // namespace
 
@@ -34,6 +40,13 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     LanguageFileName = "russian.lng";
     delete LanguageTable;
     LanguageTable = new TLang();
+    // The recovery journal, before any document can change.
+    g_journal = std::make_unique<TRecoveryJournal>(
+        (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/recovery"))
+            .toStdString());
+    if (std::string error; !g_journal->Open(&error))
+        qWarning("%s", error.c_str()); // the program works on, without copies
+    EditorServices().Recovery = g_journal.get();
     // 3. The document registry exists from program start (uEditAppIntfs).
     // 4. The application title.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZAKEdit"));
@@ -57,6 +70,14 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     return g_mainWindow;
 }
 
+TRecoveryJournal* RecoveryJournal() { return g_journal.get(); }
+
+void OfferRecovery(TWorkbookMainForm* window)
+{
+    if (window && g_journal && g_journal->IsOpen())
+        OfferRecoveredDocuments(*window, *g_journal);
+}
+
 void ShowMainWindow(TWorkbookMainForm* window)
 {
     if (const QScreen* screen = window->screen()) {
@@ -74,6 +95,11 @@ void ShutDownApplication()
 {
     delete g_mainWindow; // its dialogs go with it
     g_mainWindow = nullptr;
+    // A normal exit: nothing unsaved is kept any more.
+    EditorServices().Recovery = nullptr;
+    if (g_journal)
+        g_journal->Finish();
+    g_journal.reset();
     frmSelLang = nullptr;
     fConfig = nullptr;
     fSetProjectFile = nullptr;

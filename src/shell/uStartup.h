@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class TRecoveryJournal;
 class TWorkbookMainForm;
 
 // Everything up to the main window being ready: the program folder, the
@@ -13,6 +14,14 @@ class TWorkbookMainForm;
 // line, in order) and the dialogs that live for the whole run. The window is
 // not shown yet.
 TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringList& files);
+
+// The recovery journal of this run (null before start-up and after shut-down).
+// StartApplication opens it in the application's data folder ("recovery") and
+// hands it to the documents; a normal shut-down deletes its copies.
+TRecoveryJournal* RecoveryJournal();
+// Once the main window is up: offers the copies of runs that did not end
+// normally (see OfferRecoveredDocuments).
+void OfferRecovery(TWorkbookMainForm* window);
 
 // Shows the main window as at start: centred on the desktop with its size, or
 // maximised when the settings say so.

@@ -28,6 +28,7 @@ std::vector<int> requiredNumbers()
         {1, 2},     {100, 127}, {200, 221}, {238, 261}, {270, 278}, {280, 287}, {320, 324},
         {420, 427}, {460, 465}, {468, 471}, {496, 498}, {520, 529}, {531, 533}, {600, 605},
         {650, 662}, {800, 804}, {900, 901}, {1100, 1104}, {1110, 1115}, {1120, 1121}, {1130, 1130},
+        {1400, 1404}, // the recovery offer
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -188,7 +189,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
 {
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
-    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1101, 1103, 1104, 1120, 1121};
+    const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901, 1101, 1103, 1104, 1120, 1121, 1404};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -260,6 +261,7 @@ const TFormatCase kFormatCases[] = {
     {"SearchTextNotFound", 1104, 1},  // the search text
     {"DeleteSnippet", 1120, 1},       // the snippet's name
     {"SaveSnippetEdits", 1121, 1},    // the snippet's name
+    {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};

@@ -37,6 +37,19 @@ TEST_F(AppFolderTest, FromProgramPath)
     EXPECT_EQ(AppFolder, "/");
 }
 
+TEST_F(AppFolderTest, InstalledProgramFindsItsDataInShare)
+{
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.File("bin"));
+    std::filesystem::create_directories(prefix.File("share/zakedit/languages"));
+    SetAppFolder(prefix.File("bin"));
+    EXPECT_EQ(DataFolder(), prefix.File("share/zakedit/"));
+    EXPECT_EQ(LanguageFolder(), prefix.File("share/zakedit/languages/"));
+    // Data beside the program (a build folder, an unpacked copy) comes first.
+    std::filesystem::create_directories(prefix.File("bin/data/languages"));
+    EXPECT_EQ(LanguageFolder(), prefix.File("bin/data/languages/"));
+}
+
 TEST_F(AppFolderTest, RelativeProgramPathIsTakenFromTheCurrentFolder)
 {
     const std::string cwd = std::filesystem::current_path().string();

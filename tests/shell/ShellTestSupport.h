@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -48,6 +49,10 @@ public:
         const TAskAnswer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    TAskAnswer choice(const QString& caption, const QString& text, const QString&, const QString&) override
+    {
+        return question(caption, text, askYes | askNo);
     }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }
@@ -88,6 +93,7 @@ protected:
     IUserPrompts* previousPrompts = nullptr;
     TWorkbookMainForm* window = nullptr;
     QString previousCurrent;
+    QLocale previousLocale;
     int versionFetches = 0;
 
     void SetUp() override
@@ -96,6 +102,10 @@ protected:
         // Never the real home: configuration and documents go to temporary folders.
         qputenv("HOME", homeDir.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (homeDir.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (homeDir.path() + QStringLiteral("/.local/share")).toUtf8());
+        // The tests run as a Russian-speaking user unless one says otherwise.
+        previousLocale = QLocale();
+        QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
         copyLanguages(QStringLiteral(ZAK_FIXTURES_DIR "/../../data/languages"));
         previousPrompts = SetUserPrompts(&prompts);
         previousCurrent = QDir::currentPath();
@@ -117,6 +127,7 @@ protected:
         if (window)
             shutDown();
         QDir::setCurrent(previousCurrent);
+        QLocale::setDefault(previousLocale);
         SetUserPrompts(previousPrompts);
         DocumentFactory = MakeEditorFactory();
         ResetVersionCheckEnv();

@@ -1,0 +1,123 @@
+// The recovery journal: copies of documents with unsaved changes, kept so that
+// a crash, a kill or a power cut costs at most a few seconds of typing.
+//
+// Layout under the recovery folder (the application's data folder + "recovery"):
+//   s<pid>-<stamp>/lock        the running instance's lock: its process id, and
+//                              an exclusive flock held for the instance's life
+//   s<pid>-<stamp>/d<id>.zrc   one copy per document with unsaved changes
+//   unreadable/                copies that could not be read, kept for a person
+// A session folder is made under a name starting with "." and renamed into
+// place once its lock is held, so another instance never sees it unlocked.
+// A session whose lock nobody holds belongs to a run that did not end
+// normally; the next instance claims it (taking the lock) and offers its copies.
+#pragma once
+
+#include "core/uCodePage.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// One document's recovery copy.
+struct TRecoveryCopy {
+    std::string path;    // the document's file (as given); empty for an untitled one
+    int untitledNo = -1; // the untitled document's number, -1 for a file
+    TTextFormat format;  // how the file is written back
+    std::string text;    // the editor's text, UTF-8
+
+    bool operator==(const TRecoveryCopy&) const = default;
+};
+
+// The bytes of a copy's file: a header of key=value lines (values escaped),
+// an empty line, then the text. The text's length is in the header, so a
+// truncated file is recognised.
+std::string FormatRecoveryCopy(const TRecoveryCopy& copy);
+// Reads a copy's file; nullopt and an error text when it is not one.
+std::optional<TRecoveryCopy> ParseRecoveryCopy(std::string_view bytes, std::string* error = nullptr);
+
+// What the documents layer tells the journal. Ids are the documents' own,
+// unique for the run. Both calls return at once; the writing is done elsewhere.
+class IRecoveryJournal {
+public:
+    virtual ~IRecoveryJournal() = default;
+    // The document has unsaved changes: this is its text now.
+    virtual void Store(int documentId, TRecoveryCopy copy) = 0;
+    // The document has no unsaved changes any more (saved, or closed).
+    virtual void Drop(int documentId) = 0;
+};
+
+// A copy found in the folder of a run that did not end normally.
+struct TRecoveredCopy {
+    std::string file; // the copy's file
+    TRecoveryCopy copy;
+};
+
+// The journal of one running instance: its own session folder, written by one
+// background thread in the order the calls came (a newer copy of a document
+// replaces one still waiting), and the sessions of ended runs it has claimed.
+class TRecoveryJournal final : public IRecoveryJournal {
+public:
+    explicit TRecoveryJournal(std::string recoveryFolder);
+    ~TRecoveryJournal() override; // stops the writer; the session stays (a crash leaves it too)
+    TRecoveryJournal(const TRecoveryJournal&) = delete;
+    TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
+
+    // Makes this instance's session folder and takes its lock. False with an
+    // error text when the folder cannot be made; Store then does nothing.
+    bool Open(std::string* error = nullptr);
+    bool IsOpen() const { return m_lockFd >= 0; }
+    const std::string& RecoveryFolder() const { return m_root; }
+    const std::string& SessionFolder() const { return m_session; }
+
+    void Store(int documentId, TRecoveryCopy copy) override;
+    void Drop(int documentId) override;
+
+    // Claims every session whose instance has ended (its lock is free) and
+    // returns their readable copies, oldest session first. Sessions of live
+    // instances are left alone. Unreadable copies go to "unreadable/".
+    std::vector<TRecoveredCopy> ClaimEndedSessions();
+    // Deletes the claimed sessions, after the writes asked for so far (the
+    // restored documents' new copies) are done.
+    void DiscardClaimed();
+    // Lets the claimed sessions go untouched, for a later run to offer.
+    void ReleaseClaimed();
+
+    // Waits until every write asked for so far is done (shut-down and tests).
+    void Flush();
+    // Normal exit: stops the writer and deletes this instance's session.
+    void Finish();
+
+    // The file name of a document's copy in this session.
+    std::string CopyFileName(int documentId) const;
+
+private:
+    struct Op {
+        enum Kind { StoreCopy, DropCopy, RemoveFolder } kind;
+        int id = 0; // the document; for RemoveFolder the folder's lock descriptor
+        std::shared_ptr<TRecoveryCopy> copy;
+        std::string folder;
+    };
+    void enqueue(Op op);
+    void run();
+    void perform(const Op& op);
+
+    std::string m_root;
+    std::string m_session;
+    int m_lockFd = -1;
+    std::vector<std::pair<std::string, int>> m_claimed; // folder, lock descriptor
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Op> m_queue;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_writer;
+};
+

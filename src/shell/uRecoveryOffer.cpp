@@ -1,0 +1,88 @@
+#include "shell/uRecoveryOffer.h"
+
+#include "core/uAsk.h"
+#include "core/uRecovery.h"
+#include "core/untLang.h"
+#include "documents/frmEditor.h"
+#include "documents/uDocumentRecovery.h"
+#include "documents/uEditorText.h"
+#include "documents/uSynEditControl.h"
+#include "shell/frmMain.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+
+namespace {
+
+// Interface texts of the offer.
+constexpr int kFoundText = 1400;
+constexpr int kQuestionText = 1401;
+constexpr int kRestoreAllText = 1402;
+constexpr int kDiscardText = 1403;
+constexpr int kMoreText = 1404;
+// At most this many documents are named in the question.
+constexpr int kListedCopies = 15;
+
+QString text(int number, const char* fallback)
+{
+    const QString t = QString::fromStdString(LangText(number));
+    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+QString copyName(const TRecoveryCopy& copy)
+{
+    if (!copy.path.empty())
+        return QFile::decodeName(QByteArray::fromStdString(copy.path));
+    const QString untitled = UntitledText;
+    return copy.untitledNo > 0 ? untitled + QString::number(copy.untitledNo) : untitled;
+}
+
+} // namespace
+
+void OfferRecoveredDocuments(TMainForm& window, TRecoveryJournal& journal)
+{
+    const std::vector<TRecoveredCopy> found = journal.ClaimEndedSessions();
+    if (found.empty()) {
+        journal.DiscardClaimed(); // sessions of ended runs with nothing unsaved
+        return;
+    }
+    QStringList lines;
+    for (size_t i = 0; i < found.size() && i < kListedCopies; ++i)
+        lines << QStringLiteral("    ") + copyName(found[i].copy);
+    if (found.size() > kListedCopies)
+        lines << QStringLiteral("    ")
+                     + QString::fromStdString(FormatText(text(kMoreText, "and %s more").toStdString(),
+                                                         std::to_string(found.size() - kListedCopies)));
+    const QString question =
+        text(kFoundText, "ZAKEdit did not end normally last time. Unsaved changes of these documents were kept:")
+        + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+        + text(kQuestionText, "Restore them as modified documents? Nothing is written to their files until you "
+                              "save. Discard deletes the kept copies.");
+    QString title = QGuiApplication::applicationDisplayName();
+    if (title.isEmpty())
+        title = QStringLiteral("ZAKEdit");
+    const TAskAnswer answer = UserPrompts().choice(title, question, text(kRestoreAllText, "Restore all"),
+                                                   text(kDiscardText, "Discard"));
+    if (answer == TAskAnswer::Cancel) {
+        journal.ReleaseClaimed();
+        return;
+    }
+    if (answer == TAskAnswer::Yes) {
+        std::shared_ptr<IDocument> last;
+        for (const TRecoveredCopy& entry : found) {
+            const std::shared_ptr<IDocument> document = window.CreateDocumentWindow();
+            if (!document || !RestoreRecoveryCopy(*document, entry.copy))
+                continue;
+            document->SetBackgroundColor(window.BackgroundColor);
+            document->SetKeywordColor(window.KeywordColor);
+            last = document;
+        }
+        if (auto* editor = dynamic_cast<TEditor*>(last.get()); editor && editor->Window) {
+            editor->Activate();
+            editor->Window->SynEditor->setFocus();
+        }
+    }
+    // The restored documents' new copies are written first, then the old go.
+    journal.DiscardClaimed();
+}

@@ -1,0 +1,374 @@
+#include "core/uRecovery.h"
+
+#include "CoreTestSupport.h"
+#include "core/uSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+void PrintTo(const TRecoveryCopy& c, std::ostream* os)
+{
+    *os << "{path=\"" << c.path << "\" untitled=" << c.untitledNo
+        << " utf8=" << (c.format.encoding == TTextEncoding::Utf8) << " bom=" << c.format.bom
+        << " lb=" << static_cast<int>(c.format.lineBreak) << " final=" << c.format.finalLineBreak
+        << " text=" << ::testing::PrintToString(c.text) << "}";
+}
+
+namespace {
+
+// ---- the copy's file format ----
+
+struct CopyCase {
+    const char* name;
+    TRecoveryCopy copy;
+};
+
+TRecoveryCopy makeCopy(std::string path, int untitled, TTextEncoding enc, bool bom, TLineBreak lb, bool final,
+                       std::string text)
+{
+    TRecoveryCopy c;
+    c.path = std::move(path);
+    c.untitledNo = untitled;
+    c.format = {enc, bom, lb, final};
+    c.text = std::move(text);
+    return c;
+}
+
+class RecoveryCopyFormat : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(RecoveryCopyFormat, ReadsBackWhatWasWritten)
+{
+    const TRecoveryCopy& copy = GetParam().copy;
+    std::string error;
+    const std::optional<TRecoveryCopy> back = ParseRecoveryCopy(FormatRecoveryCopy(copy), &error);
+    ASSERT_TRUE(back.has_value()) << error;
+    EXPECT_EQ(*back, copy);
+}
+
+const CopyCase kCopies[] = {
+    {"QuestInWindows1251WithCrLf",
+     makeCopy("/home/a/quest.qst", -1, TTextEncoding::Windows1251, false, TLineBreak::CrLf, true,
+              ":start\r\npln Привет\r\nend\r\n")},
+    {"Utf8WithBomAndLf",
+     makeCopy("/q/b.qst", -1, TTextEncoding::Utf8, true, TLineBreak::Lf, false, ":a\nend")},
+    {"LoneCrBreaks", makeCopy("/q/c.qst", -1, TTextEncoding::Windows1251, false, TLineBreak::Cr, true, "a\rb\r")},
+    {"UntitledDocument",
+     makeCopy("", 3, TTextEncoding::Windows1251, false, TLineBreak::CrLf, true, "typed only\r\n")},
+    {"PathWithLineBreaksAndPercent",
+     makeCopy("/odd/100%\nname\r.qst", -1, TTextEncoding::Utf8, false, TLineBreak::Lf, true, "x\n")},
+    {"TextWithNulAndHeaderLikeLines",
+     makeCopy("/q/d.qst", -1, TTextEncoding::Utf8, false, TLineBreak::Lf, true,
+              std::string("length=1\n\nZAKEdit recovery 1\n\0\x01" "end", 34))},
+    {"EmptyText", makeCopy("/q/e.qst", -1, TTextEncoding::Windows1251, false, TLineBreak::CrLf, false, "")},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, RecoveryCopyFormat, ::testing::ValuesIn(kCopies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCopyCase {
+    const char* name;
+    std::string bytes;
+};
+
+class RecoveryCopyFormatErrors : public ::testing::TestWithParam<BadCopyCase> {};
+
+TEST_P(RecoveryCopyFormatErrors, RefusesWithAReason)
+{
+    std::string error;
+    EXPECT_FALSE(ParseRecoveryCopy(GetParam().bytes, &error).has_value());
+    EXPECT_FALSE(error.empty());
+}
+
+const std::string kGood = FormatRecoveryCopy(
+    makeCopy("/q/a.qst", -1, TTextEncoding::Windows1251, false, TLineBreak::CrLf, true, "abc\r\n"));
+
+const BadCopyCase kBadCopies[] = {
+    {"Empty", ""},
+    {"SomeOtherFile", ":start\r\nend\r\n"},
+    {"HeaderCutOff", kGood.substr(0, kGood.find("length="))},
+    {"TextCutOff", kGood.substr(0, kGood.size() - 2)},
+    {"TextTooLong", kGood + "more"},
+    {"NoLength", "ZAKEdit recovery 1\npath=/a\n\nabc"},
+    {"UnknownLineBreak", "ZAKEdit recovery 1\nlinebreak=nl\nlength=0\n\n"},
+    {"BrokenEscape", "ZAKEdit recovery 1\npath=/a%2\nlength=0\n\n"},
+    {"NumberNotANumber", "ZAKEdit recovery 1\nuntitled=two\nlength=0\n\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, RecoveryCopyFormatErrors, ::testing::ValuesIn(kBadCopies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the journal's folders and locks ----
+
+std::vector<fs::path> entries(const fs::path& folder)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A process id that belonged to a process that has ended.
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+class RecoveryJournal : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string root() const { return dir.File("recovery"); }
+
+    // What a run that was killed leaves: its session with copies, lock free.
+    std::string leaveEndedSession(const std::vector<TRecoveryCopy>& copies)
+    {
+        TRecoveryJournal run(root());
+        EXPECT_TRUE(run.Open());
+        for (size_t i = 0; i < copies.size(); ++i)
+            run.Store(static_cast<int>(i) + 1, copies[i]);
+        run.Flush();
+        return run.SessionFolder(); // no Finish: the destructor leaves the session as a kill would
+    }
+
+    const TRecoveryCopy fileCopy =
+        makeCopy("/q/a.qst", -1, TTextEncoding::Utf8, false, TLineBreak::Lf, false, ":a\nend");
+    const TRecoveryCopy untitledCopy =
+        makeCopy("", 2, TTextEncoding::Windows1251, false, TLineBreak::CrLf, true, "new text\r\n");
+};
+
+TEST_F(RecoveryJournal, SessionHoldsTheProcessIdInItsLock)
+{
+    TRecoveryJournal journal(root());
+    std::string error;
+    ASSERT_TRUE(journal.Open(&error)) << error;
+    EXPECT_EQ(fs::path(journal.SessionFolder()).parent_path(), fs::path(root()));
+    EXPECT_EQ(readAll(fs::path(journal.SessionFolder()) / "lock"), std::to_string(::getpid()) + "\n");
+    // Nothing but the finished session folder: no half-made one left behind.
+    EXPECT_EQ(entries(root()), std::vector<fs::path>{fs::path(journal.SessionFolder())});
+}
+
+TEST_F(RecoveryJournal, StoredCopyIsWrittenReplacedAndDropped)
+{
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    journal.Store(7, untitledCopy);
+    journal.Store(7, fileCopy); // the newer copy wins
+    journal.Flush();
+    const std::string file = journal.CopyFileName(7);
+    EXPECT_EQ(ParseRecoveryCopy(readAll(file)), fileCopy);
+    EXPECT_EQ(entries(journal.SessionFolder()).size(), 2u) << "the lock and one copy, no temporary file";
+
+    journal.Drop(7);
+    journal.Flush();
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RecoveryJournal, NormalEndDeletesTheSession)
+{
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    journal.Store(1, fileCopy);
+    journal.Flush();
+    journal.Finish();
+    EXPECT_TRUE(entries(root()).empty());
+    journal.Store(2, fileCopy); // after the end: nothing happens
+    journal.Flush();
+    EXPECT_TRUE(entries(root()).empty());
+}
+
+TEST_F(RecoveryJournal, EndedRunsAreClaimedOldestFirstAndDiscarded)
+{
+    const std::string first = leaveEndedSession({fileCopy});
+    const std::string second = leaveEndedSession({untitledCopy, fileCopy});
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    const std::vector<TRecoveredCopy> found = journal.ClaimEndedSessions();
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].copy, fileCopy);
+    EXPECT_EQ(fs::path(found[0].file).parent_path(), fs::path(first));
+    EXPECT_EQ(found[1].copy, untitledCopy);
+    EXPECT_EQ(found[2].copy, fileCopy);
+    // Claimed: the lock names this process now.
+    EXPECT_EQ(readAll(fs::path(second) / "lock"), std::to_string(::getpid()) + "\n");
+    EXPECT_TRUE(journal.ClaimEndedSessions().empty()) << "claimed sessions are not offered twice";
+
+    journal.DiscardClaimed();
+    journal.Flush();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(journal.SessionFolder()));
+}
+
+TEST_F(RecoveryJournal, ReleasedSessionsAreOfferedAgainLater)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    {
+        TRecoveryJournal journal(root());
+        ASSERT_TRUE(journal.Open());
+        ASSERT_EQ(journal.ClaimEndedSessions().size(), 1u);
+        journal.ReleaseClaimed();
+        journal.Finish();
+    }
+    TRecoveryJournal later(root());
+    ASSERT_TRUE(later.Open());
+    EXPECT_EQ(later.ClaimEndedSessions().size(), 1u);
+}
+
+TEST_F(RecoveryJournal, LiveInstanceKeepsItsCopies)
+{
+    TRecoveryJournal live(root());
+    ASSERT_TRUE(live.Open());
+    live.Store(1, fileCopy);
+    live.Flush();
+
+    TRecoveryJournal second(root());
+    ASSERT_TRUE(second.Open());
+    EXPECT_TRUE(second.ClaimEndedSessions().empty());
+    second.DiscardClaimed();
+    second.Finish();
+    EXPECT_EQ(ParseRecoveryCopy(readAll(live.CopyFileName(1))), fileCopy);
+    EXPECT_EQ(readAll(fs::path(live.SessionFolder()) / "lock"), std::to_string(::getpid()) + "\n");
+}
+
+TEST_F(RecoveryJournal, StaleLockOfADeadProcessIsTakenOver)
+{
+    // A session as an older version or another machine's crash left it: a
+    // lock naming a process that has ended, nobody holding it.
+    const fs::path stale = fs::path(root()) / "s1-1";
+    fs::create_directories(stale);
+    { std::ofstream(stale / "lock") << deadPid() << "\n"; }
+    { std::ofstream(stale / "d1.zrc", std::ios::binary) << FormatRecoveryCopy(fileCopy); }
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    const std::vector<TRecoveredCopy> found = journal.ClaimEndedSessions();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].copy, fileCopy);
+}
+
+TEST_F(RecoveryJournal, LockHeldByAnotherProcessIsLeftAlone)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    // A child process takes the lock, as a running instance holds it.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open((fs::path(ended) / "lock").c_str(), O_RDWR);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        char c = locked ? '1' : '0';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &c, 1);
+        n = ::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    EXPECT_TRUE(journal.ClaimEndedSessions().empty());
+    // Once that process has ended, its session is an ended run's.
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(journal.ClaimEndedSessions().size(), 1u);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+}
+
+TEST_F(RecoveryJournal, UnreadableCopyIsPutAsideNotDeleted)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    { std::ofstream(fs::path(ended) / "d9.zrc", std::ios::binary) << "ZAKEdit recovery 1\nlength=100\n\ncut"; }
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    EXPECT_EQ(journal.ClaimEndedSessions().size(), 1u);
+    journal.DiscardClaimed();
+    journal.Flush();
+    const fs::path aside = fs::path(root()) / "unreadable" / (fs::path(ended).filename().string() + "-d9.zrc");
+    EXPECT_EQ(readAll(aside), "ZAKEdit recovery 1\nlength=100\n\ncut");
+}
+
+TEST_F(RecoveryJournal, FolderThatCannotBeMadeIsReported)
+{
+    { std::ofstream(dir.File("file")) << "x"; }
+    TRecoveryJournal journal(dir.File("file") + "/recovery");
+    std::string error;
+    EXPECT_FALSE(journal.Open(&error));
+    EXPECT_FALSE(error.empty());
+    journal.Store(1, fileCopy); // ignored, no crash
+    journal.Flush();
+    journal.Finish();
+}
+
+// ---- the language by locale ----
+
+struct LocaleCase {
+    const char* name;
+    const char* locale;
+    const char* dropIn; // a language file placed in the folder, or null
+    const char* expected;
+};
+
+class LanguageByLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LanguageByLocale, PicksTheFile)
+{
+    TempDir dir;
+    for (const char* name : {"english.lng", "russian.lng"})
+        WriteBytes(dir.File(name), "[Language]\r\n");
+    if (GetParam().dropIn)
+        WriteBytes(dir.File(GetParam().dropIn), "[Language]\r\n");
+    EXPECT_EQ(LanguageForLocale(GetParam().locale, dir.Folder()), GetParam().expected);
+}
+
+const LocaleCase kLocales[] = {
+    {"RussianRussia", "ru_RU", nullptr, "russian.lng"},
+    {"RussianWithCodeset", "ru_UA.UTF-8", nullptr, "russian.lng"},
+    {"RussianLanguageOnly", "ru", nullptr, "russian.lng"},
+    {"EnglishUs", "en_US", nullptr, "english.lng"},
+    {"German", "de_DE", nullptr, "english.lng"},
+    {"PosixC", "C", nullptr, "english.lng"},
+    {"Empty", "", nullptr, "english.lng"},
+    {"DroppedInLanguageFile", "de_AT.UTF-8@euro", "de.lng", "de.lng"},
+    {"DroppedInCountryFileWins", "de_AT", "de_AT.lng", "de_AT.lng"},
+    {"BcpDashes", "de-AT", "de_AT.lng", "de_AT.lng"},
+    {"PathLikeNameIsNotAFile", "../ru", nullptr, "english.lng"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LanguageByLocale, ::testing::ValuesIn(kLocales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LanguageByLocaleSettings, SettingsFileNamingALanguageWins)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("ZAKEdit.ini"));
+    EXPECT_EQ(LoadMainSettings(ini, nullptr, "english.lng").Language, "english.lng");
+    ASSERT_FALSE(ini.WriteString("Main", "Language", "russian.lng").has_value());
+    EXPECT_EQ(LoadMainSettings(ini, nullptr, "english.lng").Language, "russian.lng");
+}
+
+} // namespace
