@@ -14,7 +14,7 @@
 namespace {
 
 // What a title bar takes besides the text: the icon, three buttons and margins.
-constexpr int kTitleBarRoom = 120;
+constexpr int kTitleBarRoom = 130;
 const char* const kStrutProperty = "zakTitleStrut";
 
 class TTitleFitter final : public QObject {
@@ -35,10 +35,15 @@ protected:
 
 int TitleWidth(const QWidget* window)
 {
-    // Title bars usually set their text bold in the desktop's font.
+    // Title bars usually set their text bold in the desktop's font; the
+    // platform adds the application's display name to every title.
     QFont font = QApplication::font();
     font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+    QString title = window->windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.contains(program))
+        title += QStringLiteral(" \u2014 ") + program;
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
 }
 
 void FitWidthToTitle(QWidget* window)
