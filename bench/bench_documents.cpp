@@ -9,13 +9,24 @@
 // first paint), with the process's peak memory before and after. The
 // reference is reading the file's bytes alone.
 //
+// BM_BigQuest*: latencies on the 47 MB generated quest (QuestGenerator.h) in
+// a document window, each key or command with the repaint that follows it:
+// Enter in the middle of the text, a typed letter, Ctrl+End from the top (the
+// lines shown there coloured for the first time), Find of a word that only
+// the last line holds, typing in and next to a line of 1 MB, End on that line
+// without word wrap, and Replace All of a word on every 12th line.
+// The whole-process cost of opening (until idle) is bench/open_to_idle.sh's.
+//
 // Each timing reports its median in milliseconds as the counter median_ms
 // (wall clock) and cpu_median_ms (this thread's CPU time, which a busy machine
 // does not inflate).
 #include "core/uAsk.h"
 #include "core/uCodePage.h"
 #include "documents/frmEditor.h"
+#include "documents/uEditorSearch.h"
 #include "documents/uSynEditControl.h"
+
+#include "QuestGenerator.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -232,6 +243,148 @@ void BM_ReadBigQuestBytes(benchmark::State& state)
     QFile::remove(path);
 }
 
+
+// The 47 MB quest in a document window, opened once for the BM_BigQuest* runs.
+struct TBigQuest {
+    QString path;
+    QTabWidget tabs;
+    std::shared_ptr<TEditor> doc;
+    TSynEditControl* syn = nullptr;
+
+    TBigQuest()
+    {
+        std::string text = GenerateQuest(1300000);
+        // A line of 1 MB near the end: a "pln" with one long sentence.
+        std::string longLine = "pln ";
+        while (longLine.size() < 1024 * 1024)
+            longLine += "Длинная строка текста с #name$ и словами. ";
+        text += longLine + "\r\npln after the long line\r\n";
+        text += "pln ПОСЛЕДНЯЯ строка\r\n";
+        path = writeQuest(QStringLiteral("zak_bench_47mb.qst"), text);
+        tabs.resize(1000, 700);
+        tabs.show();
+        doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(&tabs));
+        doc->OpenFile(path, clWhite, clBlack);
+        syn = doc->Window->SynEditor;
+        QCoreApplication::processEvents();
+        syn->repaint();
+    }
+    ~TBigQuest()
+    {
+        doc->SetModified(false);
+        EditorServices().ShuttingDown = true;
+        doc->Close();
+        EditorServices().ShuttingDown = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(path);
+    }
+    int longLine() const { return syn->lineCount() - 4; } // from 0
+};
+
+TBigQuest* g_big = nullptr;
+TBigQuest& Big()
+{
+    if (!g_big)
+        g_big = new TBigQuest;
+    return *g_big;
+}
+
+// Times `run` followed by a repaint of the editor; `prepare` goes before, untimed.
+template <typename Prepare, typename Run>
+void timeWithRepaint(benchmark::State& state, Prepare prepare, Run run)
+{
+    TBigQuest& b = Big();
+    std::vector<double> times;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        prepare(b);
+        b.syn->repaint();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        run(b);
+        b.syn->repaint();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+    state.counters["file_mb"] = static_cast<double>(b.syn->textView().size()) / (1024.0 * 1024.0);
+}
+
+void BM_BigQuestEnter(benchmark::State& state)
+{
+    int line = 600000;
+    timeWithRepaint(
+        state, [&](TBigQuest& b) { b.syn->setCaretPos({1000, line += 7}); },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_Return); });
+}
+
+void BM_BigQuestTypeLetter(benchmark::State& state)
+{
+    int line = 700000;
+    timeWithRepaint(
+        state, [&](TBigQuest& b) { b.syn->setCaretPos({3, line += 7}); },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_X); });
+}
+
+void BM_BigQuestScrollToEnd(benchmark::State& state)
+{
+    timeWithRepaint(
+        state,
+        [](TBigQuest& b) {
+            QTest::keyClick(b.syn, Qt::Key_Home, Qt::ControlModifier);
+            // Typing at the top: the text below counts as not coloured again.
+            QTest::keyClick(b.syn, Qt::Key_Space);
+        },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_End, Qt::ControlModifier); });
+}
+
+void BM_BigQuestFindOnLastLine(benchmark::State& state)
+{
+    timeWithRepaint(
+        state, [](TBigQuest& b) { b.syn->setCaretPos({1, 1}); },
+        [&](TBigQuest& b) {
+            if (FindAndReplace(*b.syn, "последняя", "", {}) != 1)
+                state.SkipWithError("not found");
+        });
+}
+
+void BM_BigQuestTypeOnLongLine(benchmark::State& state, int lineOffset, bool wrap)
+{
+    Big().syn->setWordWrap(wrap);
+    int column = 1000;
+    timeWithRepaint(
+        state, [&](TBigQuest& b) { b.syn->setCaretPos({column += 500, b.longLine() + 1 + lineOffset}); },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_X); });
+    Big().syn->setWordWrap(false);
+}
+
+void BM_BigQuestEndOnLongLine(benchmark::State& state)
+{
+    Big().syn->setWordWrap(false);
+    timeWithRepaint(
+        state, [](TBigQuest& b) { b.syn->setCaretPos({1, b.longLine() + 1}); },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_End); });
+}
+
+void BM_BigQuestReplaceAll(benchmark::State& state)
+{
+    bool toggle = false;
+    timeWithRepaint(
+        state, [](TBigQuest& b) { b.syn->setCaretPos({1, 1}); },
+        [&](TBigQuest& b) {
+            // "дальше" is on every 12th line; back and forth so each run replaces all.
+            toggle = !toggle;
+            const int n = FindAndReplace(*b.syn, toggle ? "дальше" : "дальшЕ", toggle ? "дальшЕ" : "дальше",
+                                         TSynSearchOptions(TSynSearchOption::ReplaceAll)
+                                             | TSynSearchOption::EntireScope | TSynSearchOption::MatchCase);
+            state.counters["replacements"] = n;
+        });
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_EnterToListsCurrent, lists, false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
@@ -240,6 +393,15 @@ BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference, false)->UseManualTime()->It
 BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference_and_paint, true)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBigQuest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBigQuestBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestEnter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestTypeLetter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestScrollToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestFindOnLastLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it_wrapped, 0, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, next_to_it, 1, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestEndOnLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestReplaceAll)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -251,6 +413,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_big;
+    g_big = nullptr;
     SetUserPrompts(nullptr);
     return 0;
 }

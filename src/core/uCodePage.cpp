@@ -241,6 +241,22 @@ TDecodedText DecodeText(std::string_view bytes)
     return d;
 }
 
+TDecodedText DecodeOwnedText(std::string&& bytes)
+{
+    if (!DetectUtf8(bytes))
+        return DecodeText(std::string_view(bytes));
+    TDecodedText d;
+    d.format.encoding = TTextEncoding::Utf8;
+    d.format.bom = HasUtf8Bom(bytes);
+    d.text = std::move(bytes);
+    if (d.format.bom)
+        d.text.erase(0, kBom.size());
+    const TTextFormat lf = DetectLineFormat(d.text);
+    d.format.lineBreak = lf.lineBreak;
+    d.format.finalLineBreak = lf.finalLineBreak;
+    return d;
+}
+
 bool EncodeText(std::string_view utf8, const TTextFormat& format, std::string& bytes)
 {
     if (format.encoding == TTextEncoding::Windows1251)

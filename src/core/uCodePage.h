@@ -53,6 +53,8 @@ struct TDecodedText {
 
 // Bytes of a file to UTF-8 text plus the format to write it back with.
 TDecodedText DecodeText(std::string_view bytes);
+// DecodeText taking over the bytes: UTF-8 bytes become the text without a copy.
+TDecodedText DecodeOwnedText(std::string&& bytes);
 // UTF-8 text to the bytes of the given encoding (with the BOM when asked).
 // Returns false when a character cannot be stored in Windows-1251.
 bool EncodeText(std::string_view utf8, const TTextFormat& format, std::string& bytes);

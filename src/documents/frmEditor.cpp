@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ const char* const kUtf8QuestionDefault =
     "Save the file in UTF-8 instead?";
 
 QString langText(int number) { return QString::fromStdString(LangText(number)); }
+
+constexpr int kNoWrapLargeText = 1200;
+// How long typing must pause before the side lists of a large text are rescanned.
+constexpr int kLargeTextRescanDelayMs = 300;
 
 QString formatText(const QString& format, const QString& arg)
 {
@@ -209,9 +214,15 @@ QString TEditor::GetEditorState()
 {
     if (!Window)
         return {};
-    if (Window->SynEditor->isReadOnly())
-        return ReadOnlyText;
-    return Window->SynEditor->overwriteMode() ? OverwriteModeText : InsertModeText;
+    QString state = Window->SynEditor->isReadOnly() ? ReadOnlyText
+        : Window->SynEditor->overwriteMode()       ? OverwriteModeText
+                                                   : InsertModeText;
+    // A large text opens without word wrap; the Word Wrap command turns it on.
+    if (Window->SynEditor->wrapOffForSize()) {
+        const QString noWrap = langText(kNoWrapLargeText);
+        state += QStringLiteral(", ") + (noWrap.isEmpty() ? QStringLiteral("No wrap (large text)") : noWrap);
+    }
+    return state;
 }
 
 QString TEditor::GetTitle()
@@ -742,8 +753,9 @@ bool TEditorForm::LoadFile(const QString& path)
         UserPrompts().error(applicationTitle(), QString::fromStdString(error));
         return false;
     }
-    TDecodedText decoded = DecodeText(bytes);
-    bytes = std::string(); // the file's bytes are not needed any more
+    // UTF-8 bytes become the text without a copy, so a big file is held twice
+    // only while the editor takes it.
+    TDecodedText decoded = DecodeOwnedText(std::move(bytes));
     FileFormat = decoded.format;
     SynEditor->loadText(decoded.text, decoded.format.lineBreak);
     return true;
@@ -884,7 +896,19 @@ void TEditorForm::SynEditorChange()
     const int lines = SynEditor->lineCount();
     if (lines != LastLineCount) {
         LastLineCount = lines;
-        RescanOutline();
+        // Scanning a large text takes longer than a key press may: it waits
+        // until the typing pauses.
+        if (static_cast<size_t>(SynEditor->length()) > TSynEditControl::kWrapLimitBytes) {
+            if (!m_outlineTimer) {
+                m_outlineTimer = new QTimer(this);
+                m_outlineTimer->setSingleShot(true);
+                m_outlineTimer->setInterval(kLargeTextRescanDelayMs);
+                connect(m_outlineTimer, &QTimer::timeout, this, &TEditorForm::RescanOutline);
+            }
+            m_outlineTimer->start();
+        } else {
+            RescanOutline();
+        }
     }
 }
 
@@ -904,6 +928,8 @@ void TEditorForm::SynEditorStatusChange(unsigned changes)
 
 void TEditorForm::RescanOutline()
 {
+    if (m_outlineTimer)
+        m_outlineTimer->stop();
     TOutline outline = ScanOutline(SynEditor->textView());
     // Rebuilding a list that did not change would only cost time on a big quest.
     if (outline.Locations != m_outline.Locations)

@@ -21,6 +21,7 @@ class QListWidget;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TEditorForm;
 class TRecentFiles;
@@ -275,6 +276,7 @@ private:
     QList<QAction*> ownEditActions();
 
     TOutline m_outline;
+    QTimer* m_outlineTimer = nullptr; // the rescan of a large text after typing pauses
     bool m_shown = false;
     QList<QAction*> m_ownEditActions;
 };

@@ -91,6 +91,9 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     setEdgeColumn(80);
     setEdgeColor(QColor(192, 192, 192));
     setWrapMode(NewDocumentWordWrap ? WrapWord : WrapNone);
+    // Layouts are kept for the lines on screen only. Kept for every line, they
+    // would hold many times the text, and every styling step would walk them all.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
     setOverwriteMode(false);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
@@ -175,10 +178,13 @@ std::string_view TSynEditControl::textView() const
 
 bool TSynEditControl::allLinesEmpty() const
 {
-    const std::string_view text = textView();
-    for (auto it = text.rbegin(); it != text.rend(); ++it)
-        if (*it != '\r' && *it != '\n')
+    // Byte by byte from the end: the whole text at once (textView) would move
+    // the editor's gap to the end, a copy of everything behind the caret.
+    for (long pos = SendScintilla(SCI_GETLENGTH) - 1; pos >= 0; --pos) {
+        const char c = static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+        if (c != '\r' && c != '\n')
             return false;
+    }
     return true;
 }
 
@@ -211,14 +217,19 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     SendScintilla(SCI_CLEARALL);
     // With word wrap on, the editor wraps a whole inserted text at once (about
     // 20 s for 50 MB); switched on afterwards it wraps what is shown and the
-    // rest when idle.
-    const WrapMode wrap = wrapMode();
-    if (wrap != WrapNone)
+    // rest when idle. A text above the limit stays unwrapped (see wrapOffForSize).
+    const bool wrap = wordWrap() || m_wrapOffForSize;
+    if (wrapMode() != WrapNone)
         setWrapMode(WrapNone);
-    if (!utf8.empty())
+    if (!utf8.empty()) {
+        // Room for the whole text at once: growing step by step would copy it
+        // and leave spare room of a sixth of it.
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
         SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    if (wrap != WrapNone)
-        setWrapMode(wrap);
+    }
+    m_wrapOffForSize = wrap && utf8.size() > kWrapLimitBytes;
+    if (wrap && !m_wrapOffForSize)
+        setWrapMode(WrapWord);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
@@ -382,7 +393,14 @@ void TSynEditControl::setModifiedState(bool value)
 
 bool TSynEditControl::wordWrap() const { return wrapMode() != WrapNone; }
 
-void TSynEditControl::setWordWrap(bool on) { setWrapMode(on ? WrapWord : WrapNone); }
+void TSynEditControl::setWordWrap(bool on)
+{
+    const bool wasOff = m_wrapOffForSize;
+    m_wrapOffForSize = false;
+    setWrapMode(on ? WrapWord : WrapNone);
+    if (wasOff)
+        emit statusChanged(scAll);
+}
 
 void TSynEditControl::setHighlighter(TSynCustomHighlighter* highlighter)
 {

@@ -96,7 +96,14 @@ public:
     void setModifiedState(bool value);
 
     bool wordWrap() const;
+    // The user's choice: also ends the large-text mode below.
     void setWordWrap(bool on);
+    // Wrapping lays out every line of the text, which costs seconds on a text
+    // of many megabytes; loadText therefore leaves word wrap off for a text
+    // larger than this, until setWordWrap turns it on again.
+    static constexpr size_t kWrapLimitBytes = 4 * 1024 * 1024;
+    // True while word wrap is off because the loaded text was too large.
+    bool wrapOffForSize() const { return m_wrapOffForSize; }
 
     // Attaches a highlighter (nullptr detaches). The control makes the
     // painting adapter; the highlighter stays the caller's.
@@ -182,5 +189,6 @@ private:
     bool m_changeQueued = false;
     bool m_forcedModified = false;
     bool m_hadSelection = false;
+    bool m_wrapOffForSize = false;
     int m_gutterDigits = 0;
 };

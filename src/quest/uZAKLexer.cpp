@@ -6,12 +6,16 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 namespace {
 
 constexpr size_t kFlushBytes = 64 * 1024;
+// Lines between the styled part and the view that are left for later (about
+// 100 KB of text); a shorter distance is coloured on the way.
+constexpr long kSkipLines = 2000;
 
 QColor toQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
@@ -199,6 +203,16 @@ void TZAKLexer::flushStyles()
     m_styleBuffer.clear();
 }
 
+// The highlighter splits every line on its own: the state handed in only
+// passes on what the previous line ended in (an unclosed "#...$" string, state
+// 3, carries on over empty lines) and never changes the tokens. So any line can
+// be coloured without the lines above it; only the state needs the line above.
+//
+// The editor keeps one mark, "styled up to here", and asks for everything from
+// that mark to the end of what it paints. After a jump far ahead (the end of a
+// big text, a search hit) that would colour megabytes nobody looks at; instead
+// the lines of the view (and a page above it) are coloured and the mark goes
+// back where it was, so the lines in between are coloured when they are shown.
 void TZAKLexer::styleText(int start, int end)
 {
     QsciScintilla* ed = editor();
@@ -210,19 +224,70 @@ void TZAKLexer::styleText(int start, int end)
     if (start >= end)
         return;
 
+    const long firstLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long lastLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1));
+    const long markLine = firstLine;
+    long from = firstLine;
+    // A page above the first line shown, so that scrolling up a little finds it coloured.
+    const long onScreen = std::max(1L, ed->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const long viewTop = ed->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                           static_cast<unsigned long>(ed->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE)));
+    const long wanted = std::max(0L, viewTop - onScreen);
+    // Word wrap measures lines with their styles, so its requests for lines
+    // outside the view get every line they ask for; without it nothing outside
+    // the view needs colours.
+    const bool wrapping = ed->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE) != QsciScintillaBase::SC_WRAP_NONE;
+    const bool skip = wanted - firstLine > kSkipLines && (lastLine >= wanted || !wrapping);
+    if (skip)
+        from = wanted;
+    if (from <= lastLine)
+        styleLines(from, lastLine, skip);
+    if (skip)
+        ed->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
+                          static_cast<unsigned long>(
+                              ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(markLine))),
+                          0L);
+}
+
+std::uint8_t TZAKLexer::stateBefore(long line)
+{
+    QsciScintilla* ed = editor();
     TSynCustomHighlighter* hl = highlighter();
-    long line = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    // Empty lines pass the state on; the last line with text sets it.
+    for (long l = line - 1; l >= 0; --l) {
+        const long lineStart = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+        const long lineEnd = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
+        if (lineEnd == lineStart)
+            continue;
+        const auto* text = reinterpret_cast<const char*>(ed->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), lineEnd - lineStart));
+        hl->ResetLineState();
+        hl->StartLine(std::string_view(text, static_cast<size_t>(lineEnd - lineStart)), static_cast<int>(l));
+        while (!hl->AtLineEnd())
+            hl->NextToken();
+        return hl->LineState();
+    }
+    return 0;
+}
+
+void TZAKLexer::styleLines(long line, long lastLine, bool unknownStateBefore)
+{
+    QsciScintilla* ed = editor();
+    const long docLength = ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    TSynCustomHighlighter* hl = highlighter();
     const long lineStart0 = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     startStyling(static_cast<int>(lineStart0));
     if (!hl) {
-        setStyling(end - static_cast<int>(lineStart0), 0);
+        const long lastEnd = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1));
+        setStyling(static_cast<int>(std::min(lastEnd, docLength) - lineStart0), 0);
         return;
     }
 
-    const long lastLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1));
     const long lineCount = ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     if (line == 0)
         hl->ResetLineState();
+    else if (unknownStateBefore)
+        hl->SetLineState(stateBefore(line));
     else
         hl->SetLineState(static_cast<std::uint8_t>(
             ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))));

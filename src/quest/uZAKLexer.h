@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,12 @@ private:
     void refreshStyles();
     void invalidateStyling();
     void flushStyles();
+    // Colours lines from `line` to at least `lastLine`, and on while the state
+    // a line ends with differs from the one stored. With `unknownStateBefore`
+    // the state handed in is worked out from the lines above.
+    void styleLines(long line, long lastLine, bool unknownStateBefore);
+    // The state the highlighter ends the line before `line` with.
+    std::uint8_t stateBefore(long line);
 
     TSynCustomHighlighter* m_highlighter = nullptr;
     std::weak_ptr<const void> m_highlighterAlive;

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 TMainForm* MainForm = nullptr;
 QString ModifiedText = QStringLiteral("Modified");
 
@@ -540,6 +542,11 @@ void TMainForm::actUpdateStatusBarPanelsUpdate()
                     : QString());
     setPanel(1, doc->GetModified() ? ModifiedText : QString());
     setPanel(2, doc->GetEditorState());
+    // The state panel widens for a longer state (a large text's "no wrap").
+    QLabel* state = m_panels[2];
+    const int stateWidth = std::max(84, state->fontMetrics().horizontalAdvance(state->text()) + 12);
+    if (state->width() != stateWidth)
+        state->setFixedWidth(stateWidth);
 }
 
 void TMainForm::actWordWrapUpdate()

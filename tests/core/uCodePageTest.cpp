@@ -94,6 +94,13 @@ TEST(CodePage, DecodeAndEncodeGiveBackTheBytes)
         std::string back;
         ASSERT_TRUE(EncodeText(d.text, d.format, back));
         EXPECT_EQ(back, bytes);
+        // Taking the bytes over gives the same text and format.
+        const TDecodedText owned = DecodeOwnedText(std::string(bytes));
+        EXPECT_EQ(owned.text, d.text);
+        EXPECT_EQ(owned.format.encoding, d.format.encoding);
+        EXPECT_EQ(owned.format.bom, d.format.bom);
+        EXPECT_EQ(owned.format.lineBreak, d.format.lineBreak);
+        EXPECT_EQ(owned.format.finalLineBreak, d.format.finalLineBreak);
     }
     EXPECT_EQ(DecodeText("\xEF\xBB\xBFx").text, "x");
     EXPECT_EQ(DecodeText("\xCF").format.encoding, TTextEncoding::Windows1251);

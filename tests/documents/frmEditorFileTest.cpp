@@ -406,6 +406,44 @@ TEST_F(Documents, FlagsFollowTheEditor)
     EXPECT_EQ(doc->GetEditorState(), "OVR");
 }
 
+TEST_F(Documents, LargeQuestOpensWithoutWrapUntilWordWrapIsAskedFor)
+{
+    const QString small = path("small.qst");
+    writeBytes(small, ":start\r\npln hello\r\n");
+    auto a = open(small);
+    EXPECT_TRUE(a->IsWordWrap());
+    EXPECT_EQ(a->GetEditorState(), "INS");
+
+    std::string text;
+    for (int i = 0; text.size() <= TSynEditControl::kWrapLimitBytes; ++i)
+        text += ":loc" + std::to_string(i) + "\r\npln Здесь темно и тихо, #name$.\r\nend\r\n";
+    const QString large = path("large.qst");
+    writeBytes(large, text);
+    auto b = open(large);
+    EXPECT_EQ(synOf(b)->textView(), text);
+    EXPECT_FALSE(b->IsWordWrap());
+    EXPECT_TRUE(b->GetEditorState().startsWith("INS, ")) << b->GetEditorState().toStdString();
+    EXPECT_GT(b->GetEditorState().size(), 5);
+    EXPECT_TRUE(a->IsWordWrap()) << "only the large document";
+
+    b->ToggleWordWrap();
+    EXPECT_TRUE(b->IsWordWrap());
+    EXPECT_EQ(b->GetEditorState(), "INS");
+    b->ToggleWordWrap();
+    EXPECT_FALSE(b->IsWordWrap());
+    EXPECT_EQ(b->GetEditorState(), "INS") << "turned off by the user, not for its size";
+
+    // The side lists of a large text follow a new line once typing pauses.
+    QListWidget* locations = formOf(b)->LocationsBox;
+    const int before = locations->count();
+    synOf(b)->setCaretPos({1, 1});
+    QTest::keyClicks(synOf(b), ":added");
+    QTest::keyClick(synOf(b), Qt::Key_Return);
+    EXPECT_EQ(locations->count(), before) << "not on the key press";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return locations->count() == before + 1; }, 3000));
+    EXPECT_EQ(locations->item(0)->text(), ":added");
+}
+
 TEST_F(Documents, FocusPublishesAndWithdrawsTheDocument)
 {
     auto a = open();

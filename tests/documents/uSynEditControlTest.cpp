@@ -276,4 +276,75 @@ TEST_F(SynEditControl, AllLinesEmptyLooksAtEveryLine)
     EXPECT_FALSE(editor->allLinesEmpty());
 }
 
+
+// Word wrap and large texts: above the limit a loaded text stays unwrapped
+// until the user turns word wrap on; a later small text wraps again.
+struct TWrapCase {
+    const char* name;
+    size_t bytes;
+    bool wrapBefore;
+    bool wrapAfter;
+    bool offForSize;
+};
+const TWrapCase kWrapCases[] = {
+    {"SmallText", 1000, true, true, false},
+    {"AtTheLimit", TSynEditControl::kWrapLimitBytes, true, true, false},
+    {"AboveTheLimit", TSynEditControl::kWrapLimitBytes + 1, true, false, true},
+    {"AboveTheLimitWrapAlreadyOff", TSynEditControl::kWrapLimitBytes + 1, false, false, false},
+};
+class SynEditWrap : public SynEditControl, public ::testing::WithParamInterface<TWrapCase> {};
+
+// Lines of 63 letters and CR LF, cut to the size.
+std::string textOfSize(size_t bytes)
+{
+    std::string line(63, 'x');
+    line += "\r\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + line.size() <= bytes)
+        text += line;
+    text.append(bytes - text.size(), 'y');
+    return text;
+}
+
+TEST_P(SynEditWrap, LargeTextOpensWithoutWrap)
+{
+    const TWrapCase& c = GetParam();
+    editor->setWordWrap(c.wrapBefore);
+    QSignalSpy status(editor, &TSynEditControl::statusChanged);
+    load(textOfSize(c.bytes));
+    EXPECT_EQ(editor->textView().size(), c.bytes);
+    EXPECT_EQ(editor->wordWrap(), c.wrapAfter);
+    EXPECT_EQ(editor->wrapOffForSize(), c.offForSize);
+    EXPECT_FALSE(status.isEmpty());
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0) << "the load is no undo step";
+}
+INSTANTIATE_TEST_SUITE_P(All, SynEditWrap, ::testing::ValuesIn(kWrapCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SynEditControl, WordWrapCommandEndsTheLargeTextMode)
+{
+    load(textOfSize(TSynEditControl::kWrapLimitBytes + 100));
+    ASSERT_TRUE(editor->wrapOffForSize());
+    QSignalSpy status(editor, &TSynEditControl::statusChanged);
+    editor->setWordWrap(true);
+    EXPECT_TRUE(editor->wordWrap());
+    EXPECT_FALSE(editor->wrapOffForSize());
+    ASSERT_FALSE(status.isEmpty()) << "the state panel learns of it";
+    EXPECT_EQ(status.last().at(0).toUInt() & scAll, unsigned(scAll));
+
+    // Off again by the user: no longer "for the size".
+    editor->setWordWrap(false);
+    EXPECT_FALSE(editor->wordWrap());
+    EXPECT_FALSE(editor->wrapOffForSize());
+
+    // The user's wrap comes back with a small text after a large one.
+    editor->setWordWrap(true);
+    load(textOfSize(TSynEditControl::kWrapLimitBytes + 100));
+    EXPECT_FALSE(editor->wordWrap());
+    load("small\r\n");
+    EXPECT_TRUE(editor->wordWrap());
+    EXPECT_FALSE(editor->wrapOffForSize());
+}
+
 } // namespace

@@ -5,9 +5,11 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontDatabase>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -191,6 +193,134 @@ TEST_F(ZAKLexer, StylingStopsOnceLineStateIsUnchanged)
     editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, lineEnd(0));
     EXPECT_EQ(lineState(0), 0);
 }
+
+// A shown editor without word wrap over a long text: the lexer colours the
+// lines it is asked to paint and leaves the rest until they are shown.
+class ZAKLexerView : public ZAKLexer {
+protected:
+    void SetUp() override
+    {
+        ZAKLexer::SetUp();
+        editor.setWrapMode(QsciScintilla::WrapNone);
+        editor.resize(600, 300);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    }
+    // `lines` lines "goto x<n>"; `at` replaces single lines.
+    void setLines(int lines, const std::map<int, std::string>& at = {})
+    {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            const auto it = at.find(i);
+            text += it != at.end() ? it->second : "goto x" + std::to_string(i);
+            text += "\r\n";
+        }
+        editor.SendScintilla(Sci::SCI_CLEARALL);
+        editor.SendScintilla(Sci::SCI_ADDTEXT, static_cast<uintptr_t>(text.size()), text.c_str());
+    }
+    // The line first in the view, painted.
+    void show(long line)
+    {
+        editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+        editor.viewport()->repaint();
+    }
+    void insertAt(long pos, const char* text)
+    {
+        editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(pos), text);
+    }
+    int key() const { return style(hl.KeyAttri); }
+};
+
+TEST_F(ZAKLexerView, ColoursTheLinesShownAndNotTheWayThere)
+{
+    setLines(20000);
+    show(0);
+    EXPECT_EQ(styleAt(lineStart(2)), key());
+    show(15000);
+    EXPECT_EQ(styleAt(lineStart(15000)), key());
+    EXPECT_EQ(styleAt(lineStart(15005) + 4), style(hl.SpaceAttri));
+    EXPECT_EQ(styleAt(lineStart(8000)), 0) << "a line never shown is not coloured";
+    EXPECT_LT(endStyled(), lineStart(8000)) << "and is still to be coloured when it is shown";
+    show(8000);
+    EXPECT_EQ(styleAt(lineStart(8000)), key());
+}
+
+TEST_F(ZAKLexerView, EditsFarBelowAndFarAboveTheViewAreColouredWhenShown)
+{
+    setLines(20000);
+    show(10000);
+    // Far below: a comment replaces a statement.
+    const long below = lineStart(19000);
+    ASSERT_EQ(styleAt(below), 0) << "not shown yet";
+    editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(below), 4L);
+    insertAt(below, "; no");
+    // Far above: a location head and a string in front of a statement.
+    insertAt(lineStart(100), ":place\r\n#text$ ");
+    show(10000);
+    EXPECT_EQ(styleAt(lineStart(10001)), key()) << "the view is coloured as before";
+
+    show(18995);
+    // The line inserted above moved it down by one.
+    EXPECT_EQ(styleAt(lineStart(19001)), style(hl.CommentAttri));
+    EXPECT_EQ(styleAt(lineEnd(19001) - 1), style(hl.CommentAttri));
+    EXPECT_EQ(styleAt(lineStart(19000)), key());
+    EXPECT_EQ(styleAt(lineStart(19002)), key());
+
+    show(95);
+    EXPECT_EQ(styleAt(lineStart(100)), key()); // :place
+    EXPECT_EQ(styleAt(lineStart(101)), style(hl.StringAttri));
+    EXPECT_EQ(styleAt(lineStart(101) + 5), style(hl.StringAttri)); // $
+    EXPECT_EQ(styleAt(lineStart(101) + 7), key());                 // goto after it
+}
+
+// "pln #open" leaves a string open: state 3 at its end, carried on over the
+// empty lines below it; the next line with text is split as if the state were
+// 0 and ends with 0. The view starts among the empty lines, near the string's
+// line or thousands of lines below it.
+struct TStringCase {
+    const char* name;
+    int emptyLines;
+};
+class ZAKLexerString : public ZAKLexerView, public ::testing::WithParamInterface<TStringCase> {};
+
+TEST_P(ZAKLexerString, OpenStringStateCarriesOnOverEmptyLines)
+{
+    const int open = 1000;
+    const int empty = GetParam().emptyLines;
+    const int after = open + empty + 1;
+    std::map<int, std::string> at{{open, "pln #open"}};
+    for (int i = open + 1; i < after; ++i)
+        at[i] = "";
+    setLines(after + 5000, at);
+    show(0);
+    show(after - 10);
+    EXPECT_EQ(lineState(after - 10), 3);
+    EXPECT_EQ(lineState(after - 1), 3);
+    EXPECT_EQ(lineState(after), 0);
+    EXPECT_EQ(styleAt(lineStart(after)), key());
+
+    // Closing the string far above ends the state for the lines shown.
+    insertAt(lineEnd(open), "$");
+    show(after - 10);
+    EXPECT_EQ(lineState(after - 10), 0);
+    EXPECT_EQ(lineState(after - 1), 0);
+    EXPECT_EQ(styleAt(lineStart(after)), key());
+    show(open);
+    EXPECT_EQ(lineState(open), 0);
+    EXPECT_EQ(styleAt(lineEnd(open) - 1), style(hl.StringAttri));
+
+    // Opening it again, seen from the string's line on down.
+    editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(lineEnd(open) - 1), 1L);
+    show(open);
+    EXPECT_EQ(lineState(open), 3);
+    EXPECT_EQ(lineState(open + 1), 3);
+    show(after - 10);
+    EXPECT_EQ(lineState(after - 1), 3);
+    EXPECT_EQ(lineState(after), 0);
+}
+const TStringCase kStringCases[] = {{"NearTheView", 100}, {"FarAboveTheView", 9000}};
+INSTANTIATE_TEST_SUITE_P(All, ZAKLexerString, ::testing::ValuesIn(kStringCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZAKLexer, DetachRemovesListener)
 {

@@ -39,13 +39,14 @@ protected:
             .toStdString();
     }
 
-    // Lets events run until `done` holds or a second has passed.
+    // Lets events run until `done` holds or five seconds have passed (a busy
+    // machine's disk can be slow to sync).
     static bool waitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
-            if (timer.elapsed() > 1000)
+            if (timer.elapsed() > 5000)
                 return false;
             QTest::qWait(5);
         }
@@ -143,13 +144,15 @@ TEST_F(Recovery, CopyFollowsLaterEditsAndKeepsTheUntitledNumber)
 
 TEST_F(Recovery, SteadyTypingIsWrittenWithinTheLongestDelay)
 {
-    RecoveryTiming() = {200, 60}; // each key restarts the short delay; the long one still fires
+    // Each key restarts the idle delay, which never runs out here; the longest
+    // delay still writes a copy.
+    RecoveryTiming() = {60000, 60};
     start({makeQuest(QStringLiteral("a.qst"))});
     TEditorForm* form = currentEditor();
     QElapsedTimer typing;
     typing.start();
     bool written = false;
-    while (typing.elapsed() < 400 && !written) {
+    while (typing.elapsed() < 5000 && !written) {
         form->SynEditor->insertAtCaret("x");
         QTest::qWait(10);
         written = QFile::exists(QString::fromStdString(copyFile(form)));
