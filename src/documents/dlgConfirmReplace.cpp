@@ -12,12 +12,14 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 QString ConfirmReplaceFormat = QStringLiteral("Replace this occurence of \"%s\"?");
 TConfirmReplaceDialog* ConfirmReplaceDialog = nullptr;
 
-QPoint ConfirmationPlace(const QRect& editorRect, int x, int y1, int y2, const QSize& dialogSize)
+QPoint ConfirmationPlace(const QRect& editorRect, int x, int y1, int y2, const QSize& dialogSize,
+                         const QRect& screen)
 {
     const int W = dialogSize.width();
     const int H = dialogSize.height();
@@ -36,7 +38,27 @@ QPoint ConfirmationPlace(const QRect& editorRect, int x, int y1, int y2, const Q
     }
     // Two thirds of a whole number are never half-way between two integers.
     const int twoThirds = static_cast<int>(std::lround(h * 2.0 / 3.0));
-    const int top = y2 > editorRect.top() + twoThirds ? y1 - H - 4 : y2 + 4;
+    const int below = y2 + 4;
+    const int above = y1 - H - 4;
+    int top = y2 > editorRect.top() + twoThirds ? above : below;
+    if (screen.isValid()) {
+        const bool fitsBelow = below + H <= screen.bottom() + 1;
+        const bool fitsAbove = above >= screen.top();
+        if (top == below && !fitsBelow && fitsAbove)
+            top = above;
+        else if (top == above && !fitsAbove && fitsBelow)
+            top = below;
+        else if (!fitsBelow && !fitsAbove) {
+            // No room on either side: where more room is, kept on the screen,
+            // and beside the match when it would still cover the line.
+            const int roomBelow = screen.bottom() + 1 - below;
+            const int roomAbove = y1 - 4 - screen.top();
+            top = roomBelow >= roomAbove ? screen.bottom() + 1 - H : screen.top();
+            top = std::max(top, screen.top());
+            if (top < y2 && top + H > y1)
+                left = x - W - 4 >= screen.left() ? x - W - 4 : std::min(x + 4 + 16, screen.right() + 1 - W);
+        }
+    }
     return {left, top};
 }
 
@@ -105,13 +127,13 @@ void TConfirmReplaceDialog::LoadTexts()
 }
 
 void TConfirmReplaceDialog::PrepareConfirmation(const QRect& editorRect, int x, int y1, int y2,
-                                                const QString& searchText)
+                                                const QString& searchText, const QRect& screen)
 {
     lblConfirmation->setText(QString::fromStdString(
         FormatText(ConfirmReplaceFormat.toStdString(), searchText.toStdString())));
     // A long question wraps onto more lines: the height follows before it is used.
     adjustSize();
-    move(ConfirmationPlace(editorRect, x, y1, y2, frameSize()));
+    move(ConfirmationPlace(editorRect, x, y1, y2, frameSize(), screen));
 }
 
 QSize TConfirmReplaceDialog::frameSize() const

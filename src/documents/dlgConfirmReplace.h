@@ -26,8 +26,13 @@ extern TConfirmReplaceDialog* ConfirmReplaceDialog;
 // the match's line (y1 to y2) while that line lies in the upper two thirds of
 // the editor rectangle, above it otherwise; from the match's left edge x, kept
 // inside the rectangle's right edge, or centred over a rectangle narrower than
-// the dialog. All in screen pixels.
-QPoint ConfirmationPlace(const QRect& editorRect, int x, int y1, int y2, const QSize& dialogSize);
+// the dialog. All in screen pixels. When `screen` (its available area) is
+// given, the dialog never covers the line: a side that would leave the screen
+// gives way to the other one; where neither fits, the dialog goes where more
+// room is, kept on the screen, and moves left or right of the match if it
+// would still cover the line.
+QPoint ConfirmationPlace(const QRect& editorRect, int x, int y1, int y2, const QSize& dialogSize,
+                         const QRect& screen = QRect());
 
 class TConfirmReplaceDialog : public QDialog {
     Q_OBJECT
@@ -51,7 +56,8 @@ public:
     void LoadTexts();
     // Sets the question for searchText and moves the dialog next to the match
     // (see ConfirmationPlace); its size stays.
-    void PrepareConfirmation(const QRect& editorRect, int x, int y1, int y2, const QString& searchText);
+    void PrepareConfirmation(const QRect& editorRect, int x, int y1, int y2, const QString& searchText,
+                             const QRect& screen = QRect());
 
     // The answer that a dialog result stands for.
     static TReplaceAction ActionOf(int result);

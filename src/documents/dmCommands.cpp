@@ -192,15 +192,13 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
             fEncrypt->exec();
     });
 
-    // Creation, in order: the general filter, the highlighters, the dialogs' filters.
-    BaseFileFilter = qs(LangText(112)) + QLatin1Char('|') + qs(LangText(111));
+    // Creation, in order: the highlighters, the dialogs and their filters.
     const THighlighterList ownComponents; // the module owns no highlighter component
     CollectHighlighters(&ownComponents, &HighlighterList, false);
     dlgFileOpen.DefaultExt = QStringLiteral("qst");
-    dlgFileOpen.Filter = qs(HighlighterFilters(HighlighterList)) + BaseFileFilter;
     dlgFileSave.DefaultExt = QStringLiteral("qst");
     dlgZAKPath.DefaultExt = QStringLiteral("exe");
-    dlgZAKPath.Filter = qs(LangText(601));
+    ApplyLanguage();
 
     // What documents need of the module.
     TEditorServices& services = EditorServices();
@@ -212,6 +210,13 @@ TCommandsDataModule::TCommandsDataModule(QObject* owner) : QObject(owner)
     services.CloseActiveDocument = [this] { actFileCloseExecute(); };
     services.PopupEditActions = {actEditUndo, actEditRedo, nullptr, actEditCut, actEditCopy,
                                  actEditPaste, actEditDelete, nullptr, actEditSelectAll};
+}
+
+void TCommandsDataModule::ApplyLanguage()
+{
+    BaseFileFilter = qs(LangText(112)) + QLatin1Char('|') + qs(LangText(111));
+    dlgFileOpen.Filter = qs(HighlighterFilters(HighlighterList)) + BaseFileFilter;
+    dlgZAKPath.Filter = qs(LangText(601));
 }
 
 TCommandsDataModule::~TCommandsDataModule()

@@ -46,7 +46,7 @@ struct TColorDialog {
 };
 
 // "All files (*.*)|*.*" until the module is created; then language text 112,
-// "|" and language text 111 (read once, from the first language load).
+// "|" and language text 111 of the current language (see ApplyLanguage).
 extern QString BaseFileFilter;
 
 class TCommandsDataModule : public QObject {
@@ -87,6 +87,10 @@ public:
 
     THighlighterList HighlighterList;
     TRecentFiles RecentFiles;
+
+    // The file dialogs' filters (BaseFileFilter, the open and the interpreter
+    // dialog) from the current language; run at creation and after a switch.
+    void ApplyLanguage();
 
     int TakeUntitledNumber();
     void ReleaseUntitledNumber(int number);

@@ -16,6 +16,7 @@
 #include "quest/SynHighlighterZAK.h"
 #include "quest/dlgNewLocation.h"
 #include "quest/uTextCase.h"
+#include "shell/uHints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,7 +100,7 @@ void fillList(QListWidget* list, const std::vector<std::string>& entries)
 // Hint in two parts: the short one at the control, the long one for the status bar.
 void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
 {
-    w->setToolTip(shortHint);
+    w->setToolTip(StripAccelerator(shortHint)); // a caption's "&" marks no key here
     w->setStatusTip(longHint);
 }
 
@@ -661,13 +662,18 @@ void TEditorForm::FormShow()
     applyTexts();
     mAddSnippet->setText(langText(659));
     LoadKeywords();
-    // The panel starts wide enough for the captions of its three pages, but
-    // never takes more than a third of a window wider than 600 pixels; in a
-    // narrower window the captions are elided and the editor keeps the room.
+    fitPanelToCaptions();
+}
+
+void TEditorForm::fitPanelToCaptions()
+{
+    // The panel is wide enough for the captions of its three pages in the
+    // current language, as long as the editor keeps 200 pixels; only in a
+    // window too narrow for both are the captions elided.
     const QList<int> sizes = Splitter1->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-    const int wanted = std::max(180, std::min(PageControl1->tabBar()->sizeHint().width(),
-                                              std::max(200, total / 3)));
+    const int captions = PageControl1->tabBar()->sizeHint().width() + 4;
+    const int wanted = std::max(180, std::min(captions, std::max(200, total - 200)));
     if (sizes.size() == 2 && sizes[0] < wanted)
         Splitter1->setSizes({wanted, std::max(0, sizes[0] + sizes[1] - wanted)});
 }
@@ -675,7 +681,9 @@ void TEditorForm::FormShow()
 void TEditorForm::ApplyLanguage()
 {
     applyTexts();
+    fitPanelToCaptions();
     LoadKeywords();
+    Highlighter->ApplyLanguageFilter(); // the save dialog's filter
 }
 
 void TEditorForm::applyTexts()
@@ -1041,17 +1049,17 @@ void TEditorForm::KeywordsBoxDblClick()
 
 void TEditorForm::ShowSearchDialog(bool replace)
 {
-    TEditorSearch(this, SynEditor, ContinueFromCaret).ShowSearchDialog(replace);
+    TEditorSearch(this, SynEditor, ContinueFromCaret, &SearchSeries).ShowSearchDialog(replace);
 }
 
 void TEditorForm::RunSearch(bool replace, bool backwards)
 {
-    TEditorSearch(this, SynEditor, ContinueFromCaret).RunSearch(replace, backwards);
+    TEditorSearch(this, SynEditor, ContinueFromCaret, &SearchSeries).RunSearch(replace, backwards);
 }
 
 void TEditorForm::SearchForText(const QString& text)
 {
-    TEditorSearch(this, SynEditor, ContinueFromCaret).SearchForText(text);
+    TEditorSearch(this, SynEditor, ContinueFromCaret, &SearchSeries).SearchForText(text);
 }
 
 // ---- popup menu ----
@@ -1142,17 +1150,17 @@ void TEditorForm::GoToLocation()
         if (line < 0) {
             if (name.empty())
                 return;
-            // Appended through the line list: not an undoable edit, and no
-            // change is reported, so the change handling runs here.
+            // One undo step with whatever the command inserted before.
+            SynEditor->beginUndoAction();
             const int count = SynEditor->lineCount();
             if (count > 0 && !TrimView(SynEditor->lineView(count - 1)).empty())
                 SynEditor->appendLine("");
             for (const std::string_view l : {std::string_view(head), std::string_view(), std::string_view("end"),
                                              std::string_view()})
                 SynEditor->appendLine(l);
+            SynEditor->endUndoAction();
             RescanOutline();
             SynEditorChange();
-            SynEditor->setModifiedState(true);
             line = FindLineIgnoringCase(SynEditor->textView(), head);
         }
         SynEditor->setFocus();
@@ -1191,9 +1199,12 @@ void TEditorForm::cmdNewProcClick()
     try {
         NewLocName.clear();
         askLocationName(124);
+        // The proc line and the location it may append are one undo step.
+        SynEditor->beginUndoAction();
         if (!NewLocName.empty())
             SynEditor->insertAtCaret("proc " + NewLocName);
         GoToLocation();
+        SynEditor->endUndoAction();
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/uCodePage.h"
 #include "documents/uEditAppIntfs.h"
+#include "documents/uEditorSearch.h"
 #include "quest/uOutline.h"
 
 #include <QList>
@@ -210,6 +211,7 @@ public:
     std::unique_ptr<TSynZAKSyn> Highlighter;
     int LastLineCount = 0;
     bool ContinueFromCaret = false;
+    TSearchSeries SearchSeries; // "Selected text only" between runs
     // How the file is stored, so that it is written back the same way.
     TTextFormat FileFormat;
 
@@ -240,6 +242,8 @@ public:
     // or names no file. False (after reporting the error) when it cannot be read.
     bool LoadFile(const QString& path);
     void UpdateCaption();
+    // Widens the side panel to its page captions (up to half the window).
+    void fitPanelToCaptions();
     void UpdateHighlighter();
     void SetActive(bool active);
     void RescanOutline();

@@ -22,6 +22,9 @@ struct TCaretPos {
     bool operator==(const TCaretPos&) const = default;
 };
 
+// Whether a new document window starts with word wrap on.
+constexpr bool NewDocumentWordWrap = true;
+
 class IDocument {
 public:
     virtual ~IDocument() = default;

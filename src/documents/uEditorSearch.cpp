@@ -4,6 +4,7 @@
 #include "core/untLang.h"
 #include "documents/dlgConfirmReplace.h"
 #include "documents/dlgReplaceText.h"
+#include "documents/dlgSearchProgress.h"
 #include "documents/dlgSearchText.h"
 #include "documents/uEditorText.h"
 
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QStatusTipEvent>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,6 +27,38 @@ namespace {
 // file does not carry it.
 constexpr int kSearchErrorText = 533;
 const char* const kSearchErrorDefault = "The regular expression cannot be used:\r\n%s";
+constexpr int kTimeLimitText = 1101;
+const char* const kTimeLimitDefault =
+    "The search was stopped: it took longer than %s seconds. Try a simpler regular expression.";
+constexpr int kCancelledText = 1102;
+const char* const kCancelledDefault = "The search was cancelled.";
+constexpr int kReplacedText = 1103;
+const char* const kReplacedDefault = "Replacements made: %s.";
+constexpr int kNotFoundText = 1104;
+const char* const kNotFoundDefault = "\"%s\" was not found.";
+
+QString ownText(int number, const char* fallback)
+{
+    const std::string text = LangText(number);
+    return QString::fromStdString(text.empty() ? std::string(fallback) : text);
+}
+
+QString ownText(int number, const char* fallback, const QString& arg)
+{
+    return QString::fromStdString(FormatText(ownText(number, fallback).toStdString(), arg.toStdString()));
+}
+
+std::chrono::milliseconds& progressDelay()
+{
+    static std::chrono::milliseconds delay{300};
+    return delay;
+}
+
+std::chrono::milliseconds& timeLimit()
+{
+    static std::chrono::milliseconds limit = kSearchTimeLimit;
+    return limit;
+}
 
 using Sci = QsciScintillaBase;
 
@@ -239,7 +274,8 @@ std::vector<std::string> toVector(const QStringList& list)
 } // namespace
 
 int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::string_view replaceText,
-                   TSynSearchOptions options, const TReplaceTextEvent& onReplaceText, std::string* error)
+                   TSynSearchOptions options, const TReplaceTextEvent& onReplaceText, std::string* error,
+                   const TSearchSelection* scope, TSearchOutcome* details)
 {
     // A read-only text is searched but never changed.
     if (editor.isReadOnly())
@@ -255,6 +291,8 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
     request.options = options;
     request.caret = searchPos(editor, sci(editor, Sci::SCI_GETCURRENTPOS));
     request.selection = currentSelection(editor);
+    request.scope = scope;
+    request.timeLimit = timeLimit();
 
     const QString search = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size()));
     const QString replacement = QString::fromUtf8(replaceText.data(), static_cast<qsizetype>(replaceText.size()));
@@ -281,8 +319,18 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
     }
 
     const TScintillaLines lines(editor);
-    const TSearchOutcome outcome = FindAndReplaceInLines(lines, request, callbacks);
+    TSearchRun run(lines, request, callbacks);
+    if (!run.Continue(progressDelay())) {
+        // A long run goes on under the progress dialog, whose own modal loop
+        // drives it slice by slice until it ends or is cancelled.
+        TSearchProgressDialog progress(run, editor.window());
+        UserPrompts().execDialog(progress);
+        run.Cancel(); // the dialog may have closed some other way
+    }
+    const TSearchOutcome outcome = run.Outcome();
     group.reset();
+    if (details)
+        *details = outcome;
     if (error)
         *error = outcome.error;
     if (outcome.count > 0) {
@@ -292,6 +340,24 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         selectAndShow(editor, caret == selStart ? selEnd : selStart, caret);
     }
     return outcome.count;
+}
+
+std::chrono::milliseconds SetSearchProgressDelay(std::chrono::milliseconds delay)
+{
+    return std::exchange(progressDelay(), delay);
+}
+
+std::chrono::milliseconds SetSearchTimeLimit(std::chrono::milliseconds limit)
+{
+    return std::exchange(timeLimit(), limit);
+}
+
+void ShowSearchStatus(QWidget* window, const QString& text)
+{
+    if (!window)
+        return;
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(window, &tip);
 }
 
 std::function<void()> SetSearchBeep(std::function<void()> beep)
@@ -307,8 +373,10 @@ QString SearchErrorText(const std::string& error)
     return fromUtf8(FormatText(format, error));
 }
 
-TEditorSearch::TEditorSearch(QWidget* window, QsciScintilla* editor, bool& continueFromCaret)
-    : m_window(window), m_editor(editor), m_continueFromCaret(continueFromCaret)
+TEditorSearch::TEditorSearch(QWidget* window, QsciScintilla* editor, bool& continueFromCaret,
+                             TSearchSeries* series)
+    : m_window(window), m_editor(editor), m_continueFromCaret(continueFromCaret),
+      m_series(series ? *series : m_ownSeries)
 {
 }
 
@@ -362,22 +430,53 @@ void TEditorSearch::RunSearch(bool replace, bool backwards)
     // The settings may change while a confirmation is open; the run keeps its texts.
     const std::string searchText = s.text;
     const std::string replaceText = s.replaceText;
+
+    // "Selected text only": a run that starts on the match the last one
+    // found keeps to the selection the series started in; any other
+    // selection starts a new series.
+    const TSearchSelection selection = currentSelection(*m_editor);
+    std::optional<TSearchSelection>& remembered = m_series.scope;
+    const std::optional<TSearchSelection>& last = m_series.lastFound;
+    if (!s.selectedOnly || !last || !remembered || !(last->start == selection.start)
+        || !(last->end == selection.end) || last->mode != selection.mode)
+        remembered.reset();
+    if (s.selectedOnly && !remembered && !selection.IsEmpty())
+        remembered = selection;
+    const TSearchSelection* scope = remembered && m_continueFromCaret ? &*remembered : nullptr;
+
+    TSearchOutcome outcome;
     const int count = FindAndReplace(
         *m_editor, searchText, replaceText, options,
         [this](const QString& search, const QString& replacement, int line, int column) {
             return SynEditorReplaceText(search, replacement, line, column);
         },
-        &error);
+        &error, scope, &outcome);
     delete ConfirmReplaceDialog;
 
+    // What the status bar says at the end: why the run stopped, that nothing
+    // was found, and for a replace run how many replacements it made.
+    QStringList status;
+    const bool replacing = options.Has(TSynSearchOption::Replace) && !m_editor->isReadOnly();
     if (!error.empty()) {
         UserPrompts().error(WindowTitleText(fromUtf8(LangText(254))), SearchErrorText(error));
+    } else if (outcome.stopped == TSearchStop::TimeLimit) {
+        UserPrompts().error(WindowTitleText(fromUtf8(LangText(254))),
+                            ownText(kTimeLimitText, kTimeLimitDefault,
+                                    QString::number(static_cast<double>(timeLimit().count()) / 1000.0)));
+    } else if (outcome.stopped == TSearchStop::Cancelled) {
+        status << ownText(kCancelledText, kCancelledDefault);
     } else if (count == 0) {
         searchBeep();
+        status << ownText(kNotFoundText, kNotFoundDefault, fromUtf8(searchText));
         const long start = sci(*m_editor, Sci::SCI_GETSELECTIONSTART);
         const long end = sci(*m_editor, Sci::SCI_GETSELECTIONEND);
         sci(*m_editor, Sci::SCI_GOTOPOS, static_cast<unsigned long>(backwards ? start : end));
     }
+    if (replacing && error.empty() && count > 0)
+        status << ownText(kReplacedText, kReplacedDefault, QString::number(outcome.replaced));
+    if (!status.isEmpty())
+        ShowSearchStatus(m_window, status.join(QLatin1Char(' ')));
+    m_series.lastFound = currentSelection(*m_editor);
     // Repeated runs in this window go on from the caret from now on, also
     // when the search text came from another window.
     m_continueFromCaret = true;
@@ -412,7 +511,9 @@ TReplaceAction TEditorSearch::SynEditorReplaceText(const QString& searchText, co
         ConfirmReplaceDialog = new TConfirmReplaceDialog(nullptr);
     const QPointer<TConfirmReplaceDialog> dialog = ConfirmReplaceDialog;
     dialog->LoadTexts();
-    dialog->PrepareConfirmation(editorRect, match.x(), match.y(), match.y() + height, searchText);
+    const QScreen* screen = m_editor->screen();
+    dialog->PrepareConfirmation(editorRect, match.x(), match.y(), match.y() + height, searchText,
+                                screen ? screen->availableGeometry() : QRect());
     const int result = UserPrompts().execDialog(*dialog);
     return dialog ? TConfirmReplaceDialog::ActionOf(result) : TReplaceAction::Cancel;
 }

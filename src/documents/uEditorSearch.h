@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,13 +30,37 @@ using TReplaceTextEvent = std::function<TReplaceAction(const QString& searchText
 // Prompt is set, onReplaceText decides each replacement (none: replace).
 // Returns the number of matches handled; a pattern that does not compile or
 // cannot be matched leaves its message in `error`.
+// A run that lasts longer than the progress delay (time spent in
+// confirmations aside) goes on under a progress dialog with a Cancel button
+// (TSearchProgressDialog, shown through UserPrompts().execDialog); a run
+// that spends more than the time limit matching stops with its outcome's
+// `stopped` set. `scope`: see TSearchRequest::scope. `outcome`: when given,
+// receives the whole outcome.
 int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::string_view replaceText,
                    TSynSearchOptions options, const TReplaceTextEvent& onReplaceText = {},
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, const TSearchSelection* scope = nullptr,
+                   TSearchOutcome* outcome = nullptr);
+
+// How long a run goes on before it shows its progress, and how long it may
+// spend matching in all. Tests shorten them; each returns the value it replaces.
+std::chrono::milliseconds SetSearchProgressDelay(std::chrono::milliseconds delay);
+std::chrono::milliseconds SetSearchTimeLimit(std::chrono::milliseconds limit);
+
+// Shows a short message about a search in the main window's status bar (as a
+// status tip sent to `window`, which passes it on to its top-level window).
+void ShowSearchStatus(QWidget* window, const QString& text);
 
 // The sound of a search that finds nothing (QApplication::beep). Tests put
 // their own here; returns the one it replaces. An empty function restores the default.
 std::function<void()> SetSearchBeep(std::function<void()> beep);
+
+// What a window remembers between the runs of a "Selected text only" series:
+// the selection the series started in, and the match the last run selected.
+// A run whose selection is still that match keeps to the remembered selection.
+struct TSearchSeries {
+    std::optional<TSearchSelection> scope;
+    std::optional<TSearchSelection> lastFound;
+};
 
 // The search operations of one document window. The window keeps the
 // ContinueFromCaret flag; everything else lives in SearchSettings.
@@ -42,7 +68,10 @@ class TEditorSearch {
 public:
     // window: owns the dialogs and gives the rectangle the confirmation is
     // placed in; editor: the window's editor control.
-    TEditorSearch(QWidget* window, QsciScintilla* editor, bool& continueFromCaret);
+    // series: the window's memory of a "Selected text only" series (none:
+    // every run takes the selection as it finds it).
+    TEditorSearch(QWidget* window, QsciScintilla* editor, bool& continueFromCaret,
+                  TSearchSeries* series = nullptr);
 
     // The search or replace dialog, filled from SearchSettings; after OK the
     // settings take its values and the search runs.
@@ -62,6 +91,8 @@ private:
     QsciScintilla* m_editor;
     bool& m_continueFromCaret;
     bool m_regularExpression = false; // of the run in progress
+    TSearchSeries m_ownSeries;
+    TSearchSeries& m_series;
 };
 
 // The message shown for a regular expression that cannot be used.

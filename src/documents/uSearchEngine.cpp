@@ -231,11 +231,41 @@ TSearchPos ClampPos(TSearchPos pos, int lineCount)
     return {pos.line, std::max(pos.column, 0)};
 }
 
+// Where a search that goes on from the caret starts (forwards) or ends
+// (backwards): behind the selection or before it, so that a repeated search
+// never takes the match it selected last again, whichever end the caret is at.
+TSearchPos ContinueFrom(const TSearchRequest& request, bool backwards)
+{
+    const TSearchSelection& sel = request.selection;
+    if (sel.mode == TSearchSelectionMode::Column || sel.IsEmpty())
+        return request.caret;
+    return backwards ? std::min(sel.start, sel.end) : std::max(sel.start, sel.end);
+}
+
+// Narrows the scope to start at `from` (forwards) or end at it (backwards).
+void ClipScope(TScope& scope, TSearchPos from, bool backwards)
+{
+    if (backwards) {
+        const TSearchPos last{scope.lastLine, static_cast<int>(std::min<size_t>(scope.lastColumn, INT_MAX))};
+        if (from < last) {
+            scope.lastLine = from.line;
+            scope.lastColumn = static_cast<size_t>(from.column);
+        }
+    } else {
+        const TSearchPos first{scope.firstLine, static_cast<int>(std::min<size_t>(scope.firstColumn, INT_MAX))};
+        if (first < from) {
+            scope.firstLine = from.line;
+            scope.firstColumn = static_cast<size_t>(from.column);
+        }
+    }
+}
+
 TScope MakeScope(const TSearchRequest& request, TSynSearchOptions options, int lineCount)
 {
     TScope scope;
+    const bool backwards = options.Has(TSynSearchOption::Backwards);
     if (options.Has(TSynSearchOption::SelectedOnly)) {
-        const TSearchSelection& sel = request.selection;
+        const TSearchSelection& sel = request.scope ? *request.scope : request.selection;
         TSearchPos s = ClampPos(std::min(sel.start, sel.end), lineCount);
         TSearchPos e = ClampPos(std::max(sel.start, sel.end), lineCount);
         scope.firstLine = s.line;
@@ -253,21 +283,22 @@ TScope MakeScope(const TSearchRequest& request, TSynSearchOptions options, int l
             scope.rightChar = std::max(0, std::max(sel.start.column, sel.end.column));
             break;
         }
+        // A repeated search in a remembered selection goes on from the match.
+        if (request.scope && !options.Has(TSynSearchOption::EntireScope))
+            ClipScope(scope, ClampPos(ContinueFrom(request, backwards), lineCount), backwards);
         return scope;
     }
     scope.firstLine = 0;
     scope.lastLine = lineCount - 1;
-    if (!options.Has(TSynSearchOption::EntireScope)) {
-        const TSearchPos caret = ClampPos(request.caret, lineCount);
-        if (options.Has(TSynSearchOption::Backwards)) {
-            scope.lastLine = caret.line;
-            scope.lastColumn = static_cast<size_t>(caret.column);
-        } else {
-            scope.firstLine = caret.line;
-            scope.firstColumn = static_cast<size_t>(caret.column);
-        }
-    }
+    if (!options.Has(TSynSearchOption::EntireScope))
+        ClipScope(scope, ClampPos(ContinueFrom(request, backwards), lineCount), backwards);
     return scope;
+}
+
+// A byte offset that does not split a UTF-8 sequence.
+bool OnCharacterBoundary(std::string_view line, size_t at)
+{
+    return at == 0 || at >= line.size() || (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80;
 }
 
 } // namespace
@@ -373,7 +404,9 @@ bool TSearchPattern::Compile(std::string_view text, TSynSearchOptions options, s
         return true;
     }
 
-    uint32_t flags = PCRE2_UTF | PCRE2_UCP;
+    // \C would match one byte of a character, and a replacement there would
+    // break the text's UTF-8.
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C;
 #ifdef PCRE2_MATCH_INVALID_UTF
     flags |= PCRE2_MATCH_INVALID_UTF; // a broken byte in a line is no reason to stop
 #endif
@@ -522,7 +555,10 @@ void TSearchPattern::Find(std::string_view line, std::vector<TLineMatch>& matche
         }
         const size_t s = ovector[0];
         const size_t e = std::max(ovector[0], ovector[1]);
-        if (!Accept(line, s, e)) {
+        // A match always starts and ends between characters (a lookbehind
+        // cannot move its start inside one in UTF mode; checked all the same
+        // because a broken byte sequence in the line must never be split).
+        if (!Accept(line, s, e) || !OnCharacterBoundary(line, s) || !OnCharacterBoundary(line, e)) {
             flags = 0;
             start = nextChar(s);
             continue;
@@ -539,136 +575,220 @@ void TSearchPattern::Find(std::string_view line, std::vector<TLineMatch>& matche
 
 // ---- The run ----------------------------------------------------------------
 
-TSearchOutcome FindAndReplaceInLines(const ITextLines& lines, const TSearchRequest& request,
-                                     const TSearchCallbacks& callbacks)
-{
+struct TSearchRun::TState {
+    const ITextLines& lines;
+    const TSearchRequest& request;
+    const TSearchCallbacks& callbacks;
     TSearchOutcome outcome;
-    if (request.searchText.empty())
-        return outcome;
-
-    TSynSearchOptions options = request.options;
-    if (request.selection.IsEmpty())
-        options = options.Without(TSynSearchOption::SelectedOnly);
+    bool finished = false;
 
     TSearchPattern pattern;
-    if (!pattern.Compile(request.searchText, options, &outcome.error))
-        return outcome;
-    const int lineCount = lines.Count();
-    if (lineCount <= 0)
-        return outcome;
+    TScope scope;
+    bool backwards = false;
+    bool replacing = false;
+    bool replaceAll = false;
+    bool prompt = false;
+    bool regex = false;
+    bool literalSame = false;
+    bool applyAtOnce = false;
 
-    const bool backwards = options.Has(TSynSearchOption::Backwards);
-    const bool replacing = options.Has(TSynSearchOption::Replace) || options.Has(TSynSearchOption::ReplaceAll);
-    const bool replaceAll = options.Has(TSynSearchOption::ReplaceAll);
-    bool prompt = options.Has(TSynSearchOption::Prompt);
-    const bool regex = pattern.IsRegularExpression();
-    // Replacing a literal text by itself changes nothing: no question is asked.
-    const bool literalSame = !regex && request.searchText == request.replaceText;
-    const bool applyAtOnce = static_cast<bool>(callbacks.replace);
-
-    const TScope scope = MakeScope(request, options, lineCount);
+    int step = 0;
+    int lineTotal = 0;
+    // Lines added before the current one by replacements holding line breaks
+    // (forward runs only; a backward run never comes back to a changed part).
+    int lineShift = 0;
+    std::chrono::steady_clock::duration matching{};
+    std::chrono::steady_clock::duration inCallbacks{};
 
     std::vector<TLineMatch> found;
     std::vector<std::string> replacementTexts;
     std::vector<size_t> taken;
     std::vector<char> same; // regular expressions: found text equals its replacement
-    // Lines added before the current one by replacements holding line breaks
-    // (forward runs only; a backward run never comes back to a changed part).
-    int lineShift = 0;
 
-    const int lineTotal = scope.lastLine - scope.firstLine + 1;
-    for (int step = 0; step < lineTotal; ++step) {
-        const int line = backwards ? scope.lastLine - step : scope.firstLine + step;
-        const int readLine = applyAtOnce ? line + lineShift : line;
-        if (readLine >= lines.Count())
-            break;
-        const std::string_view text = lines.Line(readLine);
-        if (replacing)
-            pattern.FindInLine(text, found, request.replaceText, replacementTexts);
-        else
-            pattern.FindInLine(text, found);
-        if (!pattern.MatchError().empty()) {
-            outcome.error = pattern.MatchError() + " in line " + std::to_string(line + 1);
-            return outcome;
-        }
-        if (found.empty())
-            continue;
-
-        size_t left = 0;
-        size_t right = SIZE_MAX;
-        if (scope.columns) {
-            left = Utf8Offset(text, scope.leftChar);
-            right = Utf8Offset(text, scope.rightChar);
-        } else {
-            if (line == scope.firstLine)
-                left = scope.firstColumn;
-            if (line == scope.lastLine)
-                right = scope.lastColumn;
-        }
-        taken.clear();
-        for (size_t i = 0; i < found.size(); ++i)
-            if (found[i].start >= left && found[i].end <= right)
-                taken.push_back(i);
-        if (taken.empty())
-            continue;
-        if (backwards)
-            std::reverse(taken.begin(), taken.end());
-        if (replacing && regex) {
-            same.assign(found.size(), 0);
-            for (size_t i : taken)
-                same[i] = text.substr(found[i].start, found[i].end - found[i].start) == replacementTexts[i];
-        }
-        // From here on `text` is not read: the callbacks may change the lines.
-
-        long colShift = 0; // bytes added before later matches of this line (forward)
-        for (size_t i : taken) {
-            const TLineMatch& m = found[i];
-            const TSearchMatch match{line + lineShift, static_cast<int>(static_cast<long>(m.start) + colShift),
-                                     static_cast<int>(m.end - m.start)};
-            ++outcome.count;
-            outcome.selStart = {match.line, match.column};
-            outcome.selEnd = {match.line, match.column + match.length};
-            outcome.caret = backwards ? outcome.selStart : outcome.selEnd;
-            if (!replacing)
-                return outcome;
-
-            TReplaceAction action = TReplaceAction::Replace;
-            if (prompt) {
-                if (regex ? same[i] != 0 : literalSame)
-                    action = TReplaceAction::Skip;
-                else if (callbacks.confirm)
-                    action = callbacks.confirm(match, replacementTexts[i]);
-            }
-            if (action == TReplaceAction::Cancel)
-                return outcome;
-            if (action == TReplaceAction::Replace || action == TReplaceAction::ReplaceAll) {
-                if (action == TReplaceAction::ReplaceAll)
-                    prompt = false;
-                TReplacement replacement{match.line, match.column, match.length, std::move(replacementTexts[i])};
-                size_t tail = 0;
-                const int breaks = CountLineBreaks(replacement.text, &tail);
-                TSearchPos caret{match.line, match.column};
-                if (!backwards) {
-                    if (breaks == 0) {
-                        caret.column += static_cast<int>(replacement.text.size());
-                        colShift += static_cast<long>(replacement.text.size()) - match.length;
-                    } else {
-                        caret = {match.line + breaks, static_cast<int>(tail)};
-                        lineShift += breaks;
-                        colShift = static_cast<long>(tail) - static_cast<long>(m.end);
-                    }
-                }
-                outcome.selStart = outcome.selEnd = outcome.caret = caret;
-                if (applyAtOnce)
-                    callbacks.replace(replacement);
-                else
-                    outcome.replacements.push_back(std::move(replacement));
-            }
-            if (!replaceAll)
-                return outcome;
-        }
+    TState(const ITextLines& l, const TSearchRequest& r, const TSearchCallbacks& c)
+        : lines(l), request(r), callbacks(c)
+    {
     }
-    return outcome;
+
+    void Start();
+    // Searches the next line; false when the run has ended.
+    bool NextLine();
+};
+
+void TSearchRun::TState::Start()
+{
+    finished = true;
+    if (request.searchText.empty())
+        return;
+    TSynSearchOptions options = request.options;
+    if (request.selection.IsEmpty() && !request.scope)
+        options = options.Without(TSynSearchOption::SelectedOnly);
+    if (!pattern.Compile(request.searchText, options, &outcome.error))
+        return;
+    const int lineCount = lines.Count();
+    if (lineCount <= 0)
+        return;
+
+    backwards = options.Has(TSynSearchOption::Backwards);
+    replacing = options.Has(TSynSearchOption::Replace) || options.Has(TSynSearchOption::ReplaceAll);
+    replaceAll = options.Has(TSynSearchOption::ReplaceAll);
+    prompt = options.Has(TSynSearchOption::Prompt);
+    regex = pattern.IsRegularExpression();
+    // Replacing a literal text by itself changes nothing: no question is asked.
+    literalSame = !regex && request.searchText == request.replaceText;
+    applyAtOnce = static_cast<bool>(callbacks.replace);
+    scope = MakeScope(request, options, lineCount);
+    lineTotal = std::max(0, scope.lastLine - scope.firstLine + 1);
+    finished = lineTotal == 0;
+}
+
+bool TSearchRun::TState::NextLine()
+{
+    const int line = backwards ? scope.lastLine - step : scope.firstLine + step;
+    ++step;
+    const int readLine = applyAtOnce ? line + lineShift : line;
+    if (readLine >= lines.Count())
+        return false;
+    const std::string_view text = lines.Line(readLine);
+    const auto before = std::chrono::steady_clock::now();
+    if (replacing)
+        pattern.FindInLine(text, found, request.replaceText, replacementTexts);
+    else
+        pattern.FindInLine(text, found);
+    matching += std::chrono::steady_clock::now() - before;
+    if (!pattern.MatchError().empty()) {
+        outcome.error = pattern.MatchError() + " in line " + std::to_string(line + 1);
+        return false;
+    }
+    if (matching > request.timeLimit) {
+        outcome.stopped = TSearchStop::TimeLimit;
+        return false;
+    }
+    if (found.empty())
+        return true;
+
+    size_t left = 0;
+    size_t right = SIZE_MAX;
+    if (scope.columns) {
+        left = Utf8Offset(text, scope.leftChar);
+        right = Utf8Offset(text, scope.rightChar);
+    }
+    if (line == scope.firstLine)
+        left = std::max(left, scope.firstColumn);
+    if (line == scope.lastLine)
+        right = std::min(right, scope.lastColumn);
+    taken.clear();
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i].start >= left && found[i].end <= right)
+            taken.push_back(i);
+    if (taken.empty())
+        return true;
+    if (backwards)
+        std::reverse(taken.begin(), taken.end());
+    if (replacing && regex) {
+        same.assign(found.size(), 0);
+        for (size_t i : taken)
+            same[i] = text.substr(found[i].start, found[i].end - found[i].start) == replacementTexts[i];
+    }
+    // From here on `text` is not read: the callbacks may change the lines.
+
+    long colShift = 0; // bytes added before later matches of this line (forward)
+    for (size_t i : taken) {
+        const TLineMatch& m = found[i];
+        const TSearchMatch match{line + lineShift, static_cast<int>(static_cast<long>(m.start) + colShift),
+                                 static_cast<int>(m.end - m.start)};
+        ++outcome.count;
+        outcome.selStart = {match.line, match.column};
+        outcome.selEnd = {match.line, match.column + match.length};
+        outcome.caret = backwards ? outcome.selStart : outcome.selEnd;
+        if (!replacing)
+            return false;
+
+        TReplaceAction action = TReplaceAction::Replace;
+        if (prompt) {
+            if (regex ? same[i] != 0 : literalSame)
+                action = TReplaceAction::Skip;
+            else if (callbacks.confirm) {
+                const auto asked = std::chrono::steady_clock::now();
+                action = callbacks.confirm(match, replacementTexts[i]);
+                inCallbacks += std::chrono::steady_clock::now() - asked;
+            }
+        }
+        if (action == TReplaceAction::Cancel)
+            return false;
+        if (action == TReplaceAction::Replace || action == TReplaceAction::ReplaceAll) {
+            if (action == TReplaceAction::ReplaceAll)
+                prompt = false;
+            TReplacement replacement{match.line, match.column, match.length, std::move(replacementTexts[i])};
+            size_t tail = 0;
+            const int breaks = CountLineBreaks(replacement.text, &tail);
+            TSearchPos caret{match.line, match.column};
+            if (!backwards) {
+                if (breaks == 0) {
+                    caret.column += static_cast<int>(replacement.text.size());
+                    colShift += static_cast<long>(replacement.text.size()) - match.length;
+                } else {
+                    caret = {match.line + breaks, static_cast<int>(tail)};
+                    lineShift += breaks;
+                    colShift = static_cast<long>(tail) - static_cast<long>(m.end);
+                }
+            }
+            outcome.selStart = outcome.selEnd = outcome.caret = caret;
+            ++outcome.replaced;
+            if (applyAtOnce)
+                callbacks.replace(replacement);
+            else
+                outcome.replacements.push_back(std::move(replacement));
+        }
+        if (!replaceAll)
+            return false;
+    }
+    return true;
+}
+
+TSearchRun::TSearchRun(const ITextLines& lines, const TSearchRequest& request, const TSearchCallbacks& callbacks)
+    : m_state(std::make_unique<TState>(lines, request, callbacks))
+{
+    m_state->Start();
+}
+
+TSearchRun::~TSearchRun() = default;
+
+bool TSearchRun::Continue(std::chrono::steady_clock::duration slice)
+{
+    TState& s = *m_state;
+    const auto start = std::chrono::steady_clock::now();
+    const auto waitedBefore = s.inCallbacks;
+    while (!s.finished) {
+        if (s.step >= s.lineTotal || !s.NextLine()) {
+            s.finished = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start - (s.inCallbacks - waitedBefore) >= slice)
+            break;
+    }
+    return s.finished;
+}
+
+void TSearchRun::Cancel()
+{
+    if (m_state->finished)
+        return;
+    m_state->finished = true;
+    m_state->outcome.stopped = TSearchStop::Cancelled;
+}
+
+bool TSearchRun::Finished() const { return m_state->finished; }
+int TSearchRun::LinesDone() const { return m_state->step; }
+int TSearchRun::LinesTotal() const { return m_state->lineTotal; }
+const TSearchOutcome& TSearchRun::Outcome() const { return m_state->outcome; }
+
+TSearchOutcome FindAndReplaceInLines(const ITextLines& lines, const TSearchRequest& request,
+                                     const TSearchCallbacks& callbacks)
+{
+    TSearchRun run(lines, request, callbacks);
+    run.Continue(std::chrono::steady_clock::duration::max());
+    return run.Outcome();
 }
 
 TSearchPos CaretAfterNotFound(const TSearchSelection& selection, bool backwards)

@@ -14,6 +14,7 @@
 // TSearchSelection).
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -148,12 +149,30 @@ void PrintTo(const TReplacement& replacement, std::ostream* os);
 // The answers of the replace confirmation.
 enum class TReplaceAction { Cancel, Skip, Replace, ReplaceAll };
 
+// The longest a whole search may spend matching (time spent in the callbacks,
+// such as a person answering a confirmation, does not count).
+constexpr std::chrono::milliseconds kSearchTimeLimit{5000};
+
 struct TSearchRequest {
     std::string_view searchText;
     std::string_view replaceText; // literal, or with $0..$9 and $$ for a regular expression
     TSynSearchOptions options;
     TSearchPos caret;
     TSearchSelection selection;
+    // With SelectedOnly: the selection a repeated search keeps to (the one
+    // the first search of the series started in, while `selection` is the
+    // match it found last). The run then also starts behind `selection`
+    // (before it, backwards) unless EntireScope is set. Not set: the scope
+    // is `selection`.
+    const TSearchSelection* scope = nullptr;
+    std::chrono::milliseconds timeLimit = kSearchTimeLimit;
+};
+
+// Why a run ended before its scope did.
+enum class TSearchStop {
+    None,      // it ran to its end, or to a match, or to a person's Cancel
+    TimeLimit, // matching took longer than the request's time limit
+    Cancelled, // TSearchRun::Cancel
 };
 
 struct TSearchCallbacks {
@@ -187,6 +206,10 @@ struct TSearchOutcome {
     // matched within PCRE2's limits: its error and the line number; the run
     // stopped there, and what it did before stands.
     std::string error;
+    // A run stopped by its time limit or cancelled; what it did before stands.
+    TSearchStop stopped = TSearchStop::None;
+    // Replacements made (or listed).
+    int replaced = 0;
 };
 
 // The editor control's search and replace over lines. A run never wraps
@@ -196,6 +219,34 @@ struct TSearchOutcome {
 // up to the caret unless EntireScope is set).
 TSearchOutcome FindAndReplaceInLines(const ITextLines& lines, const TSearchRequest& request,
                                      const TSearchCallbacks& callbacks = {});
+
+// The same run in slices, so that a window can show its progress and let the
+// person cancel it between slices. The lines, request texts and callbacks
+// must outlive the run.
+class TSearchRun {
+public:
+    TSearchRun(const ITextLines& lines, const TSearchRequest& request, const TSearchCallbacks& callbacks);
+    ~TSearchRun();
+    TSearchRun(const TSearchRun&) = delete;
+    TSearchRun& operator=(const TSearchRun&) = delete;
+
+    // Goes on until the run ends or it has worked for `slice` (at least one
+    // line is searched per call; time spent in the callbacks, such as a
+    // person answering a confirmation, does not count). True when the run
+    // has ended.
+    bool Continue(std::chrono::steady_clock::duration slice);
+    // Ends the run where it stands; what it did before stands.
+    void Cancel();
+    bool Finished() const;
+    // Lines searched so far and lines in scope.
+    int LinesDone() const;
+    int LinesTotal() const;
+    const TSearchOutcome& Outcome() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 // After a search that found nothing: the caret goes to the end of the old
 // selection (forwards) or to its start (backwards), and nothing stays selected.

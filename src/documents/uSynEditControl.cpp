@@ -90,7 +90,7 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     setEdgeMode(EdgeLine);
     setEdgeColumn(80);
     setEdgeColor(QColor(192, 192, 192));
-    setWrapMode(WrapWord);
+    setWrapMode(NewDocumentWordWrap ? WrapWord : WrapNone);
     // Layouts are kept for the lines on screen only. Kept for every line, they
     // would hold many times the text, and every styling step would walk them all.
     SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
@@ -190,20 +190,20 @@ bool TSynEditControl::allLinesEmpty() const
 
 void TSynEditControl::appendLine(std::string_view utf8)
 {
-    Silence quiet(this);
+    ChangeBatch batch(this);
     const bool readOnly = isReadOnly();
     SendScintilla(SCI_SETREADONLY, 0UL);
     std::string add;
     if (SendScintilla(SCI_GETLENGTH) > 0)
         add.assign(lineBreakText());
     add.append(utf8);
-    // Not an undoable edit: earlier undo steps all lie before the end, so the
-    // history stays valid.
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    // An undoable edit of its own (never merged with typing before it), so
+    // that Undo takes it back and Redo never brings back an edit the history
+    // no longer fits.
+    beginUndoAction();
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(add.size()), add.data());
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    endUndoAction();
     SendScintilla(SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
-    updateGutterWidth();
 }
 
 void TSynEditControl::clearLines() { loadText({}, m_newLineBreak); }

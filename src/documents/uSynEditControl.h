@@ -41,7 +41,7 @@ public:
     std::string lineText(int line) const;
     // Points into the buffer; valid until the next change.
     std::string_view lineView(int line) const;
-    // Appends a line at the end: not undoable, reports no text change.
+    // Appends a line at the end as an undoable edit, reported like any other.
     void appendLine(std::string_view utf8);
     // Empties the text and the undo history; reports no text change.
     void clearLines();

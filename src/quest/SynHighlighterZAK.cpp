@@ -409,7 +409,18 @@ TSynZAKSyn::TSynZAKSyn()
     if (!filter.empty())
         QuestFilter = std::move(filter);
     DefaultFilter = QuestFilter;
+    m_languageFilter = DefaultFilter;
     m_state = 0;
+}
+
+void TSynZAKSyn::ApplyLanguageFilter()
+{
+    std::string filter = LangText(112);
+    if (filter.empty() || DefaultFilter != m_languageFilter)
+        return;
+    QuestFilter = filter;
+    DefaultFilter = filter;
+    m_languageFilter = std::move(filter);
 }
 
 TSynZAKSyn::~TSynZAKSyn() = default;

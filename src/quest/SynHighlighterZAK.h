@@ -136,6 +136,9 @@ public:
     std::string IdentifierChars() const override;
     std::string SampleSource() const override;
     bool IsFilterChanged() const override;
+    // After a language switch: a DefaultFilter that is still the one taken
+    // from the language becomes language text 112 of the new one.
+    void ApplyLanguageFilter();
     bool AtLineEnd() const override { return m_tokenKind == TokenLineEnd; }
     std::uint8_t LineState() const override { return m_state; }
     std::string TokenText() const override;
@@ -167,6 +170,8 @@ public:
     void ResetLineState() override { m_state = 0; }
 
 private:
+    std::string m_languageFilter; // the filter last taken from the language
+
     // Scans the token that starts at the given position; returns its end.
     using TScanner = int (*)(TSynZAKSyn&, int);
     static constexpr std::size_t kBucketCount = 162;

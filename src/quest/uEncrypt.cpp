@@ -28,6 +28,19 @@ namespace {
 
 QString langText(int number) { return QString::fromStdString(LangText(number)); }
 
+// Texts of the method group; English when the language file lacks them.
+constexpr int kMethodText = 1110;
+constexpr const char* kMethodDefaults[] = {
+    "Method", "qs1 format...", "qs2 format (not available)", "qs3 format (not available)",
+    "As in the quest \"Gromolet\"...", "This export method is not available.",
+};
+
+QString methodText(int index)
+{
+    const std::string text = LangText(kMethodText + index);
+    return QString::fromStdString(text.empty() ? std::string(kMethodDefaults[index]) : text);
+}
+
 } // namespace
 
 TfEncrypt::TfEncrypt(QWidget* parent) : QDialog(parent)
@@ -43,21 +56,22 @@ TfEncrypt::TfEncrypt(QWidget* parent) : QDialog(parent)
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setAutoRaise(true);
 
-    // The method names are the same in every language.
-    RG = new QGroupBox(QStringLiteral("Способ"), this);
+    // The captions come from the language table when the dialog is shown.
+    RG = new QGroupBox(this);
     RG->setObjectName(QStringLiteral("RG"));
     RGItems = new QButtonGroup(this);
     auto* items = new QGridLayout(RG);
-    const QString names[] = {QStringLiteral("Формат qs1..."), QStringLiteral("Формат qs2..."),
-                             QStringLiteral("Формат qs3..."),
-                             QStringLiteral("Как в квесте \"Громолет\"...")};
     for (int i = 0; i < 4; ++i) {
-        auto* item = new QRadioButton(names[i], RG);
+        auto* item = new QRadioButton(RG);
         item->setObjectName(QStringLiteral("RG%1").arg(i));
         RGItems->addButton(item, i);
         // Two columns, filled top to bottom as a radio group does.
         items->addWidget(item, i % 2, i / 2);
     }
+    // qs2 and qs3 have no exporter: shown, marked as not available, not choosable.
+    RGItems->button(emQs2)->setEnabled(false);
+    RGItems->button(emQs3)->setEnabled(false);
+    LoadMethodTexts();
     SetItemIndex(emQs1);
 
     cmdEncrypt = new QPushButton(QStringLiteral("Encrypt"), this);
@@ -119,6 +133,14 @@ void TfEncrypt::FormShow()
         CommandsDataModule->dlgFileOpen.Title = windowTitle();
     cmdClose->setText(langText(210));
     cmdEncrypt->setText(langText(660));
+    LoadMethodTexts();
+}
+
+void TfEncrypt::LoadMethodTexts()
+{
+    RG->setTitle(methodText(0));
+    for (int i = 0; i < 4; ++i)
+        RGItems->button(i)->setText(methodText(i + 1));
 }
 
 void TfEncrypt::SpeedButton1Click()
@@ -146,7 +168,10 @@ void TfEncrypt::cmdEncryptClick()
     switch (ItemIndex()) {
     case emQs1: result = ExportQs1(fileName.toStdString()); break;
     case emGromolet: result = ExportGromolet(fileName.toStdString()); break;
-    default: return; // qs2 and qs3 are offered but do nothing
+    default:
+        // qs2 and qs3 cannot be chosen in the dialog; set otherwise, they say so.
+        UserPrompts().information(QApplication::applicationDisplayName(), methodText(5));
+        return;
     }
     if (result.ok)
         InfoBox(langText(662));

@@ -31,9 +31,12 @@ public:
 
     void FormShow();
     void SpeedButton1Click();
-    // Exports the named file by the chosen method. An empty name, a file that
-    // does not exist and the methods qs2 and qs3 do nothing; a finished export
-    // shows language text 662, a failed one its reason.
+    // The group's title and the method captions from the language table
+    // (qs2 and qs3 are marked as not available and cannot be chosen).
+    void LoadMethodTexts();
+    // Exports the named file by the chosen method. An empty name or a file
+    // that does not exist does nothing; qs2 and qs3 say that they are not
+    // available; a finished export shows language text 662, a failed one its reason.
     void cmdEncryptClick();
 
 protected:

@@ -223,6 +223,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     QFont caretFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     caretFont.setPointSizeF(font().pointSizeF());
     m_panels[0]->setFont(caretFont);
+    // Wide enough for six-digit lines and five-digit columns in that font.
+    const int caretText = QFontMetrics(caretFont).horizontalAdvance(QStringLiteral(" 999999:99999 "));
+    m_panels[0]->setFixedWidth(std::max(widths[0], caretText + 2 * m_panels[0]->frameWidth() + 6));
 
     dlgOpenProject.DefaultExt = QStringLiteral("qsproj");
     dlgSaveProject.DefaultExt = QStringLiteral("qsproj");
@@ -475,6 +478,8 @@ void TMainForm::ApplyInterfaceTexts()
     if (!LanguageTable || !LanguageTable->LangLoaded)
         return;
     TCommandsDataModule* dm = CommandsDataModule;
+    if (dm)
+        dm->ApplyLanguage(); // the file dialogs' filters
     auto cmd = [dm](QAction* TCommandsDataModule::*member) { return dm ? dm->*member : nullptr; };
     const std::pair<QAction*, int> rows[] = {
         {actFileNew, 200},
@@ -607,8 +612,9 @@ void TMainForm::actUpdateStatusBarPanelsUpdate()
 
 void TMainForm::actWordWrapUpdate()
 {
+    // Without a document the check shows what a new document starts with.
     const std::shared_ptr<IEditActions> edit = ActiveEditActions;
-    actWordWrap->setChecked(edit && edit->IsWordWrap());
+    actWordWrap->setChecked(edit ? edit->IsWordWrap() : NewDocumentWordWrap);
 }
 
 void TMainForm::actFileRunUpdate()

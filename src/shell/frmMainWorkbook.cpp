@@ -1,5 +1,6 @@
 #include "shell/frmMainWorkbook.h"
 
+#include "core/untLang.h"
 #include "documents/uEditAppIntfs.h"
 #include "shell/frmFindResults.h"
 #include "map/uQuestMapDock.h"
@@ -20,6 +21,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
+
+namespace {
+
+constexpr int kRestoreText = 1130;
+
+} // namespace
 
 TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidget* parent)
     : TMainForm(parent)
@@ -61,6 +68,8 @@ TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidge
         actFileExit->trigger();
     });
     miTrayExit->setObjectName(QStringLiteral("miTrayExit"));
+    // Their texts follow the interface language, also after a switch.
+    OnIdleUpdate(miRestore, [this] { ApplyTrayTexts(); });
     TrayIcon = new QSystemTrayIcon(AppIcon(QStringLiteral("zakedit")), this);
     TrayIcon->setToolTip(QStringLiteral("ZAKEdit"));
     TrayIcon->setContextMenu(PopupMenu1);
@@ -79,6 +88,24 @@ TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidge
     CheckVersionTimer->start();
 
     FormCreate(commandLineFiles);
+
+    // A menu's status tips leave the status bar when the menu closes.
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToHide, this, [this] { ZAKEditEventsHint(QString()); });
+}
+
+void TWorkbookMainForm::ApplyTrayTexts()
+{
+    const auto text = [](int number, const char* fallback) {
+        const std::string t = LangText(number);
+        return QString::fromStdString(t.empty() ? std::string(fallback) : t);
+    };
+    const QString restore = text(kRestoreText, "&Restore");
+    const QString exit = text(238, "E&xit");
+    if (miRestore->text() != restore)
+        miRestore->setText(restore);
+    if (miTrayExit->text() != exit)
+        miTrayExit->setText(exit);
 }
 
 TWorkbookMainForm::~TWorkbookMainForm()

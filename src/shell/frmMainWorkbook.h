@@ -23,6 +23,8 @@ public:
     QMenu* PopupMenu1;       // the tray icon's menu: Restore and Exit
     QAction* miRestore;
     QAction* miTrayExit;
+    // The tray menu's texts from the language table (run when idle).
+    void ApplyTrayTexts();
     QTimer* AutoSaveTimer;
     QTimer* CheckVersionTimer;
     QSystemTrayIcon* TrayIcon;

@@ -6,6 +6,7 @@
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
+#include "shell/uHints.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,7 +147,7 @@ void TfConfig::showEvent(QShowEvent* event)
 
 void TfConfig::FormShow()
 {
-    setWindowTitle(lang(323));
+    setWindowTitle(StripAccelerator(lang(323)));
     bCancel->setText(lang(100));
     Label1->setText(lang(600));
     Label2->setText(lang(602));

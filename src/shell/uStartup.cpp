@@ -1,5 +1,6 @@
 #include "shell/uStartup.h"
 
+#include "core/uTitleWidth.h"
 #include "core/uAppFolder.h"
 #include "core/uRecovery.h"
 #include "core/untLang.h"
@@ -49,6 +50,8 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     // 3. The document registry exists from program start (uEditAppIntfs).
     // 4. The application title.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("ZAKEdit"));
+    // Dialogs are never narrower than their titles in any language.
+    FitDialogsToTitles();
     // 5. The main window; its creation reads the settings and opens the files.
     g_mainWindow = new TWorkbookMainForm(files);
     // 6. The dialogs that live for the whole run, hidden.

@@ -10,6 +10,7 @@
 #include "shell/uProgramInfo.h"
 #include "shell/uVersion.h"
 #include "documents/uEditorText.h"
+#include "shell/uHints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -521,7 +522,7 @@ bool TfZAKEditAbout::eventFilter(QObject* watched, QEvent* event)
 
 void TfZAKEditAbout::FormShow()
 {
-    setWindowTitle(langText(420));
+    setWindowTitle(StripAccelerator(langText(420)));
     Label1->setText(langText(113));
     Label5->setText(langText(114));
     Label6->setText(langText(115));

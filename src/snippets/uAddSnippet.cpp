@@ -16,6 +16,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 TfAddSnippet* fAddSnippet = nullptr;
 
 namespace {
@@ -109,6 +111,7 @@ void TfAddSnippet::Clear()
     Edit1->clear();
     RE->clearLines();
     m_format = NewSnippetFormat();
+    m_loadedName.clear();
 }
 
 bool TfAddSnippet::LoadSnippet(const QString& name, const std::string& path)
@@ -122,6 +125,7 @@ bool TfAddSnippet::LoadSnippet(const QString& name, const std::string& path)
     Edit1->setText(name);
     RE->loadText(snippet.text, snippet.format.lineBreak);
     m_format = snippet.format;
+    m_loadedName = name;
     return true;
 }
 
@@ -137,6 +141,7 @@ void TfAddSnippet::SetCodeFromSelection(const QString& selected)
     // The code is not read from a file, so new line breaks keep the editor's style.
     RE->loadText(code, RE->newLineBreak());
     m_format = NewSnippetFormat();
+    m_loadedName.clear();
 }
 
 void TfAddSnippet::mAddSnippetClick(TEditorForm& window)
@@ -169,6 +174,17 @@ void TfAddSnippet::cmdOKClick()
         showError(m_library ? error : std::string("There is no snippet library to save into."));
         return;
     }
+    // Saved under another name: the old file goes, unless both names lead
+    // to the same file (a file system that ignores letter case).
+    if (!m_loadedName.isEmpty()) {
+        const std::string oldPath = SnippetFileName(m_library->SnippetsFolder, m_loadedName.toStdString());
+        const std::string newPath = SnippetFileName(m_library->SnippetsFolder, name);
+        std::error_code ec;
+        if (oldPath != newPath && !std::filesystem::equivalent(oldPath, newPath, ec)
+            && !DeleteSnippet(oldPath, &error))
+            showError(error);
+    }
+    m_loadedName.clear();
     accept();
     m_library->SnippetSaved(qs(name), code, format.lineBreak);
 }

@@ -37,7 +37,8 @@ public:
     void SetCodeFromSelection(const QString& selected);
 
     void FormShow();
-    // Saves under the trimmed name and closes. An empty name saves nothing. A
+    // Saves under the trimmed name and closes; a snippet loaded for editing
+    // and saved under another name is renamed (its old file goes). An empty name saves nothing. A
     // name that is not one plain file name, or a file that cannot be written,
     // gives a message and the editor stays open with the text as it was.
     void cmdOKClick();
@@ -50,6 +51,7 @@ protected:
 private:
     TfSnippets* m_library;
     TTextFormat m_format;
+    QString m_loadedName; // the snippet being edited; empty for a new one
 };
 
 // The one snippet editor; made at start-up.

@@ -2,10 +2,12 @@
 
 #include "core/uAsk.h"
 #include "core/untLang.h"
+#include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "shell/frmMain.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippetStore.h"
+#include "shell/uHints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +32,20 @@ QString langText(int number) { return qs(LangText(number)); }
 void showError(const std::string& message)
 {
     UserPrompts().error(QApplication::applicationDisplayName(), qs(message));
+}
+
+// Texts of this program's own, English when the language file lacks them.
+constexpr int kDeleteQuestionText = 1120;
+const char* const kDeleteQuestionDefault = "Delete the snippet \"%s\"?";
+constexpr int kSavePreviewText = 1121;
+const char* const kSavePreviewDefault = "The code of the snippet \"%s\" was changed. Save the changes?";
+
+QString ownText(int number, const char* fallback, const QString& arg)
+{
+    std::string format = LangText(number);
+    if (format.empty())
+        format = fallback;
+    return qs(FormatText(format, arg.toStdString()));
 }
 
 } // namespace
@@ -140,7 +156,7 @@ void TfSnippets::showEvent(QShowEvent* event)
 
 void TfSnippets::FormShow()
 {
-    setWindowTitle(langText(650));
+    setWindowTitle(StripAccelerator(langText(650)));
     cmdClose->setText(langText(100));
     cmdDel->setText(langText(655));
     cmdAdd->setText(langText(656));
@@ -195,6 +211,7 @@ std::string TfSnippets::SnippetFileName(int index) const
 void TfSnippets::ClearSnippetPreview()
 {
     RE->clearLines();
+    m_previewName.clear();
     setButtons(false);
 }
 
@@ -221,17 +238,50 @@ void TfSnippets::selectRow(int row)
 void TfSnippets::LBClick()
 {
     const int row = LB->currentRow();
+    const QString name = row >= 0 ? LB->item(row)->text() : QString();
+    // The snippet being edited in the preview stays as it is.
+    if (row >= 0 && name == m_previewName && RE->modifiedState()) {
+        setButtons(true);
+        return;
+    }
+    askSavePreview();
     RE->clearLines();
+    m_previewName.clear();
     if (row >= 0) {
         TSnippet snippet;
         std::string error;
-        if (ReadSnippet(SnippetFileName(row), snippet, &error))
+        if (ReadSnippet(SnippetFileName(row), snippet, &error)) {
             RE->loadText(snippet.text, snippet.format.lineBreak);
-        else
+            m_previewName = name;
+            m_previewFormat = snippet.format;
+        } else {
             showError(error);
+        }
     }
     // Del stays possible for a snippet that cannot be read.
     setButtons(row >= 0);
+}
+
+bool TfSnippets::askSavePreview()
+{
+    if (m_previewName.isEmpty() || !RE->modifiedState())
+        return true;
+    const QString name = m_previewName;
+    if (UserPrompts().question(StripAccelerator(langText(650)), ownText(kSavePreviewText, kSavePreviewDefault, name),
+                               askYes | askNo)
+        != TAskAnswer::Yes) {
+        RE->setModifiedState(false); // discarded: the next load replaces them
+        return true;
+    }
+    TTextFormat format = m_previewFormat;
+    format.lineBreak = RE->newLineBreak();
+    std::string error;
+    if (!WriteSnippet(SnippetsFolder, name.toStdString(), RE->wholeText(), format, &error)) {
+        showError(error);
+        return false;
+    }
+    RE->setModifiedState(false);
+    return true;
 }
 
 void TfSnippets::cmdAddClick()
@@ -247,6 +297,12 @@ void TfSnippets::cmdEditClick()
     const int row = LB->currentRow();
     if (row < 0 || !AddSnippetForm)
         return;
+    // The editor reads the file: edits in the preview are saved or dropped first.
+    if (RE->modifiedState()) {
+        if (!askSavePreview())
+            return;
+        LBClick();
+    }
     if (AddSnippetForm->LoadSnippet(LB->item(row)->text(), SnippetFileName(row)))
         AddSnippetForm->exec();
 }
@@ -257,6 +313,15 @@ void TfSnippets::cmdDelClick()
     if (position < 0) {
         ClearSnippetPreview();
         return;
+    }
+    const QString name = LB->item(position)->text();
+    if (UserPrompts().question(StripAccelerator(langText(650)), ownText(kDeleteQuestionText, kDeleteQuestionDefault, name),
+                               askYes | askNo)
+        != TAskAnswer::Yes)
+        return;
+    if (name == m_previewName) {
+        RE->setModifiedState(false); // its edits go with it
+        m_previewName.clear();
     }
     std::string error;
     if (!DeleteSnippet(SnippetFileName(position), &error))
@@ -278,8 +343,13 @@ void TfSnippets::cmdOKClick()
 
 void TfSnippets::SnippetSaved(const QString& name, std::string_view code, TLineBreak lineBreak)
 {
+    askSavePreview(); // a new snippet takes the preview
     LastSnippetName = name;
     RefreshSnippetList();
     setButtons(true);
     RE->loadText(code, lineBreak);
+    m_previewName = LB->currentRow() >= 0 ? LB->currentItem()->text() : name;
+    TSnippet saved;
+    if (ReadSnippet(::SnippetFileName(SnippetsFolder, m_previewName.toStdString()), saved))
+        m_previewFormat = saved.format;
 }

@@ -28,7 +28,7 @@ public:
 
     QListWidget* LB;
     QSplitter* Splitter1;
-    TSynEditControl* RE; // the preview; edits are never saved
+    TSynEditControl* RE; // the preview; edits are kept until another snippet is chosen
     QLabel* lblFolderError;
     QPushButton* cmdDel;
     QPushButton* cmdAdd;
@@ -58,9 +58,13 @@ public:
     // selected, Insert, Del and Edit are enabled and the preview shows the code.
     void SnippetSaved(const QString& name, std::string_view code, TLineBreak lineBreak);
 
+    // Loads the chosen snippet into the preview. Edits typed into the
+    // preview stay while the same snippet stays chosen; choosing another one
+    // first asks whether to save them into the snippet they were made in.
     void LBClick();
     void cmdAddClick();
     void cmdEditClick();
+    // Asks first; deletes the chosen snippet on Yes.
     void cmdDelClick();
     void cmdOKClick();
 
@@ -72,8 +76,15 @@ private:
     void selectRow(int row);
     void showFolderError();
 
+    // Offers to save the preview's edits into the snippet it shows; true
+    // unless saving failed.
+    bool askSavePreview();
+
     std::string m_documentsFolder;
     QString m_folderError;
+    // The snippet the preview shows (empty: none) and its file format.
+    QString m_previewName;
+    TTextFormat m_previewFormat;
 };
 
 // The one snippet library; made at start-up.

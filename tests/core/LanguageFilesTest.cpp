@@ -195,7 +195,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616};
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -271,6 +271,11 @@ const TFormatCase kFormatCases[] = {
     {"ReplacedInFiles", 1517, 2},     // replacements, then files
     {"ChangedSinceSearch", 1520, 1},  // the file
     {"ReadOnlyFile", 1521, 1},        // the file
+    {"SearchTimeLimit", 1101, 1},     // the limit in seconds
+    {"ReplacementsMade", 1103, 1},    // their number
+    {"SearchTextNotFound", 1104, 1},  // the search text
+    {"DeleteSnippet", 1120, 1},       // the snippet's name
+    {"SaveSnippetEdits", 1121, 1},    // the snippet's name
     {"MoreRecoveredDocuments", 1404, 1}, // how many more copies than listed
     {"VersionCheckFailed", 1050, 1},      // the reason
     {"DesktopCannotOpen", 1054, 1},       // the path or address
@@ -370,6 +375,15 @@ const TAcceleratorGroup kAcceleratorGroups[] = {
     {"QuestMenu", {200, 202, 204, 218, 206, 208, 1504, 210, 212, 214, 238}},
     {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260, 1506, 1508}},
     {"ViewMenu", {280}},
+    {"MenuBar", {460, 270, 462, 464, 468, 470}},
+    {"QuestMenu", {200, 202, 204, 220, 218, 206, 208, 210, 212, 660, 214, 216, 238}},
+    {"ProjectMenu", {277, 275, 323}},
+    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
+    {"ViewMenu", {280, 284}},
+    {"OptionsMenu", {650, 320, 282, 286, 323}},
+    {"HelpMenu", {424, 422, 426, 420}},
+    {"EditorPopupMenu", {659, 240, 242, 244, 246, 248, 250, 252}},
+    {"TrayMenu", {1130, 238}},
     {"ReplaceDialog", {520, 523, 524, 525, 526, 527, 528, 531, 532}},
 };
 

@@ -171,8 +171,12 @@ TEST_P(NewLocation, AppendsTheLocationAndPutsTheCaretInsideIt)
         EXPECT_EQ(synOf(doc)->caretPos(), c.caret);
         EXPECT_TRUE(doc->GetModified());
         EXPECT_TRUE(entries(formOf(doc)->LocationsBox).contains(QString::fromStdString(LocationHeadLine(Trim(c.answers.back()->toStdString())))));
-        // Appended lines are no undoable edit.
-        synOf(doc)->undo();
+        // The insertion is one undo step: Undo takes it back whole, Redo brings it back.
+        ASSERT_TRUE(doc->UndoEnabled());
+        doc->DoUndo();
+        EXPECT_EQ(synOf(doc)->wholeText(), c.text);
+        ASSERT_TRUE(doc->RedoEnabled());
+        doc->DoRedo();
         EXPECT_EQ(synOf(doc)->wholeText(), c.expected);
     } else {
         EXPECT_EQ(doc->GetModified(), modifiedBefore);
@@ -217,8 +221,24 @@ TEST_F(Panel, NewProcedureWritesTheCallAndAppendsItsLocation)
     EXPECT_EQ(syn->caretPos(), (TCaretPos{1, 4}));
     EXPECT_EQ(entries(formOf(doc)->LocationsBox), QStringList{":talk"});
 
-    syn->undo(); // the call is an undoable edit, the appended lines are not
-    EXPECT_EQ(syn->wholeText(), "pln Hi\r\n\r\n:talk\r\n\r\nend\r\n");
+    syn->undo(); // the call and the appended location are one step
+    EXPECT_EQ(syn->wholeText(), "pln Hi");
+    EXPECT_FALSE(syn->isUndoAvailable());
+}
+
+TEST_F(Panel, RedoNeverBringsBackAnEditUndoneBeforeAnInsertion)
+{
+    auto doc = quest("pln Hi");
+    TSynEditControl* syn = synOf(doc);
+    syn->setCaretPos({7, 1});
+    QTest::keyClick(syn, Qt::Key_X);
+    syn->undo();
+    ASSERT_TRUE(syn->isRedoAvailable());
+    names.names = {QString("Forest")};
+    formOf(doc)->cmdNewLocClick();
+    EXPECT_FALSE(syn->isRedoAvailable());
+    syn->redo();
+    EXPECT_EQ(syn->wholeText(), "pln Hi\r\n\r\n:Forest\r\n\r\nend\r\n");
 }
 
 TEST_F(Panel, NewProcedureForAnExistingLocationOnlyGoesThere)
@@ -245,6 +265,11 @@ TEST_F(Panel, CommonLocationIsAppendedOnceThenVisited)
     formOf(doc)->cmdLocCommonClick();
     EXPECT_EQ(syn->wholeText(), once);
     EXPECT_EQ(syn->caretPos(), (TCaretPos{1, 6}));
+
+    ASSERT_TRUE(doc->UndoEnabled());
+    doc->DoUndo();
+    EXPECT_EQ(syn->wholeText(), "pln a\r\n:room\r\nend");
+    EXPECT_FALSE(doc->UndoEnabled());
 }
 
 struct KeywordCase {

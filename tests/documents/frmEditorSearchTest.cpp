@@ -5,6 +5,7 @@
 
 #include "documents/dlgConfirmReplace.h"
 #include "documents/dlgReplaceText.h"
+#include "documents/dlgSearchProgress.h"
 #include "documents/dmCommands.h"
 #include "shell/uIdleUpdate.h"
 #include "documents/uEditorSearch.h"
@@ -12,10 +13,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -148,9 +152,10 @@ TEST_F(SearchWindowTest, FindWithoutFromCaretStartsAtTheTopThenFindNextGoesOn)
     search(doc).DoFind();
     EXPECT_EQ(selection(doc), std::make_pair(0L, 3L));
     repeat(doc, false, 8, 11); // "Cat": case is ignored
-    // Backwards the scope ends at the caret, behind the match just found.
-    repeat(doc, true, 11, 8);
+    // Backwards the scope ends before the match just found.
     repeat(doc, true, 3, 0);
+    repeat(doc, false, 8, 11);
+    repeat(doc, false, 16, 19);
     EXPECT_EQ(beeps(), 0);
 }
 
@@ -179,8 +184,8 @@ TEST_F(SearchWindowTest, RepeatCommandsGoOnFromTheCaretInAnotherWindow)
     repeat(second, false, 0, 3);
     repeat(second, false, 8, 11);
     repeat(second, false, 16, 19);
-    repeat(second, true, 19, 16);
     repeat(second, true, 11, 8);
+    repeat(second, true, 3, 0);
     EXPECT_EQ(beeps(), 0);
 }
 
@@ -215,12 +220,127 @@ TEST_F(SearchWindowTest, TheCommandsReachTheFocusedDocument)
     module.actSearchFindNext->trigger();
     EXPECT_EQ(selection(doc), std::make_pair(8L, 11L));
     module.actSearchFindPrev->trigger();
-    EXPECT_EQ(selection(doc), std::make_pair(11L, 8L));
+    EXPECT_EQ(selection(doc), std::make_pair(3L, 0L));
 
     prompts().dialogs.push_back(ReplaceWith(QStringLiteral("the"), QStringLiteral("a")));
     prompts().dialogs.push_back(Confirm("btnReplace"));
     module.actSearchReplace->trigger();
     EXPECT_EQ(text(doc).substr(12, 6), "a cat\n");
+}
+
+TEST_F(SearchWindowTest, FindNextInSelectedTextMovesOnToTheEndOfTheSelection)
+{
+    auto doc = openText(kQuest);
+    select(doc, 4, 27); // "and Cat\nthe cat\ncatego"
+    prompts().dialogs.push_back(SearchFor(QStringLiteral("cat"), [](TTextSearchDialog& d) {
+        Tick(d.cbSearchSelectedOnly);
+    }));
+    search(doc).DoFind();
+    EXPECT_EQ(selection(doc), std::make_pair(8L, 11L));
+    repeat(doc, false, 16, 19);
+    repeat(doc, false, 20, 23);
+    repeat(doc, true, 19, 16);
+    repeat(doc, false, 20, 23);
+    EXPECT_EQ(beeps(), 0);
+    // "cat" at 29 lies outside the selection the series started in.
+    search(doc).DoFindNext();
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_EQ(selection(doc), std::make_pair(23L, 23L));
+}
+
+// Collects the status messages a document window sends up to the main window.
+class TStatusSpy final : public QObject {
+public:
+    explicit TStatusSpy(QWidget* window) { window->installEventFilter(this); }
+    QStringList tips;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            tips << static_cast<QStatusTipEvent*>(event)->tip();
+        return false;
+    }
+};
+
+TEST_F(SearchWindowTest, NothingFoundIsAlsoSaidInTheStatusBar)
+{
+    auto doc = openText(kQuest);
+    TStatusSpy status(formOf(doc));
+    SearchSettings.text = "dog";
+    search(doc).DoFindNext();
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_EQ(status.tips, QStringList{QStringLiteral("\"dog\" was not found.")});
+}
+
+TEST_F(SearchWindowTest, AReplaceRunEndsWithTheNumberOfReplacements)
+{
+    auto doc = openText("cat cat\ncat\n");
+    TStatusSpy status(formOf(doc));
+    prompts().dialogs.push_back(ReplaceWith(QStringLiteral("cat"), QStringLiteral("dog")));
+    prompts().dialogs.push_back(Confirm("btnSkip"));
+    prompts().dialogs.push_back(Confirm("btnReplaceAll"));
+    search(doc).DoReplace();
+    EXPECT_EQ(text(doc), "cat dog\ndog\n");
+    EXPECT_EQ(status.tips, QStringList{QStringLiteral("Replacements made: 2.")});
+}
+
+// A text on which "(x+x+)+y" backtracks for a long time on every line.
+std::string slowText(int lines)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "xxxxxxxxxxxxxxxxxxxxx-y\n";
+    return text;
+}
+
+TEST_F(SearchWindowTest, ALongReplaceShowsItsProgressAndCanBeCancelled)
+{
+    const std::string original = slowText(400);
+    auto doc = openText(original);
+    TStatusSpy status(formOf(doc));
+    const auto delay = SetSearchProgressDelay(std::chrono::milliseconds(20));
+    prompts().dialogs.push_back(ReplaceWith(QStringLiteral("(x+x+)+y|-"), QStringLiteral("+"),
+                                            [](TTextReplaceDialog& d) { Tick(d.cbRegularExpression); }));
+    prompts().dialogs.push_back(Confirm("btnReplaceAll"));
+    int linesAtCancel = 0;
+    prompts().dialogs.push_back([&](QDialog& dialog) {
+        auto* progress = dynamic_cast<TSearchProgressDialog*>(&dialog);
+        if (!progress) {
+            ADD_FAILURE() << "expected the progress dialog, got " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        progress->RunSlice(); // the dialog's timer runs slices like this one
+        linesAtCancel = progress->pbProgress->value();
+        return ClickButton(dialog, "btnCancel");
+    });
+    search(doc).DoReplace();
+    SetSearchProgressDelay(delay);
+    EXPECT_GT(linesAtCancel, 0);
+    ASSERT_EQ(status.tips.size(), 1);
+    EXPECT_TRUE(status.tips[0].startsWith(QStringLiteral("The search was cancelled. Replacements made: ")))
+        << status.tips[0].toStdString();
+    // What was replaced before the cancel stands, as one undo step.
+    const std::string after = text(doc);
+    EXPECT_NE(after, original);
+    EXPECT_EQ(after.substr(after.size() - 24), "xxxxxxxxxxxxxxxxxxxxx-y\n");
+    editorOf(doc)->DoUndo();
+    EXPECT_EQ(text(doc), original);
+    EXPECT_TRUE(prompts().errors.empty());
+}
+
+TEST_F(SearchWindowTest, ASearchThatRunsTooLongStopsWithAMessage)
+{
+    auto doc = openText(slowText(400));
+    const auto limit = SetSearchTimeLimit(std::chrono::milliseconds(30));
+    SearchSettings.regularExpression = true;
+    SearchSettings.text = "(x+x+)+y";
+    search(doc).DoFindNext();
+    SetSearchTimeLimit(limit);
+    ASSERT_EQ(prompts().errors.size(), 1u);
+    EXPECT_TRUE(prompts().errors.front().contains(QStringLiteral("0.03 seconds")))
+        << prompts().errors.front().toStdString();
+    EXPECT_EQ(beeps(), 0);
 }
 
 // ---- settings and the dialogs ---------------------------------------------------

@@ -324,6 +324,45 @@ const PlaceCase kPlaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Placement, ConfirmationPlaceTest, ::testing::ValuesIn(kPlaceCases), caseName<PlaceCase>);
 
+// On a screen the dialog never covers the match's line, wherever the window is.
+struct ScreenPlaceCase {
+    const char* name;
+    QRect editor;
+    int x;
+    int y1;
+    int y2;
+    QPoint expected;
+};
+
+void PrintTo(const ScreenPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfirmationOnScreenTest : public ::testing::TestWithParam<ScreenPlaceCase> {};
+
+// A 1024 by 768 screen.
+const QRect kScreen(0, 0, 1024, 768);
+
+TEST_P(ConfirmationOnScreenTest, NeverCoversTheLine)
+{
+    const ScreenPlaceCase& c = GetParam();
+    const QSize size(328, 98);
+    const QPoint place = ConfirmationPlace(c.editor, c.x, c.y1, c.y2, size, kScreen);
+    EXPECT_EQ(place, c.expected);
+    const QRect dialog(place, size);
+    EXPECT_TRUE(kScreen.contains(dialog)) << "off the screen";
+    EXPECT_FALSE(dialog.intersects(QRect(c.x, c.y1, 1, c.y2 - c.y1))) << "covers the match";
+}
+
+const ScreenPlaceCase kScreenCases[] = {
+    {"BelowAsUsual", kWide, 150, 100, 115, {150, 119}},
+    // The window's lower part is off the screen's bottom: below would not fit.
+    {"BelowWouldLeaveTheScreenSoAbove", QRect(100, 500, 600, 400), 150, 700, 715, {150, 598}},
+    // The window's top is above the screen: above would not fit.
+    {"AboveWouldLeaveTheScreenSoBelow", QRect(100, -300, 600, 400), 150, 50, 65, {150, 69}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Placement, ConfirmationOnScreenTest, ::testing::ValuesIn(kScreenCases),
+                         caseName<ScreenPlaceCase>);
+
 TEST(ConfirmationDialog, PrepareSetsTheQuestionAndThePlace)
 {
     TSearchEnvironment env;

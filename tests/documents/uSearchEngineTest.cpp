@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -655,5 +658,158 @@ TEST(CaretOutsideText, IsClampedToTheText)
     EXPECT_EQ(FindAndReplaceInLines(view, {"cat", "", {}, {-5, 0}}).selStart, (TSearchPos{0, 0}));
     EXPECT_EQ(FindAndReplaceInLines(view, {"cat", "", {}, {99, 0}}).count, 0);
 }
+
+// ---- A repeated search moves on from the match it selected --------------------
+
+struct TRepeatCase {
+    const char* name;
+    TSynSearchOptions options;
+    TSearchSelection selection; // the match selected last, caret at its end
+    std::optional<TSearchSelection> scope;
+    std::optional<TSearchMatch> expected;
+};
+
+void PrintTo(const TRepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatTest : public ::testing::TestWithParam<TRepeatCase> {};
+
+TEST_P(RepeatTest, TakesTheNextMatchNeverTheSelectedOne)
+{
+    const TRepeatCase& c = GetParam();
+    TStringLines view(kQuest);
+    TSearchRequest request{"cat", "", c.options, c.selection.end, c.selection};
+    request.scope = c.scope ? &*c.scope : nullptr;
+    const TSearchOutcome outcome = FindAndReplaceInLines(view, request);
+    if (!c.expected) {
+        EXPECT_EQ(outcome.count, 0);
+        return;
+    }
+    ASSERT_EQ(outcome.count, 1);
+    EXPECT_EQ(outcome.selStart, (TSearchPos{c.expected->line, c.expected->column}));
+    EXPECT_EQ(outcome.selEnd, (TSearchPos{c.expected->line, c.expected->column + c.expected->length}));
+}
+
+const TRepeatCase kRepeatCases[] = {
+    {"FindPreviousAfterFindNext", O::Backwards, Sel({1, 12}, {1, 15}), std::nullopt, TSearchMatch{1, 4, 3}},
+    {"FindNextAfterFindPrevious", {}, Sel({1, 15}, {1, 12}), std::nullopt, TSearchMatch{1, 17, 3}},
+    {"SelectedOnlyGoesOnInTheRememberedSelection", O::SelectedOnly, Sel({1, 4}, {1, 7}),
+     Sel({1, 0}, {2, 12}), TSearchMatch{1, 12, 3}},
+    {"SelectedOnlyBackwards", O::SelectedOnly | O::Backwards, Sel({2, 12}, {2, 9}), Sel({1, 0}, {2, 12}),
+     TSearchMatch{1, 17, 3}},
+    {"SelectedOnlyEndsAtTheRememberedSelection", O::SelectedOnly, Sel({1, 12}, {1, 15}), Sel({1, 0}, {1, 16}),
+     std::nullopt},
+    {"SelectedOnlyWholeSelectionAgainWithEntireScope", O::SelectedOnly | O::EntireScope, Sel({1, 12}, {1, 15}),
+     Sel({1, 0}, {1, 16}), TSearchMatch{1, 4, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, RepeatTest, ::testing::ValuesIn(kRepeatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Whole runs are bounded and can be cancelled --------------------------------
+
+// A pattern that backtracks a long time on every line without hitting the
+// per-match limit.
+Lines SlowLines(int count)
+{
+    return Lines(static_cast<size_t>(count), "xxxxxxxxxxxxxxxxxxxxx-y");
+}
+
+TEST(RegexLimits, AWholeRunStopsAtItsTimeLimit)
+{
+    const Lines lines = SlowLines(1700);
+    TStringLines view(lines);
+    TSearchRequest request{"(x+x+)+y", "", O::RegularExpression | O::EntireScope};
+    request.timeLimit = std::chrono::milliseconds(100);
+    const TSearchOutcome outcome = FindAndReplaceInLines(view, request);
+    EXPECT_EQ(outcome.stopped, TSearchStop::TimeLimit);
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+}
+
+TEST(RegexLimits, ARunGoesInSlicesAndCanBeCancelled)
+{
+    const Lines lines = SlowLines(1700);
+    TStringLines view(lines);
+    Lines changed = lines;
+    TSearchCallbacks callbacks;
+    callbacks.replace = [&](const TReplacement& r) { ApplyReplacement(changed, r); };
+    const TSearchRequest request{"(x+x+)+y|-", "+", O::RegularExpression | O::EntireScope | O::Replace | O::ReplaceAll};
+    TSearchRun run(view, request, callbacks);
+    EXPECT_FALSE(run.Continue(std::chrono::milliseconds(1)));
+    EXPECT_FALSE(run.Finished());
+    EXPECT_GE(run.LinesDone(), 1);
+    EXPECT_LT(run.LinesDone(), run.LinesTotal());
+    run.Cancel();
+    EXPECT_TRUE(run.Finished());
+    EXPECT_TRUE(run.Continue(std::chrono::hours(1)));
+    EXPECT_EQ(run.Outcome().stopped, TSearchStop::Cancelled);
+    // What was replaced before the cancel stands, nothing after it.
+    EXPECT_EQ(run.Outcome().replaced, run.LinesDone());
+    EXPECT_EQ(changed[0], "xxxxxxxxxxxxxxxxxxxxx+y");
+    EXPECT_EQ(changed.back(), lines.back());
+}
+
+TEST(RegexLimits, ARunThatEndsReportsItsReplacements)
+{
+    Lines lines = {"a-b-c", "d", "-"};
+    TStringLines view(lines);
+    TSearchCallbacks callbacks;
+    callbacks.replace = [&](const TReplacement& r) { ApplyReplacement(lines, r); };
+    const TSearchOutcome outcome =
+        FindAndReplaceInLines(view, {"-", "+", O::EntireScope | O::Replace | O::ReplaceAll}, callbacks);
+    EXPECT_EQ(outcome.replaced, 3);
+    EXPECT_EQ(outcome.stopped, TSearchStop::None);
+    EXPECT_EQ(lines, (Lines{"a+b+c", "d", "+"}));
+}
+
+// ---- Matches never split a character ----------------------------------------------
+
+TEST(RegexCharacters, OneByteEscapeIsRefused)
+{
+    Lines lines = {"aЖ"};
+    TStringLines view(lines);
+    TSearchCallbacks callbacks;
+    callbacks.replace = [&](const TReplacement& r) { ApplyReplacement(lines, r); };
+    const TSearchOutcome outcome =
+        FindAndReplaceInLines(view, {"a\\C", "x", O::RegularExpression | O::EntireScope | O::Replace | O::ReplaceAll},
+                              callbacks);
+    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(lines, (Lines{"aЖ"}));
+}
+
+struct TBoundaryCase {
+    const char* name;
+    const char* pattern;
+};
+
+class BoundaryTest : public ::testing::TestWithParam<TBoundaryCase> {};
+
+// Every match of these patterns over text with Cyrillic letters and broken
+// bytes starts and ends between characters.
+TEST_P(BoundaryTest, EveryMatchLiesOnCharacterBoundaries)
+{
+    const std::string line = "aЖb\xD0 ё\x96z Жж";
+    TSearchPattern pattern;
+    ASSERT_TRUE(pattern.Compile(GetParam().pattern, O::RegularExpression));
+    std::vector<TLineMatch> matches;
+    pattern.FindInLine(line, matches);
+    EXPECT_FALSE(matches.empty());
+    const auto boundary = [&](size_t at) {
+        return at == 0 || at >= line.size() || (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80;
+    };
+    for (const TLineMatch& m : matches) {
+        EXPECT_TRUE(boundary(m.start)) << m.start;
+        EXPECT_TRUE(boundary(m.end)) << m.end;
+    }
+}
+
+const TBoundaryCase kBoundaryCases[] = {
+    {"AnyCharacter", "."}, {"EmptyMatches", "x*"}, {"Lookbehind", "(?<=ж)"},
+    {"WordBoundary", "\\b"}, {"ResetStart", "a\\K."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Regex, BoundaryTest, ::testing::ValuesIn(kBoundaryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -90,7 +90,7 @@ const LineCountCase kLineCounts[] = {
 INSTANTIATE_TEST_SUITE_P(All, SynEditLineCount, ::testing::ValuesIn(kLineCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SynEditControl, AppendLineIsNoUndoableEditAndReportsNothing)
+TEST_F(SynEditControl, AppendLineIsAnUndoableEdit)
 {
     load("a", TLineBreak::Lf);
     editor->setCaretPos({2, 1});
@@ -99,9 +99,10 @@ TEST_F(SynEditControl, AppendLineIsNoUndoableEditAndReportsNothing)
     editor->appendLine(":room");
     editor->appendLine("");
     EXPECT_EQ(text(), "ax\n:room\n");
-    EXPECT_EQ(changes.count(), 0);
-    editor->undo(); // takes back the typed x only
-    EXPECT_EQ(text(), "a\n:room\n");
+    EXPECT_EQ(changes.count(), 2);
+    editor->undo();
+    editor->undo();
+    EXPECT_EQ(text(), "ax");
 }
 
 TEST_F(SynEditControl, AppendLineToAnEmptyTextStartsTheFirstLine)

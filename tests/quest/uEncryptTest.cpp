@@ -7,6 +7,9 @@
 #include "snippets/SnippetTestSupport.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -115,10 +118,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncryptDoesNothing,
                          ::testing::Values(NothingCase{"EmptyField", "", TfEncrypt::emQs1},
                                            NothingCase{"BlanksOnly", "   \t ", TfEncrypt::emGromolet},
                                            NothingCase{"MissingFile", "%/missing.qst", TfEncrypt::emQs1},
-                                           NothingCase{"FolderName", "%", TfEncrypt::emQs1},
-                                           NothingCase{"Qs2", "@", TfEncrypt::emQs2},
-                                           NothingCase{"Qs3", "@", TfEncrypt::emQs3}),
+                                           NothingCase{"FolderName", "%", TfEncrypt::emQs1}),
                          CaseName());
+
+TEST_F(EncryptDialog, Qs2AndQs3AreMarkedNotAvailableAndCannotBeChosen)
+{
+    dialog.show();
+    EXPECT_EQ(dialog.RG->title(), QStringLiteral("Method"));
+    QStringList captions;
+    for (int i = 0; i < 4; ++i)
+        captions << dialog.RGItems->button(i)->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("qs1 format..."), QStringLiteral("qs2 format (not available)"),
+                                     QStringLiteral("qs3 format (not available)"),
+                                     QStringLiteral("As in the quest \"Gromolet\"...")}));
+    EXPECT_TRUE(dialog.RGItems->button(TfEncrypt::emQs1)->isEnabled());
+    EXPECT_FALSE(dialog.RGItems->button(TfEncrypt::emQs2)->isEnabled());
+    EXPECT_FALSE(dialog.RGItems->button(TfEncrypt::emQs3)->isEnabled());
+    QTest::mouseClick(dialog.RGItems->button(TfEncrypt::emQs2), Qt::LeftButton);
+    EXPECT_EQ(dialog.ItemIndex(), TfEncrypt::emQs1);
+}
+
+TEST_F(EncryptDialog, Qs2AndQs3SetByProgramSayTheyAreNotAvailable)
+{
+    for (const int method : {int(TfEncrypt::emQs2), int(TfEncrypt::emQs3)}) {
+        prompts.calls.clear();
+        const QStringList before = workFiles();
+        EXPECT_EQ(exportWith(source, method), std::vector<QString>{QStringLiteral("This export method is not available.")});
+        EXPECT_EQ(workFiles(), before);
+    }
+}
+
+TEST_F(EncryptDialog, MethodCaptionsFollowTheLanguage)
+{
+    LanguageFileName = "russian.lng";
+    TLang russian;
+    TLang* english = LanguageTable;
+    LanguageTable = &russian;
+    dialog.show();
+    EXPECT_EQ(dialog.RG->title(), QStringLiteral("Способ"));
+    EXPECT_EQ(dialog.RGItems->button(TfEncrypt::emQs3)->text(), QStringLiteral("Формат qs3 (недоступен)"));
+    dialog.hide();
+    LanguageTable = english;
+    dialog.show();
+    EXPECT_EQ(dialog.RG->title(), QStringLiteral("Method"));
+    LanguageFileName = "english.lng";
+}
 
 TEST_F(EncryptDialog, Qs1ExportWritesTheMappedLinesAndSaysDone)
 {

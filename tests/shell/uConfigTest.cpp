@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "shell/uConfig.h"
+#include "shell/uHints.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -112,7 +113,7 @@ TEST_F(ConfigDialog, ShowingAppliesTheTextsAndDoesNotReadTheFileAgain)
     d.eCmd->setText(QStringLiteral("-edited"));
     writeSettings("[Options]\r\nZAK=/elsewhere\r\nKeys=-other\r\nAutoSave=0\r\n");
     d.show();
-    EXPECT_EQ(d.windowTitle(), qs(LangText(323)));
+    EXPECT_EQ(d.windowTitle(), StripAccelerator(qs(LangText(323))));
     EXPECT_FALSE(d.windowTitle().isEmpty());
     EXPECT_EQ(d.bCancel->text(), qs(LangText(100)));
     EXPECT_EQ(d.Label1->text(), qs(LangText(600)));

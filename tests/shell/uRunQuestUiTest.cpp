@@ -10,6 +10,7 @@
 
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
+#include "shell/uHints.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -455,7 +456,7 @@ TEST_F(RunCommands, ConfigCommandShowsTheOptionsDialog)
     window->actConfig->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(fConfig->isVisible());
-    EXPECT_EQ(fConfig->windowTitle(), QString::fromStdString(LangText(323)));
+    EXPECT_EQ(fConfig->windowTitle(), StripAccelerator(QString::fromStdString(LangText(323))));
 }
 
 } // namespace

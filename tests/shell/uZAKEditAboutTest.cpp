@@ -9,6 +9,7 @@
 #include "shell/uVersion.h"
 #include "documents/uEditorText.h"
 #include "snippets/SnippetTestSupport.h"
+#include "shell/uHints.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -413,7 +414,7 @@ protected:
 TEST_F(AboutBox, ShowTakesItsTexts)
 {
     about.show();
-    EXPECT_EQ(about.windowTitle(), Lang(420));
+    EXPECT_EQ(about.windowTitle(), StripAccelerator(Lang(420)));
     EXPECT_EQ(about.Label1->text(), Lang(113));
     EXPECT_EQ(about.Label5->text(), Lang(114));
     EXPECT_EQ(about.Label6->text(), Lang(115));

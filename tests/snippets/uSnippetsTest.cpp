@@ -112,7 +112,7 @@ TEST_F(SnippetLibrary, ShowListsTheFilesByNameAndSelectingOnePreviewsIt)
     put(QStringLiteral("a.b.txt"), "pln a.b");
     put(QStringLiteral("notes.md"), "not a snippet");
     library->show();
-    EXPECT_EQ(library->windowTitle(), Lang(650));
+    EXPECT_EQ(library->windowTitle(), QStringLiteral("Snippets"));
     EXPECT_EQ(library->cmdClose->text(), Lang(100));
     EXPECT_EQ(library->cmdDel->text(), Lang(655));
     EXPECT_EQ(library->cmdAdd->text(), Lang(656));
@@ -203,6 +203,7 @@ TEST_F(SnippetLibrary, DeletingTheFirstEntryLeavesNothingSelected)
         put(QLatin1String(name) + QStringLiteral(".txt"), std::string("code ") + name);
     library->show();
     clickRow(0);
+    prompts.answers = {TAskAnswer::Yes};
     QTest::mouseClick(library->cmdDel, Qt::LeftButton);
     EXPECT_FALSE(exists(QStringLiteral("a")));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
@@ -217,16 +218,30 @@ TEST_F(SnippetLibrary, DeletingALaterEntrySelectsAndPreviewsTheOneBefore)
         put(QLatin1String(name) + QStringLiteral(".txt"), std::string("code ") + name);
     library->show();
     clickRow(2);
+    prompts.answers = {TAskAnswer::Yes};
     QTest::mouseClick(library->cmdDel, Qt::LeftButton);
     EXPECT_FALSE(exists(QStringLiteral("c")));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(selected(), QStringLiteral("b"));
     EXPECT_EQ(preview(), "code b");
     EXPECT_TRUE(buttonsEnabled());
-    EXPECT_TRUE(prompts.calls.empty());
+    EXPECT_EQ(prompts.texts("question"), std::vector<QString>{QStringLiteral("Delete the snippet \"c\"?")});
 }
 
-TEST_F(SnippetLibrary, PreviewEditsReachTheInsertTextButNeverTheFile)
+TEST_F(SnippetLibrary, DeleteAsksFirstAndNoKeepsTheSnippet)
+{
+    put(QStringLiteral("a.txt"), "code a");
+    library->show();
+    clickRow(0);
+    prompts.answers = {TAskAnswer::No};
+    QTest::mouseClick(library->cmdDel, Qt::LeftButton);
+    EXPECT_TRUE(exists(QStringLiteral("a")));
+    EXPECT_EQ(selected(), QStringLiteral("a"));
+    EXPECT_EQ(preview(), "code a");
+    EXPECT_EQ(prompts.texts("question").size(), 1u);
+}
+
+TEST_F(SnippetLibrary, PreviewEditsReachTheInsertTextAndStayWhileTheSnippetStaysChosen)
 {
     put(QStringLiteral("loc.txt"), "one\ntwo");
     library->show();
@@ -234,7 +249,71 @@ TEST_F(SnippetLibrary, PreviewEditsReachTheInsertTextButNeverTheFile)
     library->RE->setCursorPosition(1, 3);
     QTest::keyClicks(library->RE, QStringLiteral("!"));
     EXPECT_EQ(library->SnippetText(), QStringLiteral("one\r\ntwo!"));
+    clickRow(0); // the same entry again
+    EXPECT_EQ(library->SnippetText(), QStringLiteral("one\r\ntwo!"));
     EXPECT_EQ(fileOf(QStringLiteral("loc")), "one\ntwo");
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+struct PreviewLeaveCase {
+    const char* name;
+    TAskAnswer answer;
+    std::string expectedFile;
+};
+
+void PrintTo(const PreviewLeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewEditsOnLeaving : public SnippetLibrary, public ::testing::WithParamInterface<PreviewLeaveCase> {};
+
+TEST_P(PreviewEditsOnLeaving, AreAskedAboutWhenAnotherSnippetIsChosen)
+{
+    const PreviewLeaveCase& c = GetParam();
+    put(QStringLiteral("a.txt"), "one\ntwo");
+    put(QStringLiteral("b.txt"), "code b");
+    library->show();
+    clickRow(0);
+    library->RE->setCursorPosition(1, 3);
+    QTest::keyClicks(library->RE, QStringLiteral("!"));
+    prompts.answers = {c.answer};
+    clickRow(1);
+    EXPECT_EQ(prompts.texts("question"),
+              std::vector<QString>{QStringLiteral("The code of the snippet \"a\" was changed. Save the changes?")});
+    EXPECT_EQ(fileOf(QStringLiteral("a")), c.expectedFile); // its own line breaks kept
+    EXPECT_EQ(preview(), "code b");
+    clickRow(0);
+    EXPECT_EQ(preview(), c.expectedFile);
+    EXPECT_EQ(prompts.texts("question").size(), 1u) << "unchanged previews ask nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewEditsOnLeaving,
+                         ::testing::Values(PreviewLeaveCase{"Save", TAskAnswer::Yes, "one\ntwo!"},
+                                           PreviewLeaveCase{"Discard", TAskAnswer::No, "one\ntwo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnippetLibrary, EditWithAnotherNameRenamesTheSnippet)
+{
+    put(QStringLiteral("alpha.txt"), "code");
+    put(QStringLiteral("zeta.txt"), "other");
+    library->show();
+    clickRow(0);
+    WhenModal([&] {
+        editor->Edit1->setText(QStringLiteral("Beta"));
+        QTest::mouseClick(editor->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(library->cmdEdit, Qt::LeftButton);
+    EXPECT_FALSE(exists(QStringLiteral("alpha")));
+    EXPECT_EQ(fileOf(QStringLiteral("Beta")), "code");
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Beta"), QStringLiteral("zeta")}));
+    EXPECT_EQ(selected(), QStringLiteral("Beta"));
+
+    // Only letter case changed: still one snippet.
+    WhenModal([&] {
+        editor->Edit1->setText(QStringLiteral("beta"));
+        QTest::mouseClick(editor->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(library->cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("beta"), QStringLiteral("zeta")}));
+    EXPECT_EQ(fileOf(QStringLiteral("beta")), "code");
 }
 
 TEST_F(SnippetLibrary, EditKeepsTheCodePageAndLineBreaksOfTheFile)

@@ -1,0 +1,141 @@
+// Texts and looks of the workbook that follow the interface language: the
+// file dialogs' filters and the tray menu after a switch, the status bar's
+// caret panel, status tips after a menu closes, Word Wrap without a document.
+#include "ShellTestSupport.h"
+
+#include "core/uTitleWidth.h"
+#include "core/untSelLang.h"
+#include "documents/uSynEditControl.h"
+#include "projects/uSetProjectFile.h"
+#include "quest/dlgNewLocation.h"
+#include "quest/uEncrypt.h"
+#include "shell/uConfig.h"
+#include "snippets/uAddSnippet.h"
+#include "snippets/uSnippets.h"
+#include "quest/SynHighlighterZAK.h"
+#include "shell/uHints.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+class WorkbookLanguage : public WorkbookFixture {
+protected:
+    void switchTo(const char* fileName)
+    {
+        frmSelLang->FormShow();
+        const QList<QListWidgetItem*> items =
+            frmSelLang->LB->findItems(QString::fromLatin1(fileName), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        frmSelLang->LB->setCurrentItem(items[0]);
+        frmSelLang->cmdOKClick();
+        idle();
+        ASSERT_EQ(LanguageFileName, fileName);
+    }
+    static QString lang(int number) { return QString::fromStdString(LangText(number)); }
+};
+
+TEST_F(WorkbookLanguage, FileDialogFiltersAndTrayMenuFollowASwitch)
+{
+    start({makeQuest(QStringLiteral("a.qst"))}); // Russian at first
+    focusCurrent();
+    for (const char* fileName : {"english.lng", "russian.lng"}) {
+        SCOPED_TRACE(fileName);
+        switchTo(fileName);
+        const QString quests = lang(112);
+        const QString all = lang(111);
+        EXPECT_EQ(BaseFileFilter, quests + QLatin1Char('|') + all);
+        EXPECT_TRUE(CommandsDataModule->dlgFileOpen.Filter.endsWith(BaseFileFilter));
+        EXPECT_EQ(CommandsDataModule->dlgZAKPath.Filter, lang(601));
+        // The open document's save dialog offers the new language's filter.
+        EXPECT_EQ(QString::fromStdString(currentEditor()->Highlighter->DefaultFilter), quests);
+        EXPECT_EQ(window->miRestore->text(), lang(1130));
+        EXPECT_EQ(window->miTrayExit->text(), lang(238));
+    }
+}
+
+TEST_F(WorkbookLanguage, StatusTipsLeaveWhenTheMenuCloses)
+{
+    start();
+    window->mFile->popup(QPoint(10, 10));
+    QStatusTipEvent tip(QStringLiteral("Open a quest"));
+    QApplication::sendEvent(window, &tip); // as the menu's items send theirs
+    EXPECT_EQ(window->PanelText(3), QStringLiteral("Open a quest"));
+    window->mFile->hide();
+    EXPECT_EQ(window->PanelText(3), QString());
+}
+
+TEST_F(WorkbookLanguage, TheCaretPanelHoldsFiveDigitColumns)
+{
+    start({makeQuest(QStringLiteral("wide.qst"), QByteArray(12500, 'x') + "\r\n")});
+    focusCurrent();
+    currentEditor()->SynEditor->setCursorPosition(0, 12344);
+    idle();
+    ASSERT_EQ(window->PanelText(0), QStringLiteral("      1:12345 "));
+    auto* panel = window->StatusBar->findChild<QLabel*>(QStringLiteral("Panel0"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->contentsRect().width(), QFontMetrics(panel->font()).horizontalAdvance(QStringLiteral(" 999999:99999 ")));
+}
+
+TEST_F(WorkbookLanguage, WordWrapWithoutADocumentShowsWhatANewOneGets)
+{
+    start();
+    ASSERT_EQ(ActiveEditActions, nullptr);
+    EXPECT_EQ(window->actWordWrap->isChecked(), NewDocumentWordWrap);
+    window->actFileNew->trigger();
+    focusCurrent();
+    EXPECT_EQ(window->actWordWrap->isChecked(), NewDocumentWordWrap);
+}
+
+TEST_F(WorkbookLanguage, EveryMenuItemHasAnAccelerator)
+{
+    start();
+    for (QMenu* menu : {window->mFile, window->mProject, window->mEdit, window->mView, window->mOptions, window->mHelp}) {
+        SCOPED_TRACE(menu->title().toStdString());
+        EXPECT_TRUE(menu->title().contains(QLatin1Char('&')));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                EXPECT_TRUE(a->text().contains(QLatin1Char('&'))) << a->text().toStdString();
+    }
+}
+
+TEST_F(WorkbookLanguage, DialogsAreAsWideAsTheirTitles)
+{
+    start({makeQuest(QStringLiteral("a.qst"))}); // Russian, the longer titles
+    focusCurrent();
+    TfrmNewLocation* newLocation = NewLocationDialog(currentEditor());
+    newLocation->setWindowTitle(lang(120));
+    for (QDialog* dialog : std::initializer_list<QDialog*>{fEncrypt, frmSelLang, fConfig, fSnippets, fAddSnippet,
+                                                           fZAKEditAbout, newLocation}) {
+        dialog->show();
+        idle();
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        EXPECT_GE(dialog->width(), TitleWidth(dialog));
+        dialog->hide();
+    }
+}
+
+TEST_F(WorkbookLanguage, TheSidePanelShowsItsPageCaptionsWhole)
+{
+    for (const char* fileName : {"russian.lng", "english.lng"}) {
+        SCOPED_TRACE(fileName);
+        if (window)
+            shutDown();
+        writeSetting("Main", "Language", fileName);
+        start({makeQuest(QStringLiteral("a.qst"))});
+        QTabWidget* pages = currentEditor()->PageControl1;
+        QTabBar* bar = pages->tabBar();
+        // The tabs at their full size (captions not elided) fit into the bar.
+        EXPECT_GE(bar->width(), bar->sizeHint().width());
+        EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+    }
+}
+
+} // namespace
