@@ -43,9 +43,10 @@ struct TLayoutOptions {
     // Up to this many nodes the layered layout (dot) is used at full quality.
     int FullQualityNodes = 150;
     // Above this many nodes, or FallbackEdges edges, a force-directed engine
-    // (sfdp) lays the graph out instead, much faster.
-    int FallbackNodes = 2500;
-    int FallbackEdges = 6000;
+    // (sfdp) lays the graph out instead: dot's cost grows steeply past a few
+    // hundred locations (seconds at 500), sfdp lays out 750 in a fraction of one.
+    int FallbackNodes = 250;
+    int FallbackEdges = 500;
 };
 
 // The engine the options choose for a graph of this size, and whether it is the fallback.
