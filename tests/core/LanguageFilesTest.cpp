@@ -372,14 +372,10 @@ struct TAcceleratorGroup {
 void PrintTo(const TAcceleratorGroup& group, std::ostream* os) { *os << group.name; }
 
 const TAcceleratorGroup kAcceleratorGroups[] = {
-    {"MenuBar", {460, 270, 462, 464, 470}},
-    {"QuestMenu", {200, 202, 204, 218, 206, 208, 1504, 210, 212, 214, 238}},
-    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260, 1506, 1508}},
-    {"ViewMenu", {280}},
     {"MenuBar", {460, 270, 462, 464, 468, 470}},
-    {"QuestMenu", {200, 202, 204, 220, 218, 206, 208, 210, 212, 660, 214, 216, 238}},
+    {"QuestMenu", {200, 202, 204, 220, 218, 206, 208, 1504, 210, 212, 660, 214, 216, 238}},
     {"ProjectMenu", {277, 275, 323}},
-    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260}},
+    {"EditMenu", {240, 242, 244, 246, 248, 250, 252, 254, 256, 258, 260, 1506, 1508}},
     {"ViewMenu", {280, 284}},
     {"OptionsMenu", {650, 320, 282, 286, 323}},
     {"HelpMenu", {424, 422, 426, 420}},
