@@ -48,7 +48,7 @@ TQuestMapDock::~TQuestMapDock() = default;
 void TQuestMapDock::ApplyLanguage()
 {
     const QString caption = MapText(1600, "Map");
-    m_dock->setWindowTitle(caption);
+    m_dock->setWindowTitle(QString(caption).remove(QLatin1Char('&')));
     m_toggle->setText(caption);
     m_toggle->setStatusTip(MapText(1601, "Show the map of the quest's locations and links"));
     m_panel->ApplyLanguage();

@@ -138,8 +138,8 @@ TEST_F(Recovery, CopyFollowsLaterEditsAndKeepsTheUntitledNumber)
     }));
     const std::optional<TRecoveryCopy> c = copyOf(form);
     EXPECT_TRUE(c->path.empty());
-    EXPECT_EQ(QString::fromStdString(std::string(UntitledText.toStdString()) + std::to_string(c->untitledNo)),
-              currentTab());
+    EXPECT_EQ(QString::fromStdString(std::string(UntitledText.toStdString()) + std::to_string(c->untitledNo)) + QLatin1Char('*'),
+              currentTab()) << "a modified document's tab carries a mark";
 }
 
 TEST_F(Recovery, SteadyTypingIsWrittenWithinTheLongestDelay)
@@ -227,7 +227,7 @@ TEST_F(Recovery, RestoreAllOpensModifiedDocumentsAndLeavesTheFilesAlone)
 
     window->pctrlMain->setCurrentIndex(0);
     TEditorForm* restored = currentEditor();
-    EXPECT_EQ(tabText(0), QStringLiteral("kept.qst"));
+    EXPECT_EQ(tabText(0), QStringLiteral("kept.qst*"));
     EXPECT_EQ(restored->Document->FilePath, path);
     EXPECT_TRUE(restored->SynEditor->modifiedState());
     EXPECT_EQ(restored->FileFormat, utf8Lf);
@@ -242,7 +242,7 @@ TEST_F(Recovery, RestoreAllOpensModifiedDocumentsAndLeavesTheFilesAlone)
     TEditorForm* untitled = currentEditor();
     EXPECT_TRUE(untitled->Document->FilePath.isEmpty());
     EXPECT_TRUE(untitled->SynEditor->modifiedState());
-    EXPECT_EQ(tabText(1), UntitledText + QStringLiteral("1"));
+    EXPECT_EQ(tabText(1), UntitledText + QStringLiteral("1*"));
 
     // The restored documents are journalled again, and the old copies are gone.
     RecoveryJournal()->Flush();
@@ -268,7 +268,7 @@ TEST_F(Recovery, LastRestoredIsActiveAndHasTheFocus)
     OfferRecovery(window);
     idle();
     ASSERT_EQ(tabCount(), 3);
-    EXPECT_EQ(currentTab(), QStringLiteral("b.qst"));
+    EXPECT_EQ(currentTab(), QStringLiteral("b.qst*"));
     ASSERT_TRUE(waitUntil([this] { return ActiveDocument && ActiveDocument->GetTitle() == QStringLiteral("b.qst"); }));
     EXPECT_EQ(QApplication::focusWidget(), currentEditor()->SynEditor);
 }

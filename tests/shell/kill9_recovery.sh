@@ -31,8 +31,8 @@ copies() { find "$recovery" -name 'd*.zrc' 2>/dev/null; }
 copyHolds() { local f; for f in $(copies); do grep -q "$1" "$f" && return 0; done; return 1; }
 
 "$program" "$quest" >"$tmp/first.log" 2>&1 & first=$!; pids+=($first)
-waitfor xdotool search --onlyvisible --name '^ZAKEdit$' >/dev/null || fail "no window"
-wid=$(xdotool search --onlyvisible --name '^ZAKEdit$' | head -1)
+waitfor xdotool search --onlyvisible --name 'ZAKEdit$' >/dev/null || fail "no window"
+wid=$(xdotool search --onlyvisible --name 'ZAKEdit$' | head -1)
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool type --delay 30 'pln typed before the kill '
@@ -45,7 +45,7 @@ killed=$(ls -d "$recovery"/s* | head -1)
 
 "$program" >"$tmp/second.log" 2>&1 & second=$!; pids+=($second)
 # The question box is a second top-level window of the program.
-waitfor bash -c '[ "$(xdotool search --onlyvisible --name "^ZAKEdit\$" | wc -l)" -ge 2 ]' || fail "no question at the second start"
+waitfor bash -c '[ "$(xdotool search --onlyvisible --name "ZAKEdit\$" | wc -l)" -ge 2 ]' || fail "no question at the second start"
 sleep 0.5
 [ -n "${ZAK_SHOT:-}" ] && import -window root "$ZAK_SHOT"
 xdotool key Return
