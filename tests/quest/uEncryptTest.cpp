@@ -121,9 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncryptDoesNothing,
                                            NothingCase{"FolderName", "%", TfEncrypt::emQs1}),
                          CaseName());
 
-// Disabled after merging the branches together: the dialog shows the Russian texts here
-// although the fixture loads english.lng; to be found and fixed, then enabled again.
-TEST_F(EncryptDialog, DISABLED_Qs2AndQs3AreMarkedNotAvailableAndCannotBeChosen)
+TEST_F(EncryptDialog, Qs2AndQs3AreMarkedNotAvailableAndCannotBeChosen)
 {
     dialog.show();
     EXPECT_EQ(dialog.RG->title(), QStringLiteral("Method"));
@@ -140,9 +138,7 @@ TEST_F(EncryptDialog, DISABLED_Qs2AndQs3AreMarkedNotAvailableAndCannotBeChosen)
     EXPECT_EQ(dialog.ItemIndex(), TfEncrypt::emQs1);
 }
 
-// Disabled after merging the branches together: the dialog shows the Russian texts here
-// although the fixture loads english.lng; to be found and fixed, then enabled again.
-TEST_F(EncryptDialog, DISABLED_Qs2AndQs3SetByProgramSayTheyAreNotAvailable)
+TEST_F(EncryptDialog, Qs2AndQs3SetByProgramSayTheyAreNotAvailable)
 {
     for (const int method : {int(TfEncrypt::emQs2), int(TfEncrypt::emQs3)}) {
         prompts.calls.clear();
@@ -152,9 +148,7 @@ TEST_F(EncryptDialog, DISABLED_Qs2AndQs3SetByProgramSayTheyAreNotAvailable)
     }
 }
 
-// Disabled after merging the branches together: the dialog shows the Russian texts here
-// although the fixture loads english.lng; to be found and fixed, then enabled again.
-TEST_F(EncryptDialog, DISABLED_MethodCaptionsFollowTheLanguage)
+TEST_F(EncryptDialog, MethodCaptionsFollowTheLanguage)
 {
     LanguageFileName = "russian.lng";
     TLang russian;
