@@ -144,15 +144,49 @@ void selectAndShow(QsciScintilla& e, long anchor, long caret)
         sci(e, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
 }
 
-// The edits of one Replace run, made in the buffer as they are decided and
-// handed to the undo history and the editor's listeners as one replacement
-// of the changed stretch when the run ends. QScintilla reports each edit
-// with a count of the characters from the start of the text, so 100,000
-// edits reported one by one (and undone one by one) would take minutes;
-// as one edit the run is one undo step that is undone at once. While the
-// run lasts, edits are neither recorded nor reported. Word wrap, which makes
-// every edit slower the longer the text is, is switched off while edits come
-// without a question (after All, or without prompting): nothing is shown then
+// Makes a run's planned replacements (in the text as it was before the run,
+// in order) as one edit of the stretch from the first to the last: one undo
+// step, one report to the editor's listeners, one pass over the text.
+void replaceAtOnce(QsciScintilla& e, const std::vector<TReplacement>& edits)
+{
+    if (edits.empty())
+        return;
+    std::vector<long> at;
+    at.reserve(edits.size());
+    for (const TReplacement& r : edits)
+        at.push_back(lineStart(e, r.line) + r.column);
+    const long first = at.front();
+    const long last = at.back() + edits.back().length;
+    const auto* old = reinterpret_cast<const char*>(
+        sci(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), last - first));
+    if (!old && last > first)
+        return;
+    std::string text;
+    size_t grown = 0;
+    for (const TReplacement& r : edits)
+        grown += r.text.size();
+    text.reserve(static_cast<size_t>(last - first) + grown);
+    long done = first;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        text.append(old + (done - first), static_cast<size_t>(at[i] - done));
+        text += edits[i].text;
+        done = at[i] + edits[i].length;
+    }
+    e.beginUndoAction();
+    sci(e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(first), last);
+    e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.data());
+    e.endUndoAction();
+}
+
+// The edits of one prompted Replace run, made in the buffer as they are
+// answered and handed to the undo history and the editor's listeners as one
+// replacement of the changed stretch when the run ends. QScintilla reports
+// each edit with a count of the characters from the start of the text, so
+// 100,000 edits reported one by one (and undone one by one) would take
+// minutes; as one edit the run is one undo step that is undone at once.
+// While the run lasts, edits are neither recorded nor reported. Word wrap,
+// which makes every edit slower the longer the text is, is switched off
+// while edits come without a question (after All): nothing is shown then
 // until the run ends.
 class TEditGroup {
 public:
@@ -310,8 +344,12 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
             return onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
         };
     }
+    // Without questions the run only plans its replacements, and they are made
+    // in one edit when it ends; with questions each is made when answered,
+    // so that the next question shows the text as it has become.
+    const bool atOnce = replacing && !options.Has(TSynSearchOption::Prompt);
     std::unique_ptr<TEditGroup> group;
-    if (replacing) {
+    if (replacing && !atOnce) {
         group = std::make_unique<TEditGroup>(editor);
         callbacks.replace = [&](const TReplacement& r) {
             group->replace(lineStart(editor, r.line) + r.column, r.length, r.text, std::exchange(asked, false));
@@ -327,8 +365,12 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         UserPrompts().execDialog(progress);
         run.Cancel(); // the dialog may have closed some other way
     }
-    const TSearchOutcome outcome = run.Outcome();
+    TSearchOutcome outcome = run.Outcome();
     group.reset();
+    if (atOnce) {
+        replaceAtOnce(editor, ReplacementsInOriginalText(std::move(outcome.replacements), backwards));
+        outcome.replacements.clear();
+    }
     if (details)
         *details = outcome;
     if (error)
