@@ -5,6 +5,7 @@
 #include <Qsci/qscilexer.h>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -58,6 +59,18 @@ QsciLexer* makeLexer([[maybe_unused]] TSynCustomHighlighter* highlighter, [[mayb
 #else
     return nullptr;
 #endif
+}
+
+// The accessible side of an editor holding a large text: a plain editable
+// field. Asked before the editor library's own (the class name comes first).
+QAccessibleInterface* largeTextAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TSynEditControl"))
+        return nullptr;
+    auto* editor = qobject_cast<TSynEditControl*>(object);
+    if (!editor || !editor->largeText())
+        return nullptr;
+    return new QAccessibleWidget(editor, QAccessible::EditableText);
 }
 
 } // namespace
@@ -123,6 +136,8 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETMODEVENTMASK,
                   QAccessible::isActive() ? static_cast<unsigned long>(SC_MODEVENTMASKALL)
                                           : static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    static const bool accessibleFactory = (QAccessible::installFactory(&largeTextAccessible), true);
+    Q_UNUSED(accessibleFactory);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditControl::onModified);
     connect(this, &QsciScintilla::selectionChanged, this, [this] {
         m_hadSelection = hasSelectedText();
@@ -221,6 +236,13 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     const bool wrap = wordWrap() || m_wrapOffForSize;
     if (wrapMode() != WrapNone)
         setWrapMode(WrapNone);
+    if (const bool large = utf8.size() > kWrapLimitBytes; large != m_largeText) {
+        // The accessible side made for the old size goes; the next one asked
+        // for fits the new size (see largeText).
+        m_largeText = large;
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
     if (!utf8.empty()) {
         // Room for the whole text at once: growing step by step would copy it
         // and leave spare room of a sixth of it.

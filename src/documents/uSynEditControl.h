@@ -104,6 +104,11 @@ public:
     static constexpr size_t kWrapLimitBytes = 4 * 1024 * 1024;
     // True while word wrap is off because the loaded text was too large.
     bool wrapOffForSize() const { return m_wrapOffForSize; }
+    // True when the loaded text was larger than kWrapLimitBytes (until the
+    // next load). Such an editor offers assistive technologies a plain
+    // editable field without the text: the editor library's text interface
+    // counts the characters from the start of the text on every caret move.
+    bool largeText() const { return m_largeText; }
 
     // Attaches a highlighter (nullptr detaches). The control makes the
     // painting adapter; the highlighter stays the caller's.
@@ -190,5 +195,6 @@ private:
     bool m_forcedModified = false;
     bool m_hadSelection = false;
     bool m_wrapOffForSize = false;
+    bool m_largeText = false;
     int m_gutterDigits = 0;
 };

@@ -1,5 +1,6 @@
 #include "documents/uSynEditControl.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -345,6 +346,37 @@ TEST_F(SynEditControl, WordWrapCommandEndsTheLargeTextMode)
     load("small\r\n");
     EXPECT_TRUE(editor->wordWrap());
     EXPECT_FALSE(editor->wrapOffForSize());
+}
+
+// The editor library's accessible text counts characters from the start of
+// the text on every caret move; a large text gets a plain editable field
+// instead, and a later small text the full text interface again.
+TEST_F(SynEditControl, LargeTextOffersAPlainAccessibleField)
+{
+    const auto textInterfaceNow = [this] {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor);
+        EXPECT_NE(iface, nullptr);
+        return iface ? iface->textInterface() : nullptr;
+    };
+    load("small\r\n");
+    EXPECT_FALSE(editor->largeText());
+    ASSERT_NE(textInterfaceNow(), nullptr);
+
+    load(textOfSize(TSynEditControl::kWrapLimitBytes + 1));
+    EXPECT_TRUE(editor->largeText());
+    EXPECT_EQ(textInterfaceNow(), nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_EQ(iface->object(), editor);
+    // Typing still reaches the text.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z);
+    EXPECT_EQ(text().front(), 'z');
+
+    load("small again\r\n");
+    EXPECT_FALSE(editor->largeText());
+    EXPECT_NE(textInterfaceNow(), nullptr);
 }
 
 } // namespace
