@@ -10,7 +10,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,11 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     for (const std::string_view l : SplitLines(text))
         if (lines.size() < 16)
             lines.emplace_back(l);
-
-    // "\\C" (one byte, whatever the character) is a known fault of the engine,
-    // handled on its own; this lets a run look past it.
-    if (std::getenv("ZAK_FUZZ_SKIP_BACKSLASH_C") && pattern.find("\\C") != std::string::npos)
-        return 0;
 
     TSearchPattern compiled;
     std::string error;

@@ -553,7 +553,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    // Three tabs share the panel's width: their captions shorten rather than scroll.
+    // The tabs share the panel's width: their captions shorten rather than scroll.
     PageControl1->setUsesScrollButtons(false);
     PageControl1->setElideMode(Qt::ElideRight);
     PageControl1->setDocumentMode(true);
@@ -656,6 +656,14 @@ void TEditorForm::showEvent(QShowEvent* e)
     }
 }
 
+void TEditorForm::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // A window grown after the icons had to go may have room for them again.
+    if (m_shown && !m_pageIcons.isEmpty())
+        fitPanelToCaptions();
+}
+
 void TEditorForm::FormShow()
 {
     UpdateCaption();
@@ -667,13 +675,28 @@ void TEditorForm::FormShow()
 
 void TEditorForm::fitPanelToCaptions()
 {
-    // The panel is wide enough for the captions of its three pages in the
+    // The panel is wide enough for the captions of its pages in the
     // current language, as long as the editor keeps 200 pixels; only in a
     // window too narrow for both are the captions elided.
     const QList<int> sizes = Splitter1->sizes();
     const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-    const int captions = PageControl1->tabBar()->sizeHint().width() + 4;
-    const int wanted = std::max(180, std::min(captions, std::max(200, total - 200)));
+    const int room = std::max(200, total - 200);
+    QTabBar* bar = PageControl1->tabBar();
+    // Captions come before icons: in a window too narrow for both, the icons go.
+    if (!m_pageIcons.isEmpty()) {
+        for (int i = 0; i < bar->count() && i < m_pageIcons.size(); ++i)
+            bar->setTabIcon(i, m_pageIcons[i]);
+        m_pageIcons.clear();
+    }
+    int captions = bar->sizeHint().width() + 4;
+    if (captions > room) {
+        for (int i = 0; i < bar->count(); ++i) {
+            m_pageIcons.append(bar->tabIcon(i));
+            bar->setTabIcon(i, QIcon());
+        }
+        captions = bar->sizeHint().width() + 4;
+    }
+    const int wanted = std::max(180, std::min(captions, room));
     if (sizes.size() == 2 && sizes[0] < wanted)
         Splitter1->setSizes({wanted, std::max(0, sizes[0] + sizes[1] - wanted)});
 }

@@ -277,6 +277,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -292,5 +293,6 @@ private:
     TOutline m_outline;
     QTimer* m_outlineTimer = nullptr; // the rescan of a large text after typing pauses
     bool m_shown = false;
+    QList<QIcon> m_pageIcons; // the side pages' icons while they are hidden for room
     QList<QAction*> m_ownEditActions;
 };

@@ -2,14 +2,9 @@
 
 #include "core/uUtils.h"
 
-#ifndef ZAK_CONTACT_EMAIL
-#define ZAK_CONTACT_EMAIL "zakedit@example.org"
-#endif
-#ifndef ZAK_HOME_PAGE
-#define ZAK_HOME_PAGE "https://zakedit.example.org/"
-#endif
-#ifndef ZAK_FORUM_PAGE
-#define ZAK_FORUM_PAGE "https://zakedit.example.org/forum/"
+// The addresses come from the build settings (ZAK_HOME_PAGE and the others).
+#if !defined(ZAK_CONTACT_EMAIL) || !defined(ZAK_HOME_PAGE) || !defined(ZAK_FORUM_PAGE)
+#error "the program's addresses are set by the build"
 #endif
 
 std::string CurrentVersion = "0.0";

@@ -40,11 +40,11 @@ TEST(ProgramInfo, BuildVersionGivesCurrentVersionOfThreeParts)
     EXPECT_EQ(FileVersionText().rfind(version, 0), 0u);
 }
 
-TEST(ProgramInfo, AddressesAreSet)
+TEST(ProgramInfo, AddressesComeFromTheBuildSettings)
 {
-    EXPECT_NE(ContactEmail().find('@'), std::string::npos);
-    EXPECT_EQ(HomePageUrl().rfind("https://", 0), 0u);
-    EXPECT_EQ(ForumUrl().rfind("https://", 0), 0u);
+    EXPECT_EQ(ContactEmail(), ZAK_BUILD_CONTACT_EMAIL);
+    EXPECT_EQ(HomePageUrl(), ZAK_BUILD_HOME_PAGE);
+    EXPECT_EQ(ForumUrl(), ZAK_BUILD_FORUM_PAGE);
 }
 
 TEST(HighlighterProcs, EmptyListGivesEmptyFilters)

@@ -122,9 +122,7 @@ TEST_F(WorkbookLanguage, DialogsAreAsWideAsTheirTitles)
     }
 }
 
-// Disabled after merging: with the fourth page (Problems) the Russian captions need 446 px
-// and the panel keeps to 396 px; the sizing must count four pages before this is enabled.
-TEST_F(WorkbookLanguage, DISABLED_TheSidePanelShowsItsPageCaptionsWhole)
+TEST_F(WorkbookLanguage, TheSidePanelShowsItsPageCaptionsWhole)
 {
     for (const char* fileName : {"russian.lng", "english.lng"}) {
         SCOPED_TRACE(fileName);
@@ -137,7 +135,23 @@ TEST_F(WorkbookLanguage, DISABLED_TheSidePanelShowsItsPageCaptionsWhole)
         // The tabs at their full size (captions not elided) fit into the bar.
         EXPECT_GE(bar->width(), bar->sizeHint().width());
         EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+        ASSERT_EQ(bar->count(), 4);
+        EXPECT_EQ(bar->tabText(1), lang(497));
     }
+}
+
+TEST_F(WorkbookLanguage, TheSidePagesKeepTheirIconsWhereThereIsRoom)
+{
+    writeSetting("Main", "Language", "russian.lng");
+    start({makeQuest(QStringLiteral("a.qst"))});
+    QTabBar* bar = currentEditor()->PageControl1->tabBar();
+    // The window's design width has no room for the Russian captions and the icons.
+    EXPECT_TRUE(bar->tabIcon(0).isNull());
+    window->resize(1200, 700);
+    QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_FALSE(bar->tabIcon(i).isNull()) << i;
+    EXPECT_GE(bar->width(), bar->sizeHint().width());
 }
 
 } // namespace
