@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -72,27 +73,58 @@ long lineStart(const QsciScintilla& e, int line)
     return sci(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
-// The editor's lines, read in place: each line is a range of the buffer, so
-// nothing is copied and the buffer's gap moves only when a line straddles it.
+// The editor's lines, read in place from the buffer (its gap moved to the
+// end once, so later reads copy nothing). A line read right after the one
+// before it starts where that one's break ends, so a run through the text
+// asks the editor for no line positions. Changed() must follow every change
+// of the text.
 class TScintillaLines final : public ITextLines {
 public:
     explicit TScintillaLines(const QsciScintilla& editor) : m_e(editor) {}
 
-    int Count() const override { return static_cast<int>(sci(m_e, Sci::SCI_GETLINECOUNT)); }
+    void Changed()
+    {
+        m_count = -1;
+        m_length = -1;
+        m_nextLine = -1;
+    }
+
+    int Count() const override
+    {
+        if (m_count < 0)
+            m_count = static_cast<int>(sci(m_e, Sci::SCI_GETLINECOUNT));
+        return m_count;
+    }
 
     std::string_view Line(int index) const override
     {
-        const long start = lineStart(m_e, index);
-        const long end = sci(m_e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index));
-        if (end <= start)
+        if (m_length < 0)
+            m_length = sci(m_e, Sci::SCI_GETLENGTH);
+        const auto* text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
+        const long start = index == m_nextLine ? m_nextStart : lineStart(m_e, index);
+        m_nextLine = -1;
+        if (!text || start < 0 || start > m_length)
             return {};
-        const auto* p = reinterpret_cast<const char*>(
-            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-        return p ? std::string_view(p, static_cast<size_t>(end - start)) : std::string_view();
+        // The line ends at its first CR or LF (the editor knows no other breaks).
+        const char* p = text + start;
+        const char* end = text + m_length;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char* lineEnd = cr ? cr : stop;
+        if (lineEnd < end) {
+            m_nextLine = index + 1;
+            m_nextStart = (lineEnd - text) + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        }
+        return {p, static_cast<size_t>(lineEnd - p)};
     }
 
 private:
     const QsciScintilla& m_e;
+    mutable int m_count = -1;
+    mutable long m_length = -1;
+    mutable int m_nextLine = -1; // the line m_nextStart starts; -1: none known
+    mutable long m_nextStart = 0;
 };
 
 TSearchPos searchPos(const QsciScintilla& e, long position)
@@ -331,6 +363,7 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
     const QString search = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size()));
     const QString replacement = QString::fromUtf8(replaceText.data(), static_cast<qsizetype>(replaceText.size()));
 
+    TScintillaLines lines(editor);
     TSearchCallbacks callbacks;
     bool asked = false; // the match about to be replaced was shown in a question
     if (onReplaceText) {
@@ -341,7 +374,9 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
             selectAndShow(editor, backwards ? end : start, backwards ? start : end);
             const long column = sci(editor, Sci::SCI_COUNTCHARACTERS,
                                     static_cast<unsigned long>(lineStart(editor, match.line)), start);
-            return onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
+            const TReplaceAction action = onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
+            lines.Changed(); // the question ran code of its own: read afresh
+            return action;
         };
     }
     // Without questions the run only plans its replacements, and they are made
@@ -353,10 +388,10 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         group = std::make_unique<TEditGroup>(editor);
         callbacks.replace = [&](const TReplacement& r) {
             group->replace(lineStart(editor, r.line) + r.column, r.length, r.text, std::exchange(asked, false));
+            lines.Changed();
         };
     }
 
-    const TScintillaLines lines(editor);
     TSearchRun run(lines, request, callbacks);
     if (!run.Continue(progressDelay())) {
         // A long run goes on under the progress dialog, whose own modal loop
