@@ -255,10 +255,11 @@ struct TBigQuest {
     TBigQuest()
     {
         std::string text = GenerateQuest(1300000);
-        // A line of 1 MB near the end: a "pln" with one long sentence.
+        // A line of 1 MB near the end: a "pln" with sentences that differ
+        // (each has its number), as real text does.
         std::string longLine = "pln ";
-        while (longLine.size() < 1024 * 1024)
-            longLine += "Длинная строка текста с #name$ и словами. ";
+        for (int n = 1; longLine.size() < 1024 * 1024; ++n)
+            longLine += "Длинная строка " + std::to_string(n) + " текста с #name$ и словами. ";
         text += longLine + "\r\npln after the long line\r\n";
         text += "pln ПОСЛЕДНЯЯ строка\r\n";
         path = writeQuest(QStringLiteral("zak_bench_47mb.qst"), text);
