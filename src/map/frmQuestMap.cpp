@@ -44,6 +44,7 @@ constexpr double kWheelStep = 1.15;
 constexpr double kKeyStep = 1.25;
 
 const QColor kEdgeColor(80, 80, 90);
+const QColor kLongEdgeColor(80, 80, 150, 110);
 const QColor kMissingColor(200, 0, 0);
 const QColor kGreyColor(150, 150, 150);
 const QColor kHighlightFill(255, 225, 110);
@@ -87,7 +88,9 @@ public:
                 m_arrow << tip << base + normal * half << base - normal * half;
             }
         }
-        m_pen = QPen(kEdgeColor, 1.0, penStyle(kind), Qt::FlatCap);
+        // Long links drawn over the layers stay in the background.
+        m_color = edge.Straight ? kLongEdgeColor : kEdgeColor;
+        m_pen = QPen(m_color, 1.0, penStyle(kind), Qt::FlatCap);
         m_bounds = m_path.boundingRect().united(m_arrow.boundingRect()).adjusted(-2, -2, 2, 2);
         setZValue(0);
     }
@@ -100,8 +103,8 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(m_path);
         if (!m_arrow.isEmpty()) {
-            painter->setPen(QPen(kEdgeColor, 1.0));
-            painter->setBrush(kEdgeColor);
+            painter->setPen(QPen(m_color, 1.0));
+            painter->setBrush(m_color);
             painter->drawPolygon(m_arrow);
         }
     }
@@ -109,6 +112,7 @@ public:
 private:
     QPainterPath m_path;
     QPolygonF m_arrow;
+    QColor m_color;
     QPen m_pen;
     QRectF m_bounds;
 };
@@ -485,6 +489,10 @@ void TQuestMapPanel::updateStatus()
         for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
                 text.replace(at, 2, QString::number(count));
+        if (m_layout.StraightEdges > 0)
+            text += QStringLiteral(". ")
+                    + MapText(1617, "%s long links (procedure calls, far jumps) drawn straight over the layers.")
+                          .replace(QStringLiteral("%s"), QString::number(m_layout.StraightEdges));
         if (m_layout.Fallback)
             text += QStringLiteral(". ")
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
@@ -547,7 +555,11 @@ bool TQuestMapPanel::savePng(const QString& path, QString& error) const
 bool TQuestMapPanel::saveSvg(const QString& path, QString& error) const
 {
     std::string svg, why;
-    if (!RenderQuestGraphSvg(m_graph, svg, why)) {
+    // The picture shown; a map not laid out yet is laid out for the file.
+    const bool drawn = m_layout.Ok && m_layout.Nodes.size() == m_graph.Nodes.size()
+                           ? RenderQuestGraphSvg(m_graph, m_layout, svg, why)
+                           : RenderQuestGraphSvg(m_graph, svg, why);
+    if (!drawn) {
         error = QString::fromStdString(why);
         return false;
     }
