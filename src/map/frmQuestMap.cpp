@@ -40,6 +40,8 @@ namespace {
 
 constexpr double kMinZoom = 0.01;
 constexpr double kMaxZoom = 8;
+// The zoom from which node labels are comfortable to read.
+constexpr double kReadableZoom = 0.8;
 constexpr double kWheelStep = 1.15;
 constexpr double kKeyStep = 1.25;
 
@@ -241,7 +243,10 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     for (size_t i = 0; i < graph.Edges.size(); ++i)
         m_scene->addItem(new TMapEdgeItem(layout.Edges[i], graph.Edges[i].Kind));
     m_nodes.reserve(graph.Nodes.size());
+    m_start = -1;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
+        if (graph.Nodes[i].Start && m_start < 0)
+            m_start = static_cast<int>(i);
         auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize);
         m_scene->addItem(item);
         m_nodes.push_back(item);
@@ -250,7 +255,7 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     const double margin = 20;
     m_scene->setSceneRect(-margin, -margin, layout.Width + 2 * margin, layout.Height + 2 * margin);
     if (fit) {
-        fitToWindow();
+        showReadable();
     } else {
         centerOn(centre);
         if (highlighted >= 0 && highlighted < nodeCount())
@@ -298,6 +303,19 @@ void TQuestMapView::fitToWindow()
     if (zoom() > 2)
         setTransform(QTransform::fromScale(2, 2));
     centerOn(m_scene->sceneRect().center());
+}
+
+void TQuestMapView::showReadable()
+{
+    fitToWindow();
+    if (zoom() >= kReadableZoom || m_scene->sceneRect().isEmpty())
+        return;
+    setTransform(QTransform::fromScale(kReadableZoom, kReadableZoom));
+    const int node = m_highlighted >= 0 ? m_highlighted : m_start;
+    if (node >= 0 && node < nodeCount())
+        centerOn(m_nodes[static_cast<size_t>(node)]);
+    else
+        centerOn(m_scene->sceneRect().center().x(), m_scene->sceneRect().top());
 }
 
 int TQuestMapView::nodeAt(const QPoint& viewPos) const
