@@ -11,7 +11,8 @@
 //
 // BM_BigQuest*: latencies on the 47 MB generated quest (QuestGenerator.h) in
 // a document window, each key or command with the repaint that follows it:
-// Enter in the middle of the text, a typed letter, Ctrl+End from the top (the
+// Enter in the middle of the text, a typed letter, the outline rescan and
+// side lists once typing pauses, Ctrl+End from the top (the
 // lines shown there coloured for the first time), Find of a word that only
 // the last line holds, typing in and next to a line of 1 MB, End on that line
 // without word wrap, and Replace All of a word on every 12th line.
@@ -330,6 +331,20 @@ void BM_BigQuestTypeLetter(benchmark::State& state)
         [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_X); });
 }
 
+// What runs once typing pauses after a key that changed the line count: the
+// outline rescan of the whole text and the side lists, then the repaint.
+void BM_BigQuestListsAfterPause(benchmark::State& state)
+{
+    int line = 650000;
+    timeWithRepaint(
+        state,
+        [&](TBigQuest& b) {
+            b.syn->setCaretPos({1000, line += 7});
+            QTest::keyClick(b.syn, Qt::Key_Return);
+        },
+        [](TBigQuest& b) { b.doc->Window->RescanOutline(); });
+}
+
 void BM_BigQuestScrollToEnd(benchmark::State& state)
 {
     timeWithRepaint(
@@ -395,6 +410,7 @@ BENCHMARK(BM_OpenBigQuest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMil
 BENCHMARK(BM_ReadBigQuestBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEnter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestTypeLetter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestListsAfterPause)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestScrollToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestFindOnLastLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -72,27 +73,58 @@ long lineStart(const QsciScintilla& e, int line)
     return sci(e, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
-// The editor's lines, read in place: each line is a range of the buffer, so
-// nothing is copied and the buffer's gap moves only when a line straddles it.
+// The editor's lines, read in place from the buffer (its gap moved to the
+// end once, so later reads copy nothing). A line read right after the one
+// before it starts where that one's break ends, so a run through the text
+// asks the editor for no line positions. Changed() must follow every change
+// of the text.
 class TScintillaLines final : public ITextLines {
 public:
     explicit TScintillaLines(const QsciScintilla& editor) : m_e(editor) {}
 
-    int Count() const override { return static_cast<int>(sci(m_e, Sci::SCI_GETLINECOUNT)); }
+    void Changed()
+    {
+        m_count = -1;
+        m_length = -1;
+        m_nextLine = -1;
+    }
+
+    int Count() const override
+    {
+        if (m_count < 0)
+            m_count = static_cast<int>(sci(m_e, Sci::SCI_GETLINECOUNT));
+        return m_count;
+    }
 
     std::string_view Line(int index) const override
     {
-        const long start = lineStart(m_e, index);
-        const long end = sci(m_e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index));
-        if (end <= start)
+        if (m_length < 0)
+            m_length = sci(m_e, Sci::SCI_GETLENGTH);
+        const auto* text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
+        const long start = index == m_nextLine ? m_nextStart : lineStart(m_e, index);
+        m_nextLine = -1;
+        if (!text || start < 0 || start > m_length)
             return {};
-        const auto* p = reinterpret_cast<const char*>(
-            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-        return p ? std::string_view(p, static_cast<size_t>(end - start)) : std::string_view();
+        // The line ends at its first CR or LF (the editor knows no other breaks).
+        const char* p = text + start;
+        const char* end = text + m_length;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char* lineEnd = cr ? cr : stop;
+        if (lineEnd < end) {
+            m_nextLine = index + 1;
+            m_nextStart = (lineEnd - text) + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        }
+        return {p, static_cast<size_t>(lineEnd - p)};
     }
 
 private:
     const QsciScintilla& m_e;
+    mutable int m_count = -1;
+    mutable long m_length = -1;
+    mutable int m_nextLine = -1; // the line m_nextStart starts; -1: none known
+    mutable long m_nextStart = 0;
 };
 
 TSearchPos searchPos(const QsciScintilla& e, long position)
@@ -144,15 +176,49 @@ void selectAndShow(QsciScintilla& e, long anchor, long caret)
         sci(e, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
 }
 
-// The edits of one Replace run, made in the buffer as they are decided and
-// handed to the undo history and the editor's listeners as one replacement
-// of the changed stretch when the run ends. QScintilla reports each edit
-// with a count of the characters from the start of the text, so 100,000
-// edits reported one by one (and undone one by one) would take minutes;
-// as one edit the run is one undo step that is undone at once. While the
-// run lasts, edits are neither recorded nor reported. Word wrap, which makes
-// every edit slower the longer the text is, is switched off while edits come
-// without a question (after All, or without prompting): nothing is shown then
+// Makes a run's planned replacements (in the text as it was before the run,
+// in order) as one edit of the stretch from the first to the last: one undo
+// step, one report to the editor's listeners, one pass over the text.
+void replaceAtOnce(QsciScintilla& e, const std::vector<TReplacement>& edits)
+{
+    if (edits.empty())
+        return;
+    std::vector<long> at;
+    at.reserve(edits.size());
+    for (const TReplacement& r : edits)
+        at.push_back(lineStart(e, r.line) + r.column);
+    const long first = at.front();
+    const long last = at.back() + edits.back().length;
+    const auto* old = reinterpret_cast<const char*>(
+        sci(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), last - first));
+    if (!old && last > first)
+        return;
+    std::string text;
+    size_t grown = 0;
+    for (const TReplacement& r : edits)
+        grown += r.text.size();
+    text.reserve(static_cast<size_t>(last - first) + grown);
+    long done = first;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        text.append(old + (done - first), static_cast<size_t>(at[i] - done));
+        text += edits[i].text;
+        done = at[i] + edits[i].length;
+    }
+    e.beginUndoAction();
+    sci(e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(first), last);
+    e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.data());
+    e.endUndoAction();
+}
+
+// The edits of one prompted Replace run, made in the buffer as they are
+// answered and handed to the undo history and the editor's listeners as one
+// replacement of the changed stretch when the run ends. QScintilla reports
+// each edit with a count of the characters from the start of the text, so
+// 100,000 edits reported one by one (and undone one by one) would take
+// minutes; as one edit the run is one undo step that is undone at once.
+// While the run lasts, edits are neither recorded nor reported. Word wrap,
+// which makes every edit slower the longer the text is, is switched off
+// while edits come without a question (after All): nothing is shown then
 // until the run ends.
 class TEditGroup {
 public:
@@ -297,6 +363,7 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
     const QString search = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size()));
     const QString replacement = QString::fromUtf8(replaceText.data(), static_cast<qsizetype>(replaceText.size()));
 
+    TScintillaLines lines(editor);
     TSearchCallbacks callbacks;
     bool asked = false; // the match about to be replaced was shown in a question
     if (onReplaceText) {
@@ -307,18 +374,24 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
             selectAndShow(editor, backwards ? end : start, backwards ? start : end);
             const long column = sci(editor, Sci::SCI_COUNTCHARACTERS,
                                     static_cast<unsigned long>(lineStart(editor, match.line)), start);
-            return onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
+            const TReplaceAction action = onReplaceText(search, replacement, match.line + 1, static_cast<int>(column) + 1);
+            lines.Changed(); // the question ran code of its own: read afresh
+            return action;
         };
     }
+    // Without questions the run only plans its replacements, and they are made
+    // in one edit when it ends; with questions each is made when answered,
+    // so that the next question shows the text as it has become.
+    const bool atOnce = replacing && !options.Has(TSynSearchOption::Prompt);
     std::unique_ptr<TEditGroup> group;
-    if (replacing) {
+    if (replacing && !atOnce) {
         group = std::make_unique<TEditGroup>(editor);
         callbacks.replace = [&](const TReplacement& r) {
             group->replace(lineStart(editor, r.line) + r.column, r.length, r.text, std::exchange(asked, false));
+            lines.Changed();
         };
     }
 
-    const TScintillaLines lines(editor);
     TSearchRun run(lines, request, callbacks);
     if (!run.Continue(progressDelay())) {
         // A long run goes on under the progress dialog, whose own modal loop
@@ -327,8 +400,12 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         UserPrompts().execDialog(progress);
         run.Cancel(); // the dialog may have closed some other way
     }
-    const TSearchOutcome outcome = run.Outcome();
+    TSearchOutcome outcome = run.Outcome();
     group.reset();
+    if (atOnce) {
+        replaceAtOnce(editor, ReplacementsInOriginalText(std::move(outcome.replacements), backwards));
+        outcome.replacements.clear();
+    }
     if (details)
         *details = outcome;
     if (error)

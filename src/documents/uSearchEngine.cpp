@@ -599,6 +599,7 @@ struct TSearchRun::TState {
     int lineShift = 0;
     std::chrono::steady_clock::duration matching{};
     std::chrono::steady_clock::duration inCallbacks{};
+    size_t bytesRead = 0; // lines searched, with one byte for each line's break
 
     std::vector<TLineMatch> found;
     std::vector<std::string> replacementTexts;
@@ -650,12 +651,17 @@ bool TSearchRun::TState::NextLine()
     if (readLine >= lines.Count())
         return false;
     const std::string_view text = lines.Line(readLine);
-    const auto before = std::chrono::steady_clock::now();
+    bytesRead += text.size() + 1;
+    // Only a regular expression's matching is timed: a literal text is found
+    // in time in proportion to the line, and reading the clock for each of a
+    // million short lines would cost more than matching them.
+    const auto before = regex ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     if (replacing)
         pattern.FindInLine(text, found, request.replaceText, replacementTexts);
     else
         pattern.FindInLine(text, found);
-    matching += std::chrono::steady_clock::now() - before;
+    if (regex)
+        matching += std::chrono::steady_clock::now() - before;
     if (!pattern.MatchError().empty()) {
         outcome.error = pattern.MatchError() + " in line " + std::to_string(line + 1);
         return false;
@@ -757,13 +763,23 @@ TSearchRun::~TSearchRun() = default;
 bool TSearchRun::Continue(std::chrono::steady_clock::duration slice)
 {
     TState& s = *m_state;
+    // The slice is checked after each line of a regular expression, and
+    // otherwise after every kClockLines lines or kClockBytes bytes.
+    constexpr int kClockLines = 64;
+    constexpr size_t kClockBytes = 64 * 1024;
     const auto start = std::chrono::steady_clock::now();
     const auto waitedBefore = s.inCallbacks;
+    int unclockedLines = 0;
+    size_t clockedBytes = s.bytesRead;
     while (!s.finished) {
         if (s.step >= s.lineTotal || !s.NextLine()) {
             s.finished = true;
             break;
         }
+        if (!s.regex && ++unclockedLines < kClockLines && s.bytesRead - clockedBytes < kClockBytes)
+            continue;
+        unclockedLines = 0;
+        clockedBytes = s.bytesRead;
         if (std::chrono::steady_clock::now() - start - (s.inCallbacks - waitedBefore) >= slice)
             break;
     }
@@ -814,6 +830,39 @@ void ApplyReplacement(std::vector<std::string>& lines, const TReplacement& repla
     parts.back() += rest;
     lines.insert(lines.begin() + replacement.line + 1, std::make_move_iterator(parts.begin() + 1),
                  std::make_move_iterator(parts.end()));
+}
+
+std::vector<TReplacement> ReplacementsInOriginalText(std::vector<TReplacement> planned, bool backwards)
+{
+    // A backward run goes from the end, so nothing it changed ever lies
+    // before a later replacement.
+    if (backwards) {
+        std::reverse(planned.begin(), planned.end());
+        return planned;
+    }
+    // Forwards, a replacement's place counts the lines added by line breaks
+    // in earlier replacements, and on its own line the bytes added before it
+    // (the run counts them the same way).
+    int addedLines = 0;
+    int line = -1;
+    long addedBytes = 0;
+    for (TReplacement& r : planned) {
+        if (r.line - addedLines != line) {
+            line = r.line - addedLines;
+            addedBytes = 0;
+        }
+        r.line = line;
+        r.column = static_cast<int>(r.column - addedBytes);
+        size_t tail = 0;
+        const int breaks = CountLineBreaks(r.text, &tail);
+        if (breaks == 0) {
+            addedBytes += static_cast<long>(r.text.size()) - r.length;
+        } else {
+            addedLines += breaks;
+            addedBytes = static_cast<long>(tail) - (r.column + r.length);
+        }
+    }
+    return planned;
 }
 
 // ---- Settings and history ---------------------------------------------------

@@ -149,8 +149,9 @@ void PrintTo(const TReplacement& replacement, std::ostream* os);
 // The answers of the replace confirmation.
 enum class TReplaceAction { Cancel, Skip, Replace, ReplaceAll };
 
-// The longest a whole search may spend matching (time spent in the callbacks,
-// such as a person answering a confirmation, does not count).
+// The longest a whole search may spend matching a regular expression (time
+// spent in the callbacks, such as a person answering a confirmation, does not
+// count; a literal text is found in time in proportion to the text).
 constexpr std::chrono::milliseconds kSearchTimeLimit{5000};
 
 struct TSearchRequest {
@@ -231,7 +232,8 @@ public:
     TSearchRun& operator=(const TSearchRun&) = delete;
 
     // Goes on until the run ends or it has worked for `slice` (at least one
-    // line is searched per call; time spent in the callbacks, such as a
+    // line is searched per call, for a literal text up to 64 lines or 64 KiB
+    // between looks at the clock; time spent in the callbacks, such as a
     // person answering a confirmation, does not count). True when the run
     // has ended.
     bool Continue(std::chrono::steady_clock::duration slice);
@@ -255,6 +257,12 @@ TSearchPos CaretAfterNotFound(const TSearchSelection& selection, bool backwards)
 // Applies a replacement to lines held in memory; line breaks in its text split
 // the line.
 void ApplyReplacement(std::vector<std::string>& lines, const TReplacement& replacement);
+
+// The replacements a run planned (outcome.replacements, which apply one after
+// the other) as places in the text as it was before the run, in the text's
+// order: applied all at once to the unchanged text they give what applying
+// the plan gives. `backwards`: the run's direction.
+std::vector<TReplacement> ReplacementsInOriginalText(std::vector<TReplacement> planned, bool backwards);
 
 // A match inside one line, in bytes: [start, end).
 struct TLineMatch {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include <string>
@@ -214,6 +215,8 @@ const TReplaceCase kReplaceCases[] = {
      {}, 3, {"lion dog lion", "no match here", "lion"}, {2, 4}},
     {"ReplacementWithLineBreaksSplitsLines", {"a,b,c", "d,e"}, ",", ";\r\n", kReplaceRun, {Y, N, Y},
      {{0, 1, 1}, {1, 1, 1}, {2, 1, 1}}, 3, {"a;", "b,c", "d;", "e"}, {3, 0}},
+    {"LineBreaksThenMoreMatchesOnTheSameLine", {"a,b,c", "d,e"}, ",", "\n", kReplaceRun, {Y, Y, Y},
+     {{0, 1, 1}, {1, 1, 1}, {3, 1, 1}}, 3, {"a", "b", "c", "d", "e"}, {4, 0}},
     {"RegexGroupsAreExpanded", {"set gold=10 & key=5"}, "(\\w+)=(\\d+)", "$2=$1",
      kReplaceRun | O::RegularExpression, {A}, {{0, 4, 7}}, 2, {"set 10=gold & 5=key"}, {0, 19}},
 };
@@ -267,6 +270,47 @@ TEST_P(ReplaceTest, PlannedThenApplied)
     EXPECT_EQ(asked, c.expectedPrompts.size());
     EXPECT_EQ(lines, c.expectedLines);
     EXPECT_EQ(outcome.caret, c.expectedCaret);
+}
+
+// The plan placed in the unchanged text and applied in one pass over it, as
+// an editor replaces a whole run in one edit.
+TEST_P(ReplaceTest, PlannedThenAppliedAtOnceToTheOriginalText)
+{
+    const TReplaceCase& c = GetParam();
+    TStringLines view(c.lines);
+    size_t asked = 0;
+    TSearchCallbacks callbacks;
+    callbacks.confirm = [&](const TSearchMatch&, const std::string&) {
+        return ++asked <= c.answers.size() ? c.answers[asked - 1] : TReplaceAction::Cancel;
+    };
+    const TSearchOutcome outcome = FindAndReplaceInLines(view, {c.searchText, c.replaceText, c.options}, callbacks);
+    const std::vector<TReplacement> edits =
+        ReplacementsInOriginalText(outcome.replacements, c.options.Has(O::Backwards));
+    ASSERT_EQ(edits.size(), outcome.replacements.size());
+
+    std::string original;
+    std::vector<size_t> lineStart;
+    for (const std::string& line : c.lines) {
+        lineStart.push_back(original.size());
+        original += line + "\n";
+    }
+    std::string changed;
+    size_t at = 0;
+    for (const TReplacement& r : edits) {
+        const size_t pos = lineStart.at(static_cast<size_t>(r.line)) + static_cast<size_t>(r.column);
+        ASSERT_GE(pos, at) << "edits in the text's order, not overlapping";
+        changed += original.substr(at, pos - at) + r.text;
+        at = pos + static_cast<size_t>(r.length);
+    }
+    changed += original.substr(at);
+    std::string expected;
+    for (const std::string& line : c.expectedLines)
+        expected += line + "\n";
+    // Breaks inside replacements stay as typed; compare lines only.
+    for (const char* crlf : {"\r\n", "\r"})
+        for (size_t p; (p = changed.find(crlf)) != std::string::npos;)
+            changed.replace(p, std::strlen(crlf), "\n");
+    EXPECT_EQ(changed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replace, ReplaceTest, ::testing::ValuesIn(kReplaceCases),
