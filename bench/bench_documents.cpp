@@ -12,7 +12,8 @@
 // BM_BigQuest*: latencies on the 47 MB generated quest (QuestGenerator.h) in
 // a document window, each key or command with the repaint that follows it:
 // Enter in the middle of the text, a typed letter, the outline rescan and
-// side lists once typing pauses, Ctrl+End from the top (the
+// side lists once typing pauses, the search highlight marked again then,
+// Ctrl+End from the top (the
 // lines shown there coloured for the first time), Find of a word that only
 // the last line holds, typing in and next to a line of 1 MB, End on that line
 // without word wrap, and Replace All of a word on every 12th line.
@@ -25,6 +26,7 @@
 #include "core/uCodePage.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditorSearch.h"
+#include "documents/uMatchHighlight.h"
 #include "documents/uSynEditControl.h"
 
 #include "QuestGenerator.h"
@@ -255,10 +257,11 @@ struct TBigQuest {
     TBigQuest()
     {
         std::string text = GenerateQuest(1300000);
-        // A line of 1 MB near the end: a "pln" with one long sentence.
+        // A line of 1 MB near the end: a "pln" with sentences that differ
+        // (each has its number), as real text does.
         std::string longLine = "pln ";
-        while (longLine.size() < 1024 * 1024)
-            longLine += "Длинная строка текста с #name$ и словами. ";
+        for (int n = 1; longLine.size() < 1024 * 1024; ++n)
+            longLine += "Длинная строка " + std::to_string(n) + " текста с #name$ и словами. ";
         text += longLine + "\r\npln after the long line\r\n";
         text += "pln ПОСЛЕДНЯЯ строка\r\n";
         path = writeQuest(QStringLiteral("zak_bench_47mb.qst"), text);
@@ -345,6 +348,25 @@ void BM_BigQuestListsAfterPause(benchmark::State& state)
         [](TBigQuest& b) { b.doc->Window->RescanOutline(); });
 }
 
+// The search highlight marked again once typing pauses: every match of a
+// word that is on every 12th line (108,334 matches).
+void BM_BigQuestHighlightAfterPause(benchmark::State& state)
+{
+    int line = 660000;
+    timeWithRepaint(
+        state,
+        [&](TBigQuest& b) {
+            b.syn->setCaretPos({3, line += 7});
+            QTest::keyClick(b.syn, Qt::Key_X);
+        },
+        [&](TBigQuest& b) {
+            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
+            highlight.Show("дальше", TSynSearchOptions(TSynSearchOption::MatchCase));
+            state.counters["matches"] = highlight.Count();
+        });
+    TMatchHighlight::For(*Big().syn).Clear();
+}
+
 void BM_BigQuestScrollToEnd(benchmark::State& state)
 {
     timeWithRepaint(
@@ -411,6 +433,7 @@ BENCHMARK(BM_ReadBigQuestBytes)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_BigQuestEnter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestTypeLetter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestListsAfterPause)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestHighlightAfterPause)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestScrollToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestFindOnLastLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -119,9 +120,12 @@ void TMatchHighlight::recompute()
     std::vector<TLineMatch> found;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = pos;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
+        // The line ends at its first CR or LF.
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (const void* cr = std::memchr(text.data() + pos, '\r', end - pos))
+            end = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
         pattern.FindInLine(text.substr(pos, end - pos), found);
         for (const TLineMatch& m : found)
             if (m.end > m.start)

@@ -107,6 +107,11 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     // Layouts are kept for the lines on screen only. Kept for every line, they
     // would hold many times the text, and every styling step would walk them all.
     SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+    // Measured text pieces (of up to ~100 bytes) are kept for this many
+    // pieces: a line of a megabyte has some 10,000, and with the library's
+    // 1,024 every key on it measured the whole line again (about 200 ms);
+    // kept, only the pieces an edit changed are measured.
+    SendScintilla(SCI_SETPOSITIONCACHE, 20000UL);
     setOverwriteMode(false);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);

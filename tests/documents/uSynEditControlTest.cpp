@@ -50,6 +50,8 @@ TEST_F(SynEditControl, StartsWithTheQuestEditorSettings)
     EXPECT_EQ(editor->textFont().pointSize(), 10);
     EXPECT_EQ(editor->marginType(0), QsciScintilla::NumberMargin);
     EXPECT_GT(marginWidth(), 0);
+    // The measured pieces of a line of a megabyte (~100 bytes each) stay kept.
+    EXPECT_GE(editor->SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE), 10000);
 }
 
 TEST_F(SynEditControl, LoadKeepsEveryByteAndLineBreak)
