@@ -292,6 +292,19 @@ void TZAKLexer::styleLines(long line, long lastLine, bool unknownStateBefore)
         hl->SetLineState(static_cast<std::uint8_t>(
             ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))));
 
+    // The style of a token is its attribute's place in the highlighter's list;
+    // the list is read once here, not searched through the highlighter for
+    // each of the (on a long line, hundreds of thousands of) tokens.
+    std::vector<const TSynHighlighterAttributes*> attributes(static_cast<size_t>(hl->AttrCount()));
+    for (size_t i = 0; i < attributes.size(); ++i)
+        attributes[i] = hl->Attribute(static_cast<int>(i));
+    const auto styleFor = [&attributes](const TSynHighlighterAttributes* attribute) {
+        if (!attribute)
+            return char(0);
+        const auto it = std::find(attributes.begin(), attributes.end(), attribute);
+        return it == attributes.end() ? char(0) : static_cast<char>(it - attributes.begin() + 1);
+    };
+
     m_styleBuffer.clear();
     long lineStart = lineStart0;
     for (; line < lineCount; ++line) {
@@ -309,7 +322,7 @@ void TZAKLexer::styleLines(long line, long lastLine, bool unknownStateBefore)
         hl->StartLine(std::string_view(text, static_cast<size_t>(length)), static_cast<int>(line));
         while (!hl->AtLineEnd()) {
             m_styleBuffer.insert(m_styleBuffer.end(), static_cast<size_t>(hl->TokenLength()),
-                                 static_cast<char>(styleOf(hl->TokenAttributes())));
+                                 styleFor(hl->TokenAttributes()));
             hl->NextToken();
         }
         m_styleBuffer.insert(m_styleBuffer.end(), static_cast<size_t>(nextStart - lineEnd), char(0));
