@@ -40,10 +40,13 @@ namespace {
 
 constexpr double kMinZoom = 0.01;
 constexpr double kMaxZoom = 8;
+// The zoom from which node labels are comfortable to read.
+constexpr double kReadableZoom = 0.8;
 constexpr double kWheelStep = 1.15;
 constexpr double kKeyStep = 1.25;
 
 const QColor kEdgeColor(80, 80, 90);
+const QColor kLongEdgeColor(80, 80, 150, 110);
 const QColor kMissingColor(200, 0, 0);
 const QColor kGreyColor(150, 150, 150);
 const QColor kHighlightFill(255, 225, 110);
@@ -87,7 +90,9 @@ public:
                 m_arrow << tip << base + normal * half << base - normal * half;
             }
         }
-        m_pen = QPen(kEdgeColor, 1.0, penStyle(kind), Qt::FlatCap);
+        // Long links drawn over the layers stay in the background.
+        m_color = edge.Straight ? kLongEdgeColor : kEdgeColor;
+        m_pen = QPen(m_color, 1.0, penStyle(kind), Qt::FlatCap);
         m_bounds = m_path.boundingRect().united(m_arrow.boundingRect()).adjusted(-2, -2, 2, 2);
         setZValue(0);
     }
@@ -100,8 +105,8 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(m_path);
         if (!m_arrow.isEmpty()) {
-            painter->setPen(QPen(kEdgeColor, 1.0));
-            painter->setBrush(kEdgeColor);
+            painter->setPen(QPen(m_color, 1.0));
+            painter->setBrush(m_color);
             painter->drawPolygon(m_arrow);
         }
     }
@@ -109,6 +114,7 @@ public:
 private:
     QPainterPath m_path;
     QPolygonF m_arrow;
+    QColor m_color;
     QPen m_pen;
     QRectF m_bounds;
 };
@@ -237,7 +243,10 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     for (size_t i = 0; i < graph.Edges.size(); ++i)
         m_scene->addItem(new TMapEdgeItem(layout.Edges[i], graph.Edges[i].Kind));
     m_nodes.reserve(graph.Nodes.size());
+    m_start = -1;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
+        if (graph.Nodes[i].Start && m_start < 0)
+            m_start = static_cast<int>(i);
         auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize);
         m_scene->addItem(item);
         m_nodes.push_back(item);
@@ -246,7 +255,7 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     const double margin = 20;
     m_scene->setSceneRect(-margin, -margin, layout.Width + 2 * margin, layout.Height + 2 * margin);
     if (fit) {
-        fitToWindow();
+        showReadable();
     } else {
         centerOn(centre);
         if (highlighted >= 0 && highlighted < nodeCount())
@@ -294,6 +303,19 @@ void TQuestMapView::fitToWindow()
     if (zoom() > 2)
         setTransform(QTransform::fromScale(2, 2));
     centerOn(m_scene->sceneRect().center());
+}
+
+void TQuestMapView::showReadable()
+{
+    fitToWindow();
+    if (zoom() >= kReadableZoom || m_scene->sceneRect().isEmpty())
+        return;
+    setTransform(QTransform::fromScale(kReadableZoom, kReadableZoom));
+    const int node = m_highlighted >= 0 ? m_highlighted : m_start;
+    if (node >= 0 && node < nodeCount())
+        centerOn(m_nodes[static_cast<size_t>(node)]);
+    else
+        centerOn(m_scene->sceneRect().center().x(), m_scene->sceneRect().top());
 }
 
 int TQuestMapView::nodeAt(const QPoint& viewPos) const
@@ -485,6 +507,10 @@ void TQuestMapPanel::updateStatus()
         for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
                 text.replace(at, 2, QString::number(count));
+        if (m_layout.StraightEdges > 0)
+            text += QStringLiteral(". ")
+                    + MapText(1617, "%s long links (procedure calls, far jumps) drawn straight over the layers.")
+                          .replace(QStringLiteral("%s"), QString::number(m_layout.StraightEdges));
         if (m_layout.Fallback)
             text += QStringLiteral(". ")
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
@@ -547,7 +573,11 @@ bool TQuestMapPanel::savePng(const QString& path, QString& error) const
 bool TQuestMapPanel::saveSvg(const QString& path, QString& error) const
 {
     std::string svg, why;
-    if (!RenderQuestGraphSvg(m_graph, svg, why)) {
+    // The picture shown; a map not laid out yet is laid out for the file.
+    const bool drawn = m_layout.Ok && m_layout.Nodes.size() == m_graph.Nodes.size()
+                           ? RenderQuestGraphSvg(m_graph, m_layout, svg, why)
+                           : RenderQuestGraphSvg(m_graph, svg, why);
+    if (!drawn) {
         error = QString::fromStdString(why);
         return false;
     }

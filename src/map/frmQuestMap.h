@@ -44,6 +44,9 @@ public:
 
     void zoomBy(double factor);
     void fitToWindow();
+    // The whole map when its labels can be read so; else the labels at a
+    // readable size around the highlighted (or start) location.
+    void showReadable();
     double zoom() const;
 
     // The node under a point of the view, -1 when none.
@@ -68,6 +71,7 @@ private:
     QGraphicsScene* m_scene;
     std::vector<TMapNodeItem*> m_nodes;
     int m_highlighted = -1;
+    int m_start = -1; // the start location's node
     QPoint m_pressPos;
     bool m_pressOnNode = false;
 };

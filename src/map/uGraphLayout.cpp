@@ -3,6 +3,13 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <clocale>
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +46,36 @@ GVC_t* context()
     return gvc;
 }
 
+// Graphviz reads and writes numbers with the C library, which follows the
+// process's numeric locale (Qt sets it from the environment: a decimal comma
+// in many languages). Graphviz calls see the C numbers, on this thread only.
+class TCNumbers {
+public:
+    TCNumbers()
+    {
+        if (locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
+            m_numbers = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (!m_numbers)
+                freelocale(base);
+        }
+        if (m_numbers)
+            m_previous = uselocale(m_numbers);
+    }
+    ~TCNumbers()
+    {
+        if (m_numbers) {
+            uselocale(m_previous);
+            freelocale(m_numbers);
+        }
+    }
+    TCNumbers(const TCNumbers&) = delete;
+    TCNumbers& operator=(const TCNumbers&) = delete;
+
+private:
+    locale_t m_numbers = nullptr;
+    locale_t m_previous = nullptr;
+};
+
 struct TGraphCloser {
     void operator()(Agraph_t* g) const { agclose(g); }
 };
@@ -70,7 +107,8 @@ struct TBuilt {
 
 // The Graphviz graph of the quest graph; `styled` adds the colours and line
 // styles that a drawing by Graphviz itself needs.
-TBuilt build(const TQuestGraph& graph, const std::string& engine, bool styled, const TLayoutOptions& options)
+TBuilt build(const TQuestGraph& graph, const std::string& engine, bool styled,
+             const std::vector<char>* leftOut = nullptr)
 {
     TBuilt b;
     char name[] = "quest";
@@ -79,19 +117,11 @@ TBuilt build(const TQuestGraph& graph, const std::string& engine, bool styled, c
     auto graphAttr = [&](const char* key, const char* value) {
         agattr(g, AGRAPH, const_cast<char*>(key), const_cast<char*>(value));
     };
-    const int nodeCount = static_cast<int>(graph.Nodes.size());
     if (engine == "dot") {
         graphAttr("rankdir", "TB");
         graphAttr("nodesep", "0.2");
         graphAttr("ranksep", "0.4");
-        if (nodeCount > options.FullQualityNodes) {
-            // Fewer passes of the network simplex and of crossing reduction:
-            // most of dot's time on a large quest, little of its quality.
-            graphAttr("nslimit", "1");
-            graphAttr("nslimit1", "1");
-            graphAttr("mclimit", "0.3");
-        }
-    } else {
+    } else if (engine == "sfdp") {
         graphAttr("overlap", "false");
         graphAttr("splines", "false");
     }
@@ -138,7 +168,12 @@ TBuilt build(const TQuestGraph& graph, const std::string& engine, bool styled, c
         b.nodes.push_back(n);
     }
     b.edges.reserve(graph.Edges.size());
-    for (const TMapEdge& edge : graph.Edges) {
+    for (size_t i = 0; i < graph.Edges.size(); ++i) {
+        if (leftOut && (*leftOut)[i]) {
+            b.edges.push_back(nullptr);
+            continue;
+        }
+        const TMapEdge& edge = graph.Edges[i];
         Agedge_t* e = agedge(g, b.nodes[static_cast<size_t>(edge.From)], b.nodes[static_cast<size_t>(edge.To)],
                              nullptr, 1);
         set(e, edgeStyle, LinkStyleName(edge.Kind));
@@ -150,6 +185,66 @@ TBuilt build(const TQuestGraph& graph, const std::string& engine, bool styled, c
 TLayoutPoint flip(pointf p, double top)
 {
     return {p.x, top - p.y};
+}
+
+// Dot's first pass alone: the rank of every node. Empty when it fails.
+std::vector<int> rankNodes(GVC_t* gvc, const TQuestGraph& graph)
+{
+    TBuilt b = build(graph, "dot", false);
+    agattr(b.graph.get(), AGRAPH, const_cast<char*>("phase"), const_cast<char*>("1"));
+    if (gvLayout(gvc, b.graph.get(), "dot") != 0)
+        return {};
+    std::vector<int> ranks;
+    ranks.reserve(b.nodes.size());
+    for (Agnode_t* n : b.nodes) {
+        const char* rank = agget(n, const_cast<char*>("rank"));
+        ranks.push_back(rank && *rank ? std::atoi(rank) : 0);
+    }
+    gvFreeLayout(gvc, b.graph.get());
+    return ranks;
+}
+
+// Where the line from a box's centre in direction (dx, dy) leaves the box.
+TLayoutPoint boxExit(const TLayoutNode& box, double dx, double dy)
+{
+    const double sx = std::abs(dx) > 1e-9 ? box.Width / 2 / std::abs(dx) : 1e300;
+    const double sy = std::abs(dy) > 1e-9 ? box.Height / 2 / std::abs(dy) : 1e300;
+    const double t = std::min(sx, sy);
+    return {box.X + dx * t, box.Y + dy * t};
+}
+
+// A straight link from box to box, ending in an arrow head at the target's border.
+TLayoutEdge straightEdge(const TLayoutNode& from, const TLayoutNode& to)
+{
+    constexpr double kArrowLength = 7;
+    TLayoutEdge edge;
+    edge.Straight = true;
+    double dx = to.X - from.X, dy = to.Y - from.Y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-6)
+        return edge;
+    dx /= length;
+    dy /= length;
+    const TLayoutPoint start = boxExit(from, dx, dy);
+    const TLayoutPoint tip = boxExit(to, -dx, -dy);
+    const double run = std::hypot(tip.X - start.X, tip.Y - start.Y);
+    if (run <= kArrowLength)
+        return edge; // the boxes touch: nothing to draw between them
+    const TLayoutPoint end{tip.X - dx * kArrowLength, tip.Y - dy * kArrowLength};
+    edge.Curve = {start,
+                  {start.X + (end.X - start.X) / 3, start.Y + (end.Y - start.Y) / 3},
+                  {start.X + (end.X - start.X) * 2 / 3, start.Y + (end.Y - start.Y) * 2 / 3},
+                  end};
+    edge.Arrow = true;
+    edge.Tip = tip;
+    return edge;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
 }
 
 } // namespace
@@ -174,10 +269,23 @@ TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& op
     }
 
     std::lock_guard guard(graphvizLock());
+    const TCNumbers numbers;
     std::string messages;
     g_messages = &messages;
     GVC_t* gvc = context();
-    TBuilt b = build(graph, result.Engine, false, options);
+    std::vector<char> longLinks;
+    if (result.Engine == "dot" && static_cast<int>(graph.Nodes.size()) > options.LongLinkNodes) {
+        const std::vector<int> ranks = rankNodes(gvc, graph);
+        if (ranks.size() == graph.Nodes.size()) {
+            longLinks.resize(graph.Edges.size());
+            for (size_t i = 0; i < graph.Edges.size(); ++i) {
+                const TMapEdge& edge = graph.Edges[i];
+                const int span = ranks[static_cast<size_t>(edge.To)] - ranks[static_cast<size_t>(edge.From)];
+                longLinks[i] = std::abs(span) > options.LongLinkRanks ? 1 : 0;
+            }
+        }
+    }
+    TBuilt b = build(graph, result.Engine, false, longLinks.empty() ? nullptr : &longLinks);
     if (gvLayout(gvc, b.graph.get(), result.Engine.c_str()) != 0) {
         g_messages = nullptr;
         result.Error = messages.empty() ? "the layout failed" : messages;
@@ -202,7 +310,15 @@ TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& op
         result.Nodes.push_back({c.X, c.Y, ND_width(n) * kPointsPerInch, ND_height(n) * kPointsPerInch});
     }
     result.Edges.reserve(b.edges.size());
-    for (Agedge_t* e : b.edges) {
+    for (size_t i = 0; i < b.edges.size(); ++i) {
+        Agedge_t* e = b.edges[i];
+        if (!e) {
+            const TMapEdge& edge = graph.Edges[i];
+            result.Edges.push_back(straightEdge(result.Nodes[static_cast<size_t>(edge.From)],
+                                                result.Nodes[static_cast<size_t>(edge.To)]));
+            ++result.StraightEdges;
+            continue;
+        }
         TLayoutEdge out;
         if (const splines* spl = ED_spl(e); spl && spl->size > 0) {
             for (int s = 0; s < spl->size; ++s) {
@@ -231,22 +347,55 @@ TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& op
 
 bool RenderQuestGraphSvg(const TQuestGraph& graph, std::string& svg, std::string& error, const TLayoutOptions& options)
 {
+    const TGraphLayout layout = LayoutQuestGraph(graph, options);
+    if (!layout.Ok) {
+        error = layout.Error.empty() ? "Graphviz could not draw the graph" : layout.Error;
+        return false;
+    }
+    return RenderQuestGraphSvg(graph, layout, svg, error);
+}
+
+bool RenderQuestGraphSvg(const TQuestGraph& graph, const TGraphLayout& layout, std::string& svg, std::string& error)
+{
+    if (layout.Nodes.size() != graph.Nodes.size() || layout.Edges.size() != graph.Edges.size()) {
+        error = "the layout is not the graph's";
+        return false;
+    }
     std::lock_guard guard(graphvizLock());
+    const TCNumbers numbers;
     std::string messages;
     g_messages = &messages;
     GVC_t* gvc = context();
-    const std::string engine = LayoutEngineFor(graph, options);
-    TBuilt b = build(graph, engine, true, options);
-    bool ok = gvLayout(gvc, b.graph.get(), engine.c_str()) == 0;
+    // Graphviz draws the positions it is given (the "-n2" mode): nodes at their
+    // centres, links along their curves, in points with y growing upwards.
+    TBuilt b = build(graph, "nop2", true);
+    Agraph_t* g = b.graph.get();
+    Agsym_t* nodePos = agattr(g, AGNODE, const_cast<char*>("pos"), const_cast<char*>(""));
+    Agsym_t* edgePos = agattr(g, AGEDGE, const_cast<char*>("pos"), const_cast<char*>(""));
+    const double top = layout.Height;
+    auto point = [&](const TLayoutPoint& p) { return number(p.X) + "," + number(top - p.Y); };
+    for (size_t i = 0; i < b.nodes.size(); ++i)
+        set(b.nodes[i], nodePos, point({layout.Nodes[i].X, layout.Nodes[i].Y}));
+    for (size_t i = 0; i < b.edges.size(); ++i) {
+        const TLayoutEdge& edge = layout.Edges[i];
+        std::string pos;
+        if (edge.Arrow && !edge.Curve.empty())
+            pos = "e," + point(edge.Tip);
+        for (const TLayoutPoint& p : edge.Curve)
+            pos += (pos.empty() ? "" : " ") + point(p);
+        if (!edge.Curve.empty())
+            set(b.edges[i], edgePos, pos);
+    }
+    bool ok = gvLayout(gvc, g, "nop2") == 0;
     if (ok) {
         char* data = nullptr;
         unsigned int length = 0;
-        ok = gvRenderData(gvc, b.graph.get(), "svg", &data, &length) == 0 && data;
+        ok = gvRenderData(gvc, g, "svg", &data, &length) == 0 && data;
         if (ok)
             svg.assign(data, length);
         if (data)
             gvFreeRenderData(data);
-        gvFreeLayout(gvc, b.graph.get());
+        gvFreeLayout(gvc, g);
     }
     g_messages = nullptr;
     if (!ok)

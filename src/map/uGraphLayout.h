@@ -25,6 +25,7 @@ struct TLayoutEdge {
     std::vector<TLayoutPoint> Curve;
     bool Arrow = false;  // an arrow head from the curve's end to Tip
     TLayoutPoint Tip;
+    bool Straight = false; // a long link left out of the layered layout, drawn straight
 };
 
 struct TGraphLayout {
@@ -35,18 +36,24 @@ struct TGraphLayout {
     double Width = 0;        // the drawing's size
     double Height = 0;
     double FontSize = 0;     // of the node labels, in points
+    int StraightEdges = 0;   // long links drawn straight (see TLayoutOptions)
     std::vector<TLayoutNode> Nodes; // by node index
     std::vector<TLayoutEdge> Edges; // by edge index
 };
 
 struct TLayoutOptions {
-    // Up to this many nodes the layered layout (dot) is used at full quality.
-    int FullQualityNodes = 150;
+    // Up to this many nodes every link takes part in the layered layout (dot).
+    // Above it, a first pass ranks the locations, and links that span more than
+    // LongLinkRanks ranks (procedure calls from everywhere, jumps far back) are
+    // left out of the layout and drawn straight over it: dot's cost grows with
+    // the total length of the links (a 750-location quest took seconds with
+    // them, a fifth of a second without), and the picture keeps its layers.
+    int LongLinkNodes = 150;
+    int LongLinkRanks = 4;
     // Above this many nodes, or FallbackEdges edges, a force-directed engine
-    // (sfdp) lays the graph out instead: dot's cost grows steeply past a few
-    // hundred locations (seconds at 500), sfdp lays out 750 in a fraction of one.
-    int FallbackNodes = 250;
-    int FallbackEdges = 500;
+    // (sfdp) lays the graph out instead.
+    int FallbackNodes = 2000;
+    int FallbackEdges = 4000;
 };
 
 // The engine the options choose for a graph of this size, and whether it is the fallback.
@@ -59,3 +66,6 @@ TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& op
 // dashed, proc dotted. False with `error` set when Graphviz fails.
 bool RenderQuestGraphSvg(const TQuestGraph& graph, std::string& svg, std::string& error,
                          const TLayoutOptions& options = {});
+// The same for a layout made before: the picture is the one the map shows.
+bool RenderQuestGraphSvg(const TQuestGraph& graph, const TGraphLayout& layout, std::string& svg,
+                         std::string& error);

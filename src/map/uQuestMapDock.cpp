@@ -32,7 +32,14 @@ TQuestMapDock::TQuestMapDock(QMainWindow& window, TQuestMapHost host)
     m_toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_toggle->setShortcutContext(Qt::WindowShortcut);
 
-    connect(m_dock, &QDockWidget::visibilityChanged, m_controller, [this](bool visible) {
+    connect(m_dock, &QDockWidget::visibilityChanged, m_controller, [this, &window](bool visible) {
+        // Shown for the first time in a wide window, the map takes a third of it.
+        if (visible && !m_sized && !m_dock->isFloating()) {
+            m_sized = true;
+            const int wanted = window.width() / 3;
+            if (window.width() >= 900 && m_dock->width() < wanted)
+                window.resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
+        }
         m_controller->setActive(visible);
     });
     // The active document changes with the focus (a click into another tab's

@@ -30,6 +30,7 @@ private:
     TQuestMapPanel* m_panel;
     TQuestMapController* m_controller;
     QAction* m_toggle;
+    bool m_sized = false; // the dock's first width has been chosen
 };
 
 // The host of the program's documents: the active document's editor and file,

@@ -34,7 +34,7 @@ std::vector<int> requiredNumbers()
         {1400, 1404}, // the recovery offer
         {1050, 1065}, // the event loop, focus, files and run texts
         {1500, 1521},
-        {1600, 1616}, // the quest map
+        {1600, 1617}, // the quest map
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -196,7 +196,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616};
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -300,6 +300,7 @@ const TFormatCase kFormatCases[] = {
     {"MapFallback", 1611, 1},            // the engine's name
     {"MapNoSuchLocation", 1612, 1},      // the text searched for
     {"MapNotSaved", 1616, 1},            // the file name
+    {"MapStraightLinks", 1617, 1},       // how many links
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};

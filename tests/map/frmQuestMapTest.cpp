@@ -156,6 +156,39 @@ TEST_F(QuestMapPanelTest, StatusCountsLocationsAndLinks)
     EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("sfdp")));
 }
 
+TEST_F(QuestMapPanelTest, AMapTooLargeToReadWholeOpensReadableAtTheStart)
+{
+    // A story of 200 locations, one after another: whole, its labels would be
+    // a few pixels high.
+    TQuestGraph story;
+    for (int i = 0; i < 200; ++i) {
+        TMapNode node;
+        node.Name = "room" + std::to_string(i);
+        node.Line = i * 3;
+        story.Nodes.push_back(node);
+        if (i > 0)
+            story.Edges.push_back({i - 1, i, TLinkKind::Btn});
+    }
+    story.Nodes[0].Start = true;
+    story.Edges.push_back({199, 0, TLinkKind::Goto});
+    const TGraphLayout storyLayout = LayoutQuestGraph(story);
+    ASSERT_TRUE(storyLayout.Ok) << storyLayout.Error;
+    EXPECT_EQ(storyLayout.StraightEdges, 1);
+    EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("5 locations")));
+
+    panel.showGraph(story, storyLayout, true);
+    TQuestMapView* view = panel.view();
+    EXPECT_GE(view->zoom(), 0.79);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->nodeViewPos(0)));
+    EXPECT_FALSE(view->viewport()->rect().contains(view->nodeViewPos(199)));
+    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("1 long links")));
+
+    // Fit still shows the whole story.
+    panel.fitAction()->trigger();
+    EXPECT_LT(view->zoom(), 0.5);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->nodeViewPos(199)));
+}
+
 TEST_F(QuestMapPanelTest, ExportPngAndSvg)
 {
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,6 +117,65 @@ TEST(GraphLayout, LargeGraphFallsBackToTheFasterEngineAndSaysSo)
     options.FallbackEdges = 10;
     EXPECT_EQ(LayoutEngineFor(chain(20), options, &fallback), "sfdp");
     EXPECT_TRUE(fallback);
+}
+
+TEST(GraphLayout, LongLinksOfALargeGraphAreDrawnStraightOverTheLayers)
+{
+    // A story of 20 locations with a procedure called from its first and
+    // last location and a jump from the end back to the start.
+    TQuestGraph graph = chain(20);
+    TMapNode proc;
+    proc.Name = "proc_a";
+    graph.Nodes.push_back(proc);
+    graph.Edges.push_back({0, 20, TLinkKind::Proc});
+    graph.Edges.push_back({19, 20, TLinkKind::Proc});
+    graph.Edges.push_back({19, 0, TLinkKind::Goto});
+    graph.Edges.push_back({6, 4, TLinkKind::Goto}); // a short jump back stays in the layout
+
+    TLayoutOptions options;
+    const TGraphLayout whole = LayoutQuestGraph(graph, options);
+    expectSound(graph, whole);
+    EXPECT_EQ(whole.StraightEdges, 0); // small graphs keep every link in the layout
+
+    options.LongLinkNodes = 10;
+    const TGraphLayout layout = LayoutQuestGraph(graph, options);
+    expectSound(graph, layout);
+    EXPECT_EQ(layout.Engine, "dot");
+    EXPECT_FALSE(layout.Fallback);
+    std::vector<size_t> straight;
+    for (size_t i = 0; i < layout.Edges.size(); ++i)
+        if (layout.Edges[i].Straight)
+            straight.push_back(i);
+    EXPECT_EQ(static_cast<int>(straight.size()), layout.StraightEdges);
+    // The jump back over the whole story is long, and so is one of the calls;
+    // the chain's buttons and the short jump are laid out by dot.
+    EXPECT_NE(std::find(straight.begin(), straight.end(), size_t{21}), straight.end());
+    EXPECT_GE(straight.size(), 2u);
+    for (size_t i = 0; i < 19; ++i)
+        EXPECT_FALSE(layout.Edges[i].Straight) << i;
+    EXPECT_FALSE(layout.Edges[22].Straight);
+    // The story stays layered from top to bottom.
+    for (size_t i = 1; i < 20; ++i)
+        EXPECT_LT(layout.Nodes[i - 1].Y, layout.Nodes[i].Y);
+    // A straight link is a line with its arrow head at the target's border.
+    for (const size_t i : straight) {
+        const TLayoutEdge& e = layout.Edges[i];
+        ASSERT_EQ(e.Curve.size(), 4u);
+        EXPECT_TRUE(e.Arrow);
+        const TLayoutPoint a = e.Curve.front(), b = e.Curve.back();
+        const double cross = (e.Tip.X - a.X) * (b.Y - a.Y) - (e.Tip.Y - a.Y) * (b.X - a.X);
+        EXPECT_NEAR(cross / std::hypot(b.X - a.X, b.Y - a.Y), 0, 0.01) << i;
+    }
+
+    // The SVG drawn from this layout shows the same picture: each link once.
+    std::string svg, error;
+    ASSERT_TRUE(RenderQuestGraphSvg(graph, layout, svg, error)) << error;
+    size_t edges = 0;
+    for (size_t at = svg.find("class=\"edge\""); at != std::string::npos; at = svg.find("class=\"edge\"", at + 1))
+        ++edges;
+    EXPECT_EQ(edges, graph.Edges.size());
+    EXPECT_NE(svg.find(">proc_a<"), std::string::npos);
+    EXPECT_FALSE(RenderQuestGraphSvg(chain(3), layout, svg, error));
 }
 
 TEST(GraphLayout, EmptyGraph)
