@@ -177,36 +177,42 @@ void selectAndShow(QsciScintilla& e, long anchor, long caret)
 }
 
 // Makes a run's planned replacements (in the text as it was before the run,
-// in order) as one edit of the stretch from the first to the last: one undo
-// step, one report to the editor's listeners, one pass over the text.
+// in order) as one undo step: the stretch from the first to the last is
+// rebuilt once, in pieces of about 1 MiB made from the last to the first (so
+// the places of the pieces before stay as they were), each piece one edit
+// reported to the editor's listeners.
 void replaceAtOnce(QsciScintilla& e, const std::vector<TReplacement>& edits)
 {
+    constexpr long kPieceBytes = 1024 * 1024;
     if (edits.empty())
         return;
     std::vector<long> at;
     at.reserve(edits.size());
     for (const TReplacement& r : edits)
         at.push_back(lineStart(e, r.line) + r.column);
-    const long first = at.front();
-    const long last = at.back() + edits.back().length;
-    const auto* old = reinterpret_cast<const char*>(
-        sci(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), last - first));
-    if (!old && last > first)
-        return;
     std::string text;
-    size_t grown = 0;
-    for (const TReplacement& r : edits)
-        grown += r.text.size();
-    text.reserve(static_cast<size_t>(last - first) + grown);
-    long done = first;
-    for (size_t i = 0; i < edits.size(); ++i) {
-        text.append(old + (done - first), static_cast<size_t>(at[i] - done));
-        text += edits[i].text;
-        done = at[i] + edits[i].length;
-    }
     e.beginUndoAction();
-    sci(e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(first), last);
-    e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.data());
+    for (size_t end = edits.size(); end > 0;) {
+        const long pieceEnd = at[end - 1] + edits[end - 1].length;
+        size_t begin = end - 1;
+        while (begin > 0 && pieceEnd - at[begin - 1] < kPieceBytes)
+            --begin;
+        const long pieceStart = at[begin];
+        const auto* old = reinterpret_cast<const char*>(
+            sci(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(pieceStart), pieceEnd - pieceStart));
+        if (!old && pieceEnd > pieceStart)
+            break;
+        text.clear();
+        long done = pieceStart;
+        for (size_t i = begin; i < end; ++i) {
+            text.append(old + (done - pieceStart), static_cast<size_t>(at[i] - done));
+            text += edits[i].text;
+            done = at[i] + edits[i].length;
+        }
+        sci(e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(pieceStart), pieceEnd);
+        e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.data());
+        end = begin;
+    }
     e.endUndoAction();
 }
 

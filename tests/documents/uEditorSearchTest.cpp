@@ -215,6 +215,26 @@ TEST_F(EditorFixture, ARunLeavesTheEditorSettingsAsTheyWere)
     EXPECT_LE(reports, 2);
 }
 
+// A run over more than a megabyte is made in several pieces, still one undo step.
+TEST_F(EditorFixture, AReplaceAllOverMegabytesIsOneUndoStep)
+{
+    std::string original;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        original += "cat " + std::to_string(i) + " cat\n";
+        expected += "lion " + std::to_string(i) + " lion\n";
+    }
+    ASSERT_GT(original.size(), 1024u * 1024u);
+    setText(original);
+    select(0, 0);
+    const int count = FindAndReplace(*editor, "cat", "lion", O::EntireScope | O::Replace | O::ReplaceAll);
+    EXPECT_EQ(count, 200000);
+    EXPECT_TRUE(text() == expected) << "the text differs from the expected one";
+    editor->undo();
+    EXPECT_TRUE(text() == original) << "one undo takes the whole run back";
+    EXPECT_FALSE(editor->isUndoAvailable());
+}
+
 TEST_F(EditorFixture, LongerReplacementsShiftLaterMatchesOfTheLine)
 {
     setText("a-a-a\na");
