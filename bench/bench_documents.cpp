@@ -7,7 +7,8 @@
 //
 // BM_OpenBigQuest: opening a 50 MB quest (read, decode, hand to the editor,
 // first paint), with the process's peak memory before and after. The
-// reference is reading the file's bytes alone.
+// reference is reading the file's bytes alone. BM_FirstKeyAfterOpen: the
+// first key typed after that open, far down the text.
 //
 // BM_BigQuest*: latencies on the 47 MB generated quest (QuestGenerator.h) in
 // a document window, each key or command with the repaint that follows it:
@@ -224,6 +225,44 @@ void BM_OpenBigQuest(benchmark::State& state)
     QFile::remove(path);
 }
 
+// The first key typed after opening the 50 MB quest, far down the text (with
+// its repaint): the editor's buffer may have to make room for it.
+void BM_FirstKeyAfterOpen(benchmark::State& state)
+{
+    const std::string text = generateQuest(1250000);
+    const QString path = writeQuest(QStringLiteral("zak_bench_50mb_key.qst"), text);
+    std::vector<double> times;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        QTabWidget tabs;
+        tabs.resize(1000, 700);
+        tabs.show();
+        auto doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(&tabs));
+        doc->OpenFile(path, clWhite, clBlack);
+        TSynEditControl* syn = doc->Window->SynEditor;
+        QCoreApplication::processEvents();
+        syn->setCaretPos({3, 1000000});
+        syn->repaint();
+        QElapsedTimer timer;
+        const double cpu0 = threadCpuMs();
+        timer.start();
+        QTest::keyClick(syn, Qt::Key_X);
+        syn->repaint();
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        cpu.push_back(threadCpuMs() - cpu0);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        doc->SetModified(false);
+        EditorServices().ShuttingDown = true;
+        doc->Close();
+        EditorServices().ShuttingDown = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["cpu_median_ms"] = median(cpu);
+    QFile::remove(path);
+}
+
 void BM_ReadBigQuestBytes(benchmark::State& state)
 {
     const QString path = writeQuest(QStringLiteral("zak_bench_50mb_read.qst"), generateQuest(1250000));
@@ -429,6 +468,7 @@ BENCHMARK_CAPTURE(BM_EnterToListsCurrent, lists_and_paint, true)->UseManualTime(
 BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference, false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EnterPlainScintilla, reference_and_paint, true)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBigQuest)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstKeyAfterOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBigQuestBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEnter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestTypeLetter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -250,8 +250,11 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     }
     if (!utf8.empty()) {
         // Room for the whole text at once: growing step by step would copy it
-        // and leave spare room of a sixth of it.
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1));
+        // and leave spare room of a sixth of it. A little room to spare (up to
+        // 1 MiB) for typing: without it the first key copied the whole text
+        // and its styles into a larger buffer.
+        const size_t spare = std::min<size_t>(utf8.size() / 16, 1024 * 1024);
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1 + spare));
         SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     }
     m_wrapOffForSize = wrap && utf8.size() > kWrapLimitBytes;
