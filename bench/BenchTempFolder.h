@@ -12,3 +12,9 @@ inline std::string BenchTempFolder()
         std::abort();
     return tmpl + "/";
 }
+
+// A temporary folder that goes when its owner does (as a static: when the program ends).
+struct TBenchFolder {
+    std::string path = BenchTempFolder();
+    ~TBenchFolder() { std::filesystem::remove_all(path); }
+};

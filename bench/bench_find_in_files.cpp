@@ -24,15 +24,9 @@ namespace {
 constexpr int kFileCount = 100;
 constexpr size_t kFileSize = 1 << 20;
 
-// The folder goes when the program ends.
-struct TFolder {
-    std::string path = BenchTempFolder();
-    ~TFolder() { std::filesystem::remove_all(path); }
-};
-
 const std::vector<TSearchSource>& Project()
 {
-    static const TFolder folderOwner;
+    static const TBenchFolder folderOwner;
     static const std::vector<TSearchSource> sources = [] {
         const std::string& folder = folderOwner.path;
         std::string text = GenerateQuest(kFileSize / 40);

@@ -8,6 +8,7 @@
 // "door" gives about 2,200 matches per file (220,000 rows), "Lamp17" a few
 // per file.
 #include "BenchTempFolder.h"
+#include "QtBenchMain.h"
 #include "QuestGenerator.h"
 
 #include "core/uCodePage.h"
@@ -30,14 +31,9 @@ namespace {
 constexpr int kFileCount = 100;
 constexpr size_t kFileSize = 1 << 20;
 
-struct TFolder {
-    std::string path = BenchTempFolder();
-    ~TFolder() { std::filesystem::remove_all(path); }
-};
-
 const std::vector<TRunSource>& Project()
 {
-    static const TFolder folder;
+    static const TBenchFolder folder;
     static const std::vector<TRunSource> sources = [] {
         std::string bytes;
         Utf8ToCp1251(GenerateQuest(kFileSize / 40), bytes);
@@ -100,13 +96,4 @@ void BM_PanelRun_Lamp17(benchmark::State& state) { RunPanel(state, "Lamp17"); }
 BENCHMARK(BM_PanelRun_door)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanelRun_Lamp17)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

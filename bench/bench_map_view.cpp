@@ -3,6 +3,7 @@
 // painted once into a window of 1000 x 700 pixels, fitted. It must stay
 // within a second.
 #include "MapQuestGenerator.h"
+#include "QtBenchMain.h"
 
 #include "map/frmQuestMap.h"
 #include "quest/uQuestIndex.h"
@@ -54,13 +55,4 @@ BENCHMARK(BM_SceneAndPaintOnly)->Arg(750)->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -512,41 +512,37 @@ bool TQuestNavigator::jumpToIndexLocation(int location)
         m_editor->setFocus();
         return true;
     }
-    const QString path = m_files[loc.File];
-    TQuestNavigator* other = navigatorOf(path);
-    if (!other && EditorServices().OpenDocumentFile) {
-        EditorServices().OpenDocumentFile(path);
-        other = navigatorOf(path);
-    }
-    if (!other) {
-        status(text(kTextCannotOpen, path));
+    TQuestNavigator* other = activateFile(loc.File);
+    if (!other)
         return false;
-    }
-    if (other->m_form.Document)
-        other->m_form.Document->Activate();
     if (!other->JumpToLocation(loc.Name))
         other->JumpTo(loc.Line, 0);
     other->m_editor->setFocus();
     return true;
 }
 
+TQuestNavigator* TQuestNavigator::activateFile(int file)
+{
+    const QString path = m_files[file];
+    TQuestNavigator* target = navigatorOf(path);
+    if (!target && EditorServices().OpenDocumentFile) {
+        EditorServices().OpenDocumentFile(path);
+        target = navigatorOf(path);
+    }
+    if (!target) {
+        status(text(kTextCannotOpen, path));
+        return nullptr;
+    }
+    if (target->m_form.Document)
+        target->m_form.Document->Activate();
+    return target;
+}
+
 bool TQuestNavigator::jumpToReference(int file, int line, int byte)
 {
-    TQuestNavigator* target = this;
-    if (file != m_self) {
-        const QString path = m_files[file];
-        target = navigatorOf(path);
-        if (!target && EditorServices().OpenDocumentFile) {
-            EditorServices().OpenDocumentFile(path);
-            target = navigatorOf(path);
-        }
-        if (!target) {
-            status(text(kTextCannotOpen, path));
-            return false;
-        }
-        if (target->m_form.Document)
-            target->m_form.Document->Activate();
-    }
+    TQuestNavigator* target = file == m_self ? this : activateFile(file);
+    if (!target)
+        return false;
     target->JumpTo(line, byte);
     target->m_editor->setFocus();
     return true;

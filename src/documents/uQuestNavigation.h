@@ -121,6 +121,9 @@ private:
     // The location under the caret: a static target's or the caret line's head; -1 when none.
     int locationAtCaret(bool reportWhy);
     bool jumpToReference(int file, int line, int byte);
+    // The navigator of one of the index's files, its document opened when it is
+    // not and brought to the front; null (and a status message) when it cannot be.
+    TQuestNavigator* activateFile(int file);
     bool jumpToIndexLocation(int location);
     TQuestNavigator* navigatorOf(const QString& path) const;
     void showCompletion(bool automatic);
