@@ -55,9 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     std::vector<TLineMatch> matches;
     std::vector<std::string> replacements;
+    const std::string filter = compiled.FilterBytes();
     for (const std::string& line : lines) {
         compiled.FindInLine(line, matches, replaceText, replacements);
         FUZZ_CHECK(replacements.size() == matches.size(), FuzzShow(line));
+        // A line passed over for lacking the filter's bytes never holds a match.
+        if (!matches.empty() && !filter.empty())
+            FUZZ_CHECK(line.find_first_of(filter) != std::string::npos,
+                       FuzzShow(pattern) + " matches " + FuzzShow(line) + " without " + FuzzShow(filter));
         size_t last = 0;
         for (size_t i = 0; i < matches.size(); ++i) {
             const TLineMatch& m = matches[i];

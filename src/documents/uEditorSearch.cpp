@@ -87,6 +87,8 @@ public:
         m_count = -1;
         m_length = -1;
         m_nextLine = -1;
+        for (TSeen& seen : m_seen)
+            seen = {};
     }
 
     int Count() const override
@@ -119,12 +121,67 @@ public:
         return {p, static_cast<size_t>(lineEnd - p)};
     }
 
+    int SeekLine(int from, int to, std::string_view bytes) const override
+    {
+        if (bytes.empty() || bytes.size() > kSeenSlots || from < 0 || to < 0 || from >= Count() || to >= Count())
+            return from;
+        if (m_length < 0)
+            m_length = sci(m_e, Sci::SCI_GETLENGTH);
+        const auto* text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
+        if (!text)
+            return from;
+        const bool forward = to >= from;
+        const int first = forward ? from : to;
+        const int last = forward ? to : from;
+        const long begin = first == m_nextLine ? m_nextStart : lineStart(m_e, first);
+        const long end = last + 1 < Count() ? lineStart(m_e, last + 1) : m_length;
+        long found = -1;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const long at = seek(text, i, bytes[i], begin, end, forward);
+            if (at >= 0 && (found < 0 || (forward ? at < found : at > found)))
+                found = at;
+        }
+        if (found < 0)
+            return forward ? to + 1 : to - 1;
+        const int line = static_cast<int>(sci(m_e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(found)));
+        return forward ? std::max(line, from) : std::min(line, from);
+    }
+
 private:
+    static constexpr size_t kSeenSlots = 2;
+    // What one byte's last look found: its first (forward) or last (backward)
+    // place within [begin, end), or -1 for none there. A run that moves on
+    // through the text asks again with a range inside the one looked at, so
+    // each byte is looked for once per run rather than once per line.
+    struct TSeen {
+        char byte = 0;
+        bool forward = true;
+        long begin = -1;
+        long end = -1;
+        long at = -1;
+    };
+
+    long seek(const char* text, size_t slot, char byte, long begin, long end, bool forward) const
+    {
+        TSeen& seen = m_seen[slot];
+        if (seen.begin >= 0 && seen.byte == byte && seen.forward == forward) {
+            if (forward && begin >= seen.begin && end <= seen.end && (seen.at < 0 || seen.at >= begin))
+                return seen.at >= 0 && seen.at < end ? seen.at : -1;
+            if (!forward && begin >= seen.begin && end <= seen.end && (seen.at < 0 || seen.at < end))
+                return seen.at >= begin ? seen.at : -1;
+        }
+        const size_t size = static_cast<size_t>(std::max(0L, end - begin));
+        const void* hit = forward ? std::memchr(text + begin, byte, size) : ::memrchr(text + begin, byte, size);
+        seen = {byte, forward, begin, end, hit ? static_cast<const char*>(hit) - text : -1};
+        return seen.at;
+    }
+
     const QsciScintilla& m_e;
     mutable int m_count = -1;
     mutable long m_length = -1;
     mutable int m_nextLine = -1; // the line m_nextStart starts; -1: none known
     mutable long m_nextStart = 0;
+    mutable TSeen m_seen[kSeenSlots];
 };
 
 TSearchPos searchPos(const QsciScintilla& e, long position)

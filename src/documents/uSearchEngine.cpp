@@ -480,6 +480,46 @@ void TSearchPattern::ExpandGroups(std::string_view line, std::string_view replac
     }
 }
 
+std::string TSearchPattern::FilterBytes() const
+{
+    if (m_regex || m_needle.empty())
+        return {};
+    // One character of the needle stands for it: its last byte, in each form
+    // that folds to it, must be in every line with a match. The most common
+    // letters of English and Russian text are passed over when the needle has
+    // another character, so that fewer lines hold the bytes.
+    constexpr std::u32string_view kCommon = U"etaoinsrhl \u043E\u0435\u0430\u0438\u043D\u0442\u0441\u0432\u043B\u0440";
+    std::string best;
+    bool bestCommon = true;
+    for (size_t i = 0; i < m_needle.size();) {
+        size_t length = 1;
+        const char32_t c = DecodeAt(m_needle, i, &length);
+        std::string bytes;
+        if (c == kInvalid && !m_matchCase) {
+            // A broken byte may meet a folded character's bytes: no filter from it.
+        } else if (c == kInvalid || length > 2 || m_matchCase) {
+            bytes.assign(1, m_needle[i + length - 1]);
+        } else {
+            // Folding keeps every character's length, so a character and all
+            // that fold to it share their length; their last bytes are taken.
+            for (char32_t v = (c < 0x80 ? 0 : 0x80); v < (c < 0x80 ? 0x80 : kFoldLimit); ++v) {
+                if (kFold.map[v] != c)
+                    continue;
+                const char last = static_cast<char>(c < 0x80 ? v : 0x80 | (v & 0x3F));
+                if (bytes.find(last) == std::string::npos)
+                    bytes += last;
+            }
+        }
+        const bool common = kCommon.find(c) != std::u32string_view::npos;
+        if (!bytes.empty() && bytes.size() <= 2 && (best.empty() || (bestCommon && !common))) {
+            best = bytes;
+            bestCommon = common;
+        }
+        i += length;
+    }
+    return best;
+}
+
 void TSearchPattern::FindInLine(std::string_view line, std::vector<TLineMatch>& matches)
 {
     Find(line, matches, nullptr, nullptr);
@@ -597,6 +637,7 @@ struct TSearchRun::TState {
     // Lines added before the current one by replacements holding line breaks
     // (forward runs only; a backward run never comes back to a changed part).
     int lineShift = 0;
+    std::string filter; // bytes one of which every line with a match holds
     std::chrono::steady_clock::duration matching{};
     std::chrono::steady_clock::duration inCallbacks{};
     size_t bytesRead = 0; // lines searched, with one byte for each line's break
@@ -641,10 +682,22 @@ void TSearchRun::TState::Start()
     scope = MakeScope(request, options, lineCount);
     lineTotal = std::max(0, scope.lastLine - scope.firstLine + 1);
     finished = lineTotal == 0;
+    // Replacing shifts the lines read against the lines counted; only a search looks ahead.
+    if (!replacing)
+        filter = pattern.FilterBytes();
 }
 
 bool TSearchRun::TState::NextLine()
 {
+    if (!filter.empty()) {
+        // Lines that cannot hold a match are passed over without reading them.
+        const int from = backwards ? scope.lastLine - step : scope.firstLine + step;
+        const int to = backwards ? scope.firstLine : scope.lastLine;
+        const int next = lines.SeekLine(from, to, filter);
+        step += backwards ? from - next : next - from;
+        if (step >= lineTotal)
+            return true;
+    }
     const int line = backwards ? scope.lastLine - step : scope.firstLine + step;
     ++step;
     const int readLine = applyAtOnce ? line + lineShift : line;

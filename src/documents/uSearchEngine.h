@@ -82,6 +82,15 @@ public:
     virtual ~ITextLines() = default;
     virtual int Count() const = 0;
     virtual std::string_view Line(int index) const = 0; // 0 <= index < Count()
+    // The first line from `from` towards `to` (either direction, both within
+    // Count()) that holds one of `bytes`, or the line one past `to` when none
+    // does. Lines that cannot look ahead cheaply answer `from`.
+    virtual int SeekLine(int from, int to, std::string_view bytes) const
+    {
+        (void)to;
+        (void)bytes;
+        return from;
+    }
 };
 
 // ITextLines over lines held in memory (not owned).
@@ -293,6 +302,10 @@ public:
                     std::string_view replaceText, std::vector<std::string>& replacements);
 
     bool IsRegularExpression() const { return m_regex != nullptr; }
+    // Bytes of which every line with a match holds at least one (a literal
+    // text's first ASCII byte in each letter case it matches); empty when no
+    // such short set is known.
+    std::string FilterBytes() const;
     // Set when matching a line failed (a pattern that backtracks beyond
     // PCRE2's limits); the line's matches found before it are kept.
     const std::string& MatchError() const { return m_matchError; }

@@ -125,6 +125,59 @@ const FindCase kFindCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scope, EditorFindTest, ::testing::ValuesIn(kFindCases), caseName<FindCase>);
 
+// ---- runs through long texts pass over lines that cannot match ----------------
+
+TEST_F(EditorFixture, FindsPassOverLinesWithoutTheBytesInBothDirections)
+{
+    // 300 lines; "дверь" (д = D0 B4, Д = D0 94) in two letter cases, other
+    // lines with д or Д that do not match, and lines with neither.
+    std::string text;
+    std::vector<long> lineStarts;
+    for (int i = 0; i < 300; ++i) {
+        lineStarts.push_back(static_cast<long>(text.size()));
+        if (i == 50)
+            text += "a \xD0\xB4\xD0\xB2\xD0\xB5\xD1\x80\xD1\x8C here";
+        else if (i == 250)
+            text += "\xD0\x94\xD0\x92\xD0\x95\xD0\xA0\xD0\xAC";
+        else if (i % 40 == 7)
+            text += "\xD0\x94\xD0\xBE\xD0\xBC and \xD0\xB4\xD0\xB0";
+        else
+            text += "filler " + std::to_string(i);
+        text += "\r\n";
+    }
+    setText(text);
+    const std::string word = "\xD0\xB4\xD0\xB2\xD0\xB5\xD1\x80\xD1\x8C";
+    const long length = static_cast<long>(word.size());
+    struct TStep {
+        long caret;
+        TSynSearchOptions options;
+        long found; // the match's start, -1 for none
+    };
+    const TStep steps[] = {
+        {0, {}, lineStarts[50] + 2},
+        {lineStarts[50] + 3, {}, lineStarts[250]},
+        {lineStarts[250] + 1, {}, -1},
+        {static_cast<long>(text.size()), O::Backwards, lineStarts[250]},
+        {lineStarts[250], O::Backwards, lineStarts[50] + 2},
+        {lineStarts[50] + 2, O::Backwards, -1},
+        {0, O::MatchCase, lineStarts[50] + 2},
+        {lineStarts[50] + 3, O::MatchCase, -1},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.caret);
+        select(step.caret, step.caret);
+        const int count = FindAndReplace(*editor, word, "", step.options);
+        if (step.found < 0) {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_EQ(count, 1);
+        const auto [anchor, caret] = selection();
+        EXPECT_EQ(std::min(anchor, caret), step.found);
+        EXPECT_EQ(std::max(anchor, caret), step.found + length);
+    }
+}
+
 // ---- scrolling -------------------------------------------------------------
 
 class EditorScrollTest : public EditorFixture {};

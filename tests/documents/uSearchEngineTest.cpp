@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -855,5 +856,111 @@ const TBoundaryCase kBoundaryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Regex, BoundaryTest, ::testing::ValuesIn(kBoundaryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Lines that cannot hold a match are passed over -------------------------
+
+struct TFilterCase {
+    const char* name;
+    const char* searchText;
+    TSynSearchOptions options;
+    const char* bytes; // the bytes a line must hold one of, in any order
+};
+
+void PrintTo(const TFilterCase& c, std::ostream* os) { *os << c.name; }
+
+class FilterBytesTest : public ::testing::TestWithParam<TFilterCase> {};
+
+TEST_P(FilterBytesTest, NamesBytesEveryMatchingLineHolds)
+{
+    const TFilterCase& c = GetParam();
+    TSearchPattern pattern;
+    ASSERT_TRUE(pattern.Compile(c.searchText, c.options));
+    std::string bytes = pattern.FilterBytes();
+    std::string expected = c.bytes;
+    std::sort(bytes.begin(), bytes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bytes, expected);
+}
+
+const TFilterCase kFilterCases[] = {
+    {"LetterInBothCases", "door", {}, "dD"},
+    {"CommonLettersPassedOver", "tidy", {}, "dD"},
+    {"AllCommonTakesTheFirst", "tea", {}, "tT"},
+    {"DigitOnce", "room7", O::MatchCase, "m"},
+    {"MatchCaseExactByte", "Door", O::MatchCase, "D"},
+    // п (D0 BF) and П (D0 9F): their last bytes.
+    {"CyrillicInBothCases", "\xD0\xBF\xD0\xBE", {}, "\xBF\x9F"},
+    // р (D1 80) and Р (D0 A0) differ in both bytes.
+    {"CyrillicLeadBytesDiffer", "\xD1\x80", {}, "\x80\xA0"},
+    {"RegularExpressionNone", "d.or", O::RegularExpression, ""},
+    {"BrokenByteNone", "\xD1", {}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Search, FilterBytesTest, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that look ahead by scanning, and remember which lines were read.
+class SeekingLines : public TStringLines {
+public:
+    explicit SeekingLines(const Lines& lines) : TStringLines(lines), m_lines(lines) {}
+    std::string_view Line(int index) const override
+    {
+        read.push_back(index);
+        return TStringLines::Line(index);
+    }
+    int SeekLine(int from, int to, std::string_view bytes) const override
+    {
+        const int dir = to >= from ? 1 : -1;
+        for (int i = from; i != to + dir; i += dir)
+            if (m_lines[static_cast<size_t>(i)].find_first_of(bytes) != std::string::npos)
+                return i;
+        return to + dir;
+    }
+    mutable std::vector<int> read;
+
+private:
+    const Lines& m_lines;
+};
+
+TEST(SearchSeek, AFindReadsOnlyLinesThatMayMatchAndFindsWhatAPlainRunFinds)
+{
+    const Lines lines = {"alpha", "d is here", "nothing", "the DOOR", "more", "\xD0\x9F\xD0\xBE", "door", "end"};
+    struct TRun {
+        const char* text;
+        TSynSearchOptions options;
+        TSearchPos caret;
+    };
+    const TRun runs[] = {
+        {"door", {}, {0, 0}},
+        {"door", O::Backwards, {7, 3}},
+        {"door", O::MatchCase, {0, 0}},
+        {"\xD0\xBF\xD0\xBE", {}, {0, 0}},
+        {"\xD0\xBF\xD0\xBE", O::Backwards, {7, 0}},
+        {"zebra", {}, {0, 0}},
+    };
+    for (const TRun& run : runs) {
+        SCOPED_TRACE(run.text);
+        TSearchRequest request;
+        request.searchText = run.text;
+        request.options = run.options;
+        request.caret = run.caret;
+        TStringLines plain(lines);
+        const TSearchOutcome expected = FindAndReplaceInLines(plain, request, {});
+        SeekingLines seeking(lines);
+        const TSearchOutcome outcome = FindAndReplaceInLines(seeking, request, {});
+        EXPECT_EQ(outcome.count, expected.count);
+        EXPECT_EQ(outcome.selStart, expected.selStart);
+        EXPECT_EQ(outcome.selEnd, expected.selEnd);
+        TSearchPattern pattern;
+        ASSERT_TRUE(pattern.Compile(run.text, run.options));
+        const std::string filter = pattern.FilterBytes();
+        ASSERT_FALSE(filter.empty());
+        for (const int line : seeking.read)
+            EXPECT_NE(lines[static_cast<size_t>(line)].find_first_of(filter), std::string::npos) << line;
+        // "alpha", "nothing" and "more" hold none of the bytes looked for: never read.
+        for (const int skipped : {0, 2, 4})
+            EXPECT_EQ(std::count(seeking.read.begin(), seeking.read.end(), skipped), 0) << skipped;
+    }
+}
 
 } // namespace
