@@ -509,7 +509,7 @@ void TQuestMapPanel::updateStatus()
                 text.replace(at, 2, QString::number(count));
         if (m_layout.StraightEdges > 0)
             text += QStringLiteral(". ")
-                    + MapText(1617, "%s long links (procedure calls, far jumps) drawn straight over the layers.")
+                    + MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")
                           .replace(QStringLiteral("%s"), QString::number(m_layout.StraightEdges));
         if (m_layout.Fallback)
             text += QStringLiteral(". ")

@@ -181,7 +181,7 @@ TEST_F(QuestMapPanelTest, AMapTooLargeToReadWholeOpensReadableAtTheStart)
     EXPECT_GE(view->zoom(), 0.79);
     EXPECT_TRUE(view->viewport()->rect().contains(view->nodeViewPos(0)));
     EXPECT_FALSE(view->viewport()->rect().contains(view->nodeViewPos(199)));
-    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("1 long links")));
+    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("drawn straight over the layers: 1.")));
 
     // Fit still shows the whole story.
     panel.fitAction()->trigger();
