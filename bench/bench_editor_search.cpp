@@ -87,6 +87,21 @@ void BM_EditorFindOnLastLine(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFindOnLastLine)->Unit(benchmark::kMillisecond);
 
+// A text of the most common letters, found nowhere: nearly every line holds
+// its first letter, so the search reads them all.
+void BM_EditorFindCommonLettersNowhere(benchmark::State& state)
+{
+    TEditorBench& b = Bench();
+    b.load();
+    for (auto _ : state) {
+        b.editor.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+        if (FindAndReplace(b.editor, "tiniest", "", TSynSearchOption::EntireScope) != 0)
+            state.SkipWithError("found");
+    }
+    state.SetItemsProcessed(state.iterations() * kLineCount);
+}
+BENCHMARK(BM_EditorFindCommonLettersNowhere)->Unit(benchmark::kMillisecond);
+
 void BM_ReferenceFindInBuffer(benchmark::State& state)
 {
     TEditorBench& b = Bench();

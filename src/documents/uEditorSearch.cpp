@@ -87,6 +87,7 @@ public:
         m_count = -1;
         m_length = -1;
         m_nextLine = -1;
+        m_fixedLine = -1;
         for (TSeen& seen : m_seen)
             seen = {};
     }
@@ -133,8 +134,9 @@ public:
         const bool forward = to >= from;
         const int first = forward ? from : to;
         const int last = forward ? to : from;
-        const long begin = first == m_nextLine ? m_nextStart : lineStart(m_e, first);
-        const long end = last + 1 < Count() ? lineStart(m_e, last + 1) : m_length;
+        // The far end of the range (`to`) stays the same for a whole run.
+        const long begin = forward ? (first == m_nextLine ? m_nextStart : lineStart(m_e, first)) : fixedStart(first);
+        const long end = forward ? fixedStart(last + 1) : startOrLength(last + 1);
         long found = -1;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const long at = seek(text, i, bytes[i], begin, end, forward);
@@ -143,11 +145,38 @@ public:
         }
         if (found < 0)
             return forward ? to + 1 : to - 1;
+        // A byte on the line `from` itself (the common case for a frequent
+        // byte) needs no look-up of its line: no break lies between them.
+        const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+        if (forward && std::find_if(text + begin, text + found, isBreak) == text + found)
+            return from;
+        if (!forward) {
+            long lineEnd = end; // without the break that ends `from`
+            if (last + 1 < Count() && lineEnd > found && text[lineEnd - 1] == '\n')
+                --lineEnd;
+            if (last + 1 < Count() && lineEnd > found && text[lineEnd - 1] == '\r')
+                --lineEnd;
+            if (std::find_if(text + found, text + lineEnd, isBreak) == text + lineEnd)
+                return from;
+        }
         const int line = static_cast<int>(sci(m_e, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(found)));
         return forward ? std::max(line, from) : std::min(line, from);
     }
 
 private:
+    long startOrLength(int line) const { return line < Count() ? lineStart(m_e, line) : m_length; }
+
+    // Where a line starts (the text's length past the last line), kept for the
+    // one line asked for again and again.
+    long fixedStart(int line) const
+    {
+        if (line != m_fixedLine) {
+            m_fixedLine = line;
+            m_fixedStart = startOrLength(line);
+        }
+        return m_fixedStart;
+    }
+
     static constexpr size_t kSeenSlots = 2;
     // What one byte's last look found: its first (forward) or last (backward)
     // place within [begin, end), or -1 for none there. A run that moves on
@@ -182,6 +211,8 @@ private:
     mutable int m_nextLine = -1; // the line m_nextStart starts; -1: none known
     mutable long m_nextStart = 0;
     mutable TSeen m_seen[kSeenSlots];
+    mutable int m_fixedLine = -1; // the line m_fixedStart starts; -1: none known
+    mutable long m_fixedStart = 0;
 };
 
 TSearchPos searchPos(const QsciScintilla& e, long position)

@@ -638,6 +638,10 @@ struct TSearchRun::TState {
     // (forward runs only; a backward run never comes back to a changed part).
     int lineShift = 0;
     std::string filter; // bytes one of which every line with a match holds
+    // The first kSeekTrial looks ahead, and the lines they covered.
+    static constexpr int kSeekTrial = 512;
+    int seeks = 0;
+    long seekedLines = 0;
     std::chrono::steady_clock::duration matching{};
     std::chrono::steady_clock::duration inCallbacks{};
     size_t bytesRead = 0; // lines searched, with one byte for each line's break
@@ -694,7 +698,12 @@ bool TSearchRun::TState::NextLine()
         const int from = backwards ? scope.lastLine - step : scope.firstLine + step;
         const int to = backwards ? scope.firstLine : scope.lastLine;
         const int next = lines.SeekLine(from, to, filter);
-        step += backwards ? from - next : next - from;
+        const int skipped = backwards ? from - next : next - from;
+        step += skipped;
+        // Where most lines hold the bytes, looking ahead costs more than it saves.
+        seekedLines += skipped + 1;
+        if (++seeks == kSeekTrial && seekedLines < 4 * kSeekTrial)
+            filter.clear();
         if (step >= lineTotal)
             return true;
     }
