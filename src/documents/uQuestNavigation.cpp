@@ -438,24 +438,11 @@ void TQuestNavigator::showProblems()
     m_shown = std::move(mine);
 }
 
-void TQuestNavigator::NextProblem()
-{
-    UpdateNow();
-    const std::vector<TQuestDiagnostic> mine = Problems();
-    if (mine.empty()) {
-        status(text(kTextNoProblems));
-        return;
-    }
-    const long caret = static_cast<long>(m_editor->caretByte());
-    for (const TQuestDiagnostic& d : mine)
-        if (positionOfLine(m_editor, d.Line) + d.Byte > caret) {
-            JumpTo(d.Line, d.Byte);
-            return;
-        }
-    JumpTo(mine.front().Line, mine.front().Byte);
-}
+void TQuestNavigator::NextProblem() { jumpToProblem(true); }
 
-void TQuestNavigator::PreviousProblem()
+void TQuestNavigator::PreviousProblem() { jumpToProblem(false); }
+
+void TQuestNavigator::jumpToProblem(bool forward)
 {
     UpdateNow();
     const std::vector<TQuestDiagnostic> mine = Problems();
@@ -463,13 +450,20 @@ void TQuestNavigator::PreviousProblem()
         status(text(kTextNoProblems));
         return;
     }
+    // The first problem behind the caret (before it, backwards), else round to the other end.
     const long caret = static_cast<long>(m_editor->caretByte());
-    for (auto it = mine.rbegin(); it != mine.rend(); ++it)
-        if (positionOfLine(m_editor, it->Line) + it->Byte < caret) {
-            JumpTo(it->Line, it->Byte);
-            return;
-        }
-    JumpTo(mine.back().Line, mine.back().Byte);
+    const auto past = [&](const TQuestDiagnostic& d) {
+        const long at = positionOfLine(m_editor, d.Line) + d.Byte;
+        return forward ? at > caret : at < caret;
+    };
+    const TQuestDiagnostic* target = forward ? &mine.front() : &mine.back();
+    if (forward) {
+        if (const auto it = std::find_if(mine.begin(), mine.end(), past); it != mine.end())
+            target = &*it;
+    } else if (const auto it = std::find_if(mine.rbegin(), mine.rend(), past); it != mine.rend()) {
+        target = &*it;
+    }
+    JumpTo(target->Line, target->Byte);
 }
 
 // ---- jumps ----

@@ -124,6 +124,7 @@ private:
     // The navigator of one of the index's files, its document opened when it is
     // not and brought to the front; null (and a status message) when it cannot be.
     TQuestNavigator* activateFile(int file);
+    void jumpToProblem(bool forward);
     bool jumpToIndexLocation(int location);
     TQuestNavigator* navigatorOf(const QString& path) const;
     void showCompletion(bool automatic);

@@ -398,16 +398,7 @@ const PlaceCase kPlaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Placement, ConfirmationPlaceTest, ::testing::ValuesIn(kPlaceCases), caseName<PlaceCase>);
 
 // On a screen the dialog never covers the match's line, wherever the window is.
-struct ScreenPlaceCase {
-    const char* name;
-    QRect editor;
-    int x;
-    int y1;
-    int y2;
-    QPoint expected;
-};
-
-void PrintTo(const ScreenPlaceCase& c, std::ostream* os) { *os << c.name; }
+using ScreenPlaceCase = PlaceCase;
 
 class ConfirmationOnScreenTest : public ::testing::TestWithParam<ScreenPlaceCase> {};
 
