@@ -122,6 +122,20 @@ void loadEditor(TQuestIndex& index, int file, const TSynEditControl* e)
     index.SetLines(file, editorLines(e, 0, e->lineCount()));
 }
 
+// Shows `dialog` as a question: the label, the field, OK and Cancel. True on OK.
+bool askFor(QDialog& dialog, const QString& title, const QString& label, QWidget* field)
+{
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(label, &dialog));
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return UserPrompts().execDialog(dialog) == QDialog::Accepted;
+}
+
 } // namespace
 
 // ================================================================ TProblemsPage
@@ -682,17 +696,9 @@ void TQuestNavigator::RenameLocation()
 
     QDialog dialog(&m_form);
     dialog.setObjectName(QStringLiteral("RenameLocation"));
-    dialog.setWindowTitle(text(kTextRenameTitle));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(text(kTextRenameLabel, oldName), &dialog));
     auto* edit = new QLineEdit(oldName, &dialog);
     edit->selectAll();
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
+    if (!askFor(dialog, text(kTextRenameTitle), text(kTextRenameLabel, oldName), edit))
         return;
 
     // Another document may have changed while the question was open.
@@ -748,19 +754,11 @@ void TQuestNavigator::GoToLine()
     const int count = std::max(1, m_editor->lineCount());
     QDialog dialog(&m_form);
     dialog.setObjectName(QStringLiteral("GoToLine"));
-    dialog.setWindowTitle(text(kTextGoToLineTitle));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(text(kTextGoToLineLabel, QString::number(count)), &dialog));
     auto* number = new QSpinBox(&dialog);
     number->setRange(1, count);
     number->setValue(std::clamp(m_editor->caretPos().line, 1, count));
     number->selectAll();
-    layout->addWidget(number);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
+    if (!askFor(dialog, text(kTextGoToLineTitle), text(kTextGoToLineLabel, QString::number(count)), number))
         return;
     JumpTo(number->value() - 1, 0);
     m_editor->setFocus();
