@@ -387,20 +387,40 @@ void BM_BigQuestListsAfterPause(benchmark::State& state)
         [](TBigQuest& b) { b.doc->Window->RescanOutline(); });
 }
 
-// The search highlight marked again once typing pauses: every match of a
-// word that is on every 12th line (108,334 matches).
+// The search highlight brought up to date once typing pauses after a letter
+// typed far below the view: the matches of a word that is on every 12th line
+// (108,334 matches) counted and the view marked again.
 void BM_BigQuestHighlightAfterPause(benchmark::State& state)
 {
     int line = 660000;
     timeWithRepaint(
         state,
         [&](TBigQuest& b) {
+            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
+            if (!highlight.IsActive())
+                highlight.Show("дальше", TSynSearchOptions(TSynSearchOption::MatchCase));
             b.syn->setCaretPos({3, line += 7});
             QTest::keyClick(b.syn, Qt::Key_X);
         },
         [&](TBigQuest& b) {
             TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
-            highlight.Show("дальше", TSynSearchOptions(TSynSearchOption::MatchCase));
+            highlight.Refresh();
+            state.counters["matches"] = highlight.Count();
+        });
+    TMatchHighlight::For(*Big().syn).Clear();
+}
+
+// A new search text highlighted (Find): every match of the whole text
+// counted, those in view marked. The options change every time, so each run
+// searches everything.
+void BM_BigQuestHighlightShow(benchmark::State& state)
+{
+    bool matchCase = false;
+    timeWithRepaint(
+        state, [&](TBigQuest&) { matchCase = !matchCase; },
+        [&](TBigQuest& b) {
+            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
+            highlight.Show("дальше", matchCase ? TSynSearchOptions(TSynSearchOption::MatchCase) : TSynSearchOptions());
             state.counters["matches"] = highlight.Count();
         });
     TMatchHighlight::For(*Big().syn).Clear();
@@ -474,6 +494,7 @@ BENCHMARK(BM_BigQuestEnter)->UseManualTime()->Iterations(20)->Unit(benchmark::kM
 BENCHMARK(BM_BigQuestTypeLetter)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestListsAfterPause)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestHighlightAfterPause)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestHighlightShow)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestScrollToEnd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestFindOnLastLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "documents/frmEditor.h"
 #include "documents/uSynEditControl.h"
 
+#include <QEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,25 @@ QString fillIn(QString format, std::initializer_list<int> numbers)
     return format;
 }
 
+// The end of the line that starts at `pos`: its first CR or LF, or the end.
+size_t lineEnd(std::string_view text, size_t pos)
+{
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    if (const void* cr = std::memchr(text.data() + pos, '\r', end - pos))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+    return end;
+}
+
+// Where the next line starts after a line that ends at `end` (CR LF is one break).
+size_t nextLine(std::string_view text, size_t end)
+{
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+    return end + 1;
+}
+
 } // namespace
 
 TMatchHighlight& TMatchHighlight::For(TSynEditControl& editor)
@@ -54,15 +75,24 @@ TMatchHighlight::TMatchHighlight(TSynEditControl* editor) : QObject(editor), m_e
     m_editor->SendScintilla(Sci::SCI_INDICSETALPHA, kIndicator, 110);
     m_editor->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, kIndicator, 200);
     m_editor->SendScintilla(Sci::SCI_INDICSETUNDER, kIndicator, 1);
-    // Edits move the matches: marked again once typing pauses.
+    // Edits move the matches: the changed lines are searched again once
+    // typing pauses.
     m_refresh = new QTimer(this);
     m_refresh->setSingleShot(true);
     m_refresh->setInterval(150);
-    connect(m_refresh, &QTimer::timeout, this, &TMatchHighlight::recompute);
-    connect(m_editor, &TSynEditControl::contentChanged, this, [this] {
-        if (m_active)
-            m_refresh->start();
-    });
+    connect(m_refresh, &QTimer::timeout, this, &TMatchHighlight::Refresh);
+    // Every change of the text, reported or not as a user's edit (a load
+    // replaces the whole text without one); the editor always asks for the
+    // notices that come before an insert or a delete.
+    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                if (!m_active || length <= 0)
+                    return;
+                if (type & Sci::SC_MOD_BEFOREINSERT)
+                    noteEdit(position, 0, length);
+                else if (type & Sci::SC_MOD_BEFOREDELETE)
+                    noteEdit(position, length, 0);
+            });
     connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this] {
         if (m_active)
             report();
@@ -72,14 +102,38 @@ TMatchHighlight::TMatchHighlight(TSynEditControl* editor) : QObject(editor), m_e
             report();
     });
     connect(m_editor, &TSynEditControl::focusEntered, this, &TMatchHighlight::report);
+    // The view moves: scrolling (the bar follows every scroll of the editor),
+    // wrapping, edits; and it grows with the window.
+    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { markView(false); });
+    connect(m_editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { markView(false); });
+    m_editor->viewport()->installEventFilter(this);
+}
+
+bool TMatchHighlight::eventFilter(QObject* watched, QEvent* event)
+{
+    // The editor takes its new size after the filters: look once it has.
+    if (event->type() == QEvent::Resize && m_active)
+        QMetaObject::invokeMethod(this, [this] { markView(false); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void TMatchHighlight::Show(const std::string& text, TSynSearchOptions options)
 {
+    if (m_active && text == m_text && options == m_options) {
+        Refresh();
+        return;
+    }
     m_text = text;
     m_options = options;
-    m_active = !text.empty();
-    recompute();
+    m_active = !text.empty() && m_pattern.Compile(m_text, m_options);
+    if (!m_active) {
+        Clear();
+        return;
+    }
+    m_refresh->stop();
+    searchAll();
+    markView(true);
+    report();
 }
 
 void TMatchHighlight::ShowSearchSettings()
@@ -97,47 +151,194 @@ void TMatchHighlight::ShowSearchSettings()
 void TMatchHighlight::Clear()
 {
     m_active = false;
+    m_dirty = false;
     m_refresh->stop();
     m_matches.clear();
-    m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kIndicator);
-    m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, m_editor->SendScintilla(Sci::SCI_GETLENGTH));
+    clearMarks();
     report();
 }
 
-void TMatchHighlight::recompute()
+void TMatchHighlight::Refresh()
 {
-    m_matches.clear();
-    m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kIndicator);
-    const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-    m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
-    TSearchPattern pattern;
-    if (!m_active || !pattern.Compile(m_text, m_options)) {
-        m_active = false;
-        report();
+    if (!m_active)
+        return;
+    if (!editsReported()) {
+        // Edits are being made without notices (a replace run): the
+        // stretch they change is reported when the run ends.
+        m_refresh->start();
         return;
     }
-    const std::string_view text = m_editor->textView();
-    std::vector<TLineMatch> found;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        // The line ends at its first CR or LF.
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (const void* cr = std::memchr(text.data() + pos, '\r', end - pos))
-            end = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-        pattern.FindInLine(text.substr(pos, end - pos), found);
-        for (const TLineMatch& m : found)
-            if (m.end > m.start)
-                m_matches.emplace_back(pos + m.start, pos + m.end);
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        pos = end + 1;
-    }
-    for (const auto& [start, end] : m_matches)
-        m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
-                                static_cast<long>(end - start));
+    m_refresh->stop();
+    if (m_dirty)
+        searchChanged();
+    markView(true);
     report();
+}
+
+bool TMatchHighlight::editsReported() const
+{
+    constexpr long kNotices = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
+    return (m_editor->SendScintilla(Sci::SCI_GETMODEVENTMASK) & kNotices) == kNotices;
+}
+
+void TMatchHighlight::noteEdit(int64_t position, int64_t removed, int64_t inserted)
+{
+    // The edit replaces [position, position + removed) of the current text.
+    if (!m_dirty) {
+        m_dirty = true;
+        m_oldFrom = m_newFrom = position;
+        m_oldTo = position + removed;
+        m_newTo = position + inserted;
+    } else {
+        // The text before m_newFrom and behind m_newTo is as it was.
+        const int64_t from = std::min(m_newFrom, position);
+        const int64_t to = std::max(m_newTo, position + removed);
+        m_oldFrom -= m_newFrom - from;
+        m_oldTo += to - m_newTo;
+        m_newFrom = from;
+        m_newTo = to + inserted - removed;
+    }
+    m_refresh->start();
+}
+
+void TMatchHighlight::searchAll()
+{
+    m_dirty = false;
+    m_matches.clear();
+    search(0, static_cast<size_t>(m_editor->SendScintilla(Sci::SCI_GETLENGTH)), m_matches);
+}
+
+void TMatchHighlight::searchChanged()
+{
+    m_dirty = false;
+    const int64_t length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
+    const int64_t newFrom = std::clamp<int64_t>(m_newFrom, 0, length);
+    const int64_t newTo = std::clamp<int64_t>(m_newTo, newFrom, length);
+    // Whole lines around the changed stretch: a line's matches depend on all
+    // of its text.
+    const auto lineOf = [this](int64_t pos) {
+        return m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+    };
+    const int64_t from = m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lineOf(newFrom)));
+    const long lastLine = lineOf(newTo);
+    int64_t to = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine));
+    if (to < newTo) // between a CR and its LF
+        to = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine + 1));
+    // The same lines in the text the matches were found in.
+    const int64_t oldFrom = m_oldFrom - (newFrom - from);
+    const int64_t oldTo = m_oldTo + (to - newTo);
+    if (oldFrom < 0 || oldTo < oldFrom) { // cannot happen with every edit seen; search it all
+        searchAll();
+        return;
+    }
+    std::vector<std::pair<size_t, size_t>> found;
+    search(static_cast<size_t>(from), static_cast<size_t>(to), found);
+    const auto startsBefore = [](const std::pair<size_t, size_t>& m, size_t pos) { return m.first < pos; };
+    const auto first = std::lower_bound(m_matches.begin(), m_matches.end(), static_cast<size_t>(oldFrom), startsBefore);
+    const auto last = std::lower_bound(first, m_matches.end(), static_cast<size_t>(oldTo) + 1, startsBefore);
+    const int64_t shift = to - oldTo;
+    for (auto it = last; it != m_matches.end(); ++it) {
+        it->first = static_cast<size_t>(static_cast<int64_t>(it->first) + shift);
+        it->second = static_cast<size_t>(static_cast<int64_t>(it->second) + shift);
+    }
+    const auto at = m_matches.erase(first, last);
+    m_matches.insert(at, found.begin(), found.end());
+}
+
+void TMatchHighlight::search(size_t from, size_t to, std::vector<std::pair<size_t, size_t>>& out)
+{
+    if (to <= from)
+        return;
+    // Read in the two parts around the buffer's gap, as they are: asking for
+    // the text in one piece would move the gap (a copy of everything between
+    // it and the end), and the next key would move it back.
+    const size_t gap = std::clamp(static_cast<size_t>(std::max(0L, m_editor->SendScintilla(Sci::SCI_GETGAPPOSITION))),
+                                  from, to);
+    const auto part = [this](size_t start, size_t count) -> std::string_view {
+        if (count == 0)
+            return {};
+        // The pointer comes back as the message's long result.
+        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(m_editor->SendScintilla(
+            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(count))));
+        return p ? std::string_view(p, count) : std::string_view();
+    };
+    std::vector<TLineMatch> lineMatches;
+    const auto searchLine = [&](size_t start, std::string_view line) {
+        m_pattern.FindInLine(line, lineMatches);
+        for (const TLineMatch& m : lineMatches)
+            if (m.end > m.start)
+                out.emplace_back(start + m.start, start + m.end);
+    };
+    // A line that runs on from the first part into the second is copied.
+    std::string carried;
+    size_t carriedStart = 0;
+    bool carrying = false;
+    const std::string_view parts[2] = {part(from, gap - from), part(gap, to - gap)};
+    size_t base = from;
+    for (int n = 0; n < 2; ++n) {
+        const std::string_view text = parts[n];
+        const bool lastPart = n == 1;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            const size_t end = lineEnd(text, pos);
+            if (end == text.size() && !lastPart) {
+                carrying = true;
+                carriedStart = base + pos;
+                carried.assign(text.substr(pos));
+                break;
+            }
+            if (carrying && pos == 0) {
+                carried.append(text.substr(0, end));
+                searchLine(carriedStart, carried);
+                carrying = false;
+            } else {
+                searchLine(base + pos, text.substr(pos, end - pos));
+            }
+            pos = nextLine(text, end);
+        }
+        base += text.size();
+    }
+    if (carrying)
+        searchLine(carriedStart, carried);
+}
+
+void TMatchHighlight::markView(bool always)
+{
+    if (!m_active || !editsReported())
+        return;
+    const long lines = m_editor->SendScintilla(Sci::SCI_GETLINECOUNT);
+    const long top = m_editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long shown = m_editor->SendScintilla(Sci::SCI_LINESONSCREEN);
+    const int first = static_cast<int>(m_editor->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, top));
+    const int last = static_cast<int>(std::min(
+        lines - 1, m_editor->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top + shown))));
+    if (!always && m_markedFirst >= 0 && first >= m_markedFirst && last <= m_markedLast)
+        return;
+    if (m_dirty) {
+        // The matches wait for the changed lines: search them now.
+        Refresh();
+        return;
+    }
+    clearMarks();
+    m_markedFirst = std::max(0, first - kMarginLines);
+    m_markedLast = static_cast<int>(std::min<long>(lines - 1, last + kMarginLines));
+    const auto from = static_cast<size_t>(
+        m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_markedFirst)));
+    const auto to = static_cast<size_t>(
+        m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(m_markedLast)));
+    m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kIndicator);
+    auto it = std::lower_bound(m_matches.begin(), m_matches.end(), from,
+                               [](const std::pair<size_t, size_t>& m, size_t pos) { return m.first < pos; });
+    for (; it != m_matches.end() && it->first < to; ++it)
+        m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(it->first),
+                                static_cast<long>(it->second - it->first));
+}
+
+void TMatchHighlight::clearMarks()
+{
+    m_markedFirst = m_markedLast = -1;
+    m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kIndicator);
+    m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, m_editor->SendScintilla(Sci::SCI_GETLENGTH));
 }
 
 int TMatchHighlight::CurrentNumber() const

@@ -1,6 +1,12 @@
-// Every match of the current search text marked in a document's editor with
-// an indicator, and the number of matches and of the current one for the
-// status bar. The marks follow edits until they are cleared (Escape).
+// Every match of the current search text counted, and marked with an
+// indicator in the part of a document's editor that is in view, with the
+// number of matches and of the current one for the status bar. The marks and
+// the count follow edits until they are cleared (Escape).
+//
+// Matches never cross a line break, so after an edit only the lines it
+// touched are searched again; the matches behind them move by the edit's
+// length. Only the lines in view (and a margin around them) carry marks;
+// more are marked as the view scrolls or grows.
 #pragma once
 
 // moc cannot read the C++20 library headers the model pulls in.
@@ -12,6 +18,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,17 +32,23 @@ class TMatchHighlight : public QObject {
 public:
     // The indicator number the marks use.
     static constexpr int kIndicator = 18;
+    // Lines above and below the view that are marked with it.
+    static constexpr int kMarginLines = 200;
 
     // The editor's highlight, made on first use and owned by the editor.
     static TMatchHighlight& For(TSynEditControl& editor);
 
-    // Marks every match of `text` (MatchCase, WholeWord and RegularExpression
-    // of the options count). An empty text, or a regular expression that
-    // does not compile, clears the marks.
+    // Finds every match of `text` (MatchCase, WholeWord and RegularExpression
+    // of the options count) and marks those in view. An empty text, or a
+    // regular expression that does not compile, clears the marks. The same
+    // text and options again only bring the matches up to date (Refresh).
     void Show(const std::string& text, TSynSearchOptions options);
-    // Marks the matches of the program's current search settings.
+    // Shows the matches of the program's current search settings.
     void ShowSearchSettings();
     void Clear();
+    // Searches again the lines changed since the last search and marks the
+    // view anew; done on its own once typing pauses.
+    void Refresh();
 
     bool IsActive() const { return m_active; }
     int Count() const { return static_cast<int>(m_matches.size()); }
@@ -46,9 +59,22 @@ public:
     // "Match 3 of 12", "12 matches", or empty while nothing is marked.
     QString StatusText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit TMatchHighlight(TSynEditControl* editor);
-    void recompute();
+    void searchAll();
+    void searchChanged();
+    // Appends the matches of the lines in [from, to) of the text (from at a
+    // line start, to at a line end or the text's end) to `out`.
+    void search(size_t from, size_t to, std::vector<std::pair<size_t, size_t>>& out);
+    void noteEdit(int64_t position, int64_t removed, int64_t inserted);
+    bool editsReported() const;
+    // Marks the matches in and around the view; `always`: also when the view
+    // lies inside the lines marked last.
+    void markView(bool always);
+    void clearMarks();
     void report();
 
     TSynEditControl* m_editor;
@@ -56,5 +82,16 @@ private:
     bool m_active = false;
     std::string m_text;
     TSynSearchOptions m_options;
+    TSearchPattern m_pattern;
     std::vector<std::pair<size_t, size_t>> m_matches;
+    // The lines that carry marks, or -1 when none do.
+    int m_markedFirst = -1;
+    int m_markedLast = -1;
+    // Edits since the last search: the stretch [m_oldFrom, m_oldTo) of the
+    // text the matches were found in is now [m_newFrom, m_newTo).
+    bool m_dirty = false;
+    int64_t m_oldFrom = 0;
+    int64_t m_oldTo = 0;
+    int64_t m_newFrom = 0;
+    int64_t m_newTo = 0;
 };
