@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -305,6 +306,12 @@ void TRecoveryJournal::Store(int documentId, TRecoveryCopy copy)
 
 void TRecoveryJournal::Drop(int documentId) { enqueue({Op::DropCopy, documentId, nullptr, {}}); }
 
+std::string TRecoveryJournal::TakeSpareBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_spare, std::string());
+}
+
 void TRecoveryJournal::enqueue(Op op)
 {
     if (!IsOpen())
@@ -340,8 +347,15 @@ void TRecoveryJournal::run()
         m_busy = true;
         lock.unlock();
         perform(op);
+        // A written copy's room is kept for the next one.
+        std::string room;
+        if (op.kind == Op::StoreCopy && op.copy && op.copy.use_count() == 1)
+            room = std::move(op.copy->text);
         op = Op{};
+        room.clear();
         lock.lock();
+        if (room.capacity() > m_spare.capacity())
+            m_spare = std::move(room);
         m_busy = false;
         if (m_queue.empty())
             m_idle.notify_all();
@@ -359,9 +373,13 @@ void TRecoveryJournal::perform(const Op& op)
             std::fprintf(stderr, "%s\n", error.c_str());
         break;
     }
-    case Op::DropCopy:
+    case Op::DropCopy: {
         fs::remove(CopyFileName(op.id), ec);
+        std::string freed;
+        std::lock_guard lock(m_mutex);
+        freed.swap(m_spare);
         break;
+    }
     case Op::RemoveFolder:
         fs::remove_all(op.folder, ec);
         ::close(op.id); // the claimed session's lock

@@ -50,6 +50,11 @@ public:
     virtual void Store(int documentId, TRecoveryCopy copy) = 0;
     // The document has no unsaved changes any more (saved, or closed).
     virtual void Drop(int documentId) = 0;
+    // An empty string whose room once held a stored copy's text, for the next
+    // copy: its memory is already in use by the program, so filling it costs
+    // no fresh pages (on a text of 47 MB, most of the copy's time). Empty
+    // without room when there is none.
+    virtual std::string TakeSpareBuffer() { return {}; }
 };
 
 // A copy found in the folder of a run that did not end normally.
@@ -77,6 +82,9 @@ public:
 
     void Store(int documentId, TRecoveryCopy copy) override;
     void Drop(int documentId) override;
+    // The room of the largest copy written since the last Drop; a Drop frees
+    // it, so that no document with unsaved changes means no room kept.
+    std::string TakeSpareBuffer() override;
 
     // Claims every session whose instance has ended (its lock is free) and
     // returns their readable copies, oldest session first. Sessions of live
@@ -118,6 +126,7 @@ private:
     std::deque<Op> m_queue;
     bool m_busy = false;
     bool m_stop = false;
+    std::string m_spare; // see TakeSpareBuffer
     std::thread m_writer;
 };
 

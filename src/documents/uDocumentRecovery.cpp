@@ -15,14 +15,16 @@ namespace {
 IRecoveryJournal* journal() { return EditorServices().Recovery; }
 
 // The editor's text copied out in the two parts around the buffer's gap, so
-// the gap stays where the typing is and no part of the text is moved first.
-std::string copyOfText(const TSynEditControl& editor)
+// the gap stays where the typing is and no part of the text is moved first;
+// into the room of an earlier copy when the journal has one.
+std::string copyOfText(const TSynEditControl& editor, IRecoveryJournal& target)
 {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length <= 0)
         return {};
     const long gap = std::clamp(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 0L, length);
-    std::string text;
+    std::string text = target.TakeSpareBuffer();
+    text.clear();
     text.reserve(static_cast<size_t>(length));
     for (const auto& [from, count] : {std::pair{0L, gap}, std::pair{gap, length - gap}}) {
         if (count <= 0)
@@ -93,7 +95,7 @@ void TDocumentRecovery::StoreNow()
     copy.format.lineBreak = m_form->SynEditor->newLineBreak();
     // One copy of the buffer here; encoding and writing happen on the
     // journal's own thread.
-    copy.text = copyOfText(*m_form->SynEditor);
+    copy.text = copyOfText(*m_form->SynEditor, *target);
     target->Store(m_id, std::move(copy));
     m_stored = true;
 }

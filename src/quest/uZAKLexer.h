@@ -47,6 +47,7 @@ public:
     const char* language() const override;
     QString description(int style) const override;
     void styleText(int start, int end) override;
+    void setEditor(QsciScintilla* editor) override;
 
     QColor color(int style) const override;
     QColor paper(int style) const override;
@@ -67,12 +68,25 @@ private:
     void refreshStyles();
     void invalidateStyling();
     void flushStyles();
-    // Colours lines from `line` to at least `lastLine`, and on while the state
-    // a line ends with differs from the one stored. With `unknownStateBefore`
-    // the state handed in is worked out from the lines above.
-    void styleLines(long line, long lastLine, bool unknownStateBefore);
+    // Colours lines from `line` (from `startPos`, its start or a token's start
+    // inside it) to at least `lastLine`, and on while the state a line ends
+    // with differs from the one stored; `stateIn` is the state handed to
+    // `line`. From `resyncFrom` up to `resyncLimit`, stops at the first token
+    // whose start is also an old token's start. Returns where it stopped.
+    long styleLines(long line, long startPos, long lastLine, std::uint8_t stateIn, long resyncFrom, long resyncLimit);
     // The state the highlighter ends the line before `line` with.
     std::uint8_t stateBefore(long line);
+    // The state handed to `line`: worked out from the lines above when the
+    // stored one is `unknown`.
+    std::uint8_t enteringState(long line, bool unknown);
+    long tokenStartBefore(long position, long line) const;
+    long lineStartOf(long line) const;
+    long lineStartAt(long position) const;
+    int styleAt(long position) const;
+    void rememberStyled(long from, long to);
+    void forgetStyledStretch();
+    void textChanging(int position, int modificationType, int length);
+    void noteLinesChanged();
 
     TSynCustomHighlighter* m_highlighter = nullptr;
     std::weak_ptr<const void> m_highlighterAlive;
@@ -82,4 +96,18 @@ private:
     QColor m_paperColor;
     QFont m_font;
     bool m_syncingDefaults = false;
+    // The stretch coloured and unchanged since, except for the changed part
+    // (-1: none), whose edits may have added or removed lines.
+    long m_validFrom = 0;
+    long m_validTo = 0;
+    long m_dirtyFrom = -1;
+    long m_dirtyTo = -1;
+    bool m_dirtyLines = false;
+    // The line count before the last edit noted as changed; -1: none pending.
+    long m_lineCountBefore = -1;
+    // What the next request must look like for the above to hold: the mark
+    // left after the last one (-1: unknown), the text's length, the first edit.
+    long m_expectedMark = -1;
+    long m_expectedLength = 0;
+    long m_lowestEdit = 0;
 };

@@ -185,6 +185,42 @@ TEST_F(RecoveryJournal, StoredCopyIsWrittenReplacedAndDropped)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(RecoveryJournal, AWrittenCopysRoomIsLentToTheNextCopyUntilADrop)
+{
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    const size_t small = std::string().capacity();
+    EXPECT_EQ(journal.TakeSpareBuffer().capacity(), small) << "nothing written yet";
+
+    TRecoveryCopy big = fileCopy;
+    big.text.assign(100000, 'x');
+    const char* room = big.text.data();
+    journal.Store(1, std::move(big));
+    journal.Flush();
+    std::string spare = journal.TakeSpareBuffer();
+    EXPECT_TRUE(spare.empty());
+    EXPECT_EQ(spare.data(), room) << "the written copy's own memory";
+    EXPECT_EQ(journal.TakeSpareBuffer().capacity(), small) << "lent once";
+    const std::optional<TRecoveryCopy> written = ParseRecoveryCopy(readAll(journal.CopyFileName(1)));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->text, std::string(100000, 'x'));
+
+    // Filled again with a shorter text: the file holds only that text.
+    spare.assign("short");
+    TRecoveryCopy again = fileCopy;
+    again.text = std::move(spare);
+    journal.Store(1, std::move(again));
+    journal.Flush();
+    EXPECT_EQ(ParseRecoveryCopy(readAll(journal.CopyFileName(1)))->text, "short");
+    EXPECT_GE(journal.TakeSpareBuffer().capacity(), 100000u);
+
+    journal.Store(1, fileCopy);
+    journal.Flush();
+    journal.Drop(1);
+    journal.Flush();
+    EXPECT_EQ(journal.TakeSpareBuffer().capacity(), small) << "no unsaved document, no room kept";
+}
+
 TEST_F(RecoveryJournal, NormalEndDeletesTheSession)
 {
     TRecoveryJournal journal(root());

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -173,25 +176,37 @@ TEST_F(ZAKLexer, StylingStopsOnceLineStateIsUnchanged)
 {
     setText("pln a\npln b\npln c\npln d");
     ASSERT_EQ(lineState(0), 0);
+    // Wrong colours planted where the lexer is not told: they stay until a
+    // line is coloured again, which shows how far styling went.
+    const int planted = style(hl.CommentAttri);
+    const auto plant = [&](long line) {
+        editor.SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(lineStart(line)), 0L);
+        editor.SendScintilla(Sci::SCI_SETSTYLING, 3UL, static_cast<long>(planted));
+    };
+    plant(1);
+    plant(3);
 
     // Opening a string at the end of line 0 changes its state: line 1 is restyled too.
     editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(lineEnd(0)), "#");
     editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, lineEnd(0));
     EXPECT_EQ(lineState(0), 3);
-    EXPECT_EQ(endStyled(), lineStart(2));
     EXPECT_EQ(styleAt(lineEnd(0) - 1), style(hl.StringAttri));
+    EXPECT_EQ(styleAt(lineStart(1)), style(hl.KeyAttri)) << "line 1 coloured again";
+    EXPECT_EQ(styleAt(lineStart(3)), planted) << "line 3 left alone";
 
-    // A letter in line 0 leaves its state as it was: styling stops after line 0.
+    // A letter in line 0 leaves its state as it was: styling stops within line 0.
+    plant(1);
     editor.SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "x");
     editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, lineEnd(0));
     EXPECT_EQ(lineState(0), 3);
-    EXPECT_EQ(endStyled(), lineStart(1));
     EXPECT_EQ(styleAt(0), style(hl.IdentifierAttri)); // "xpln"
+    EXPECT_EQ(styleAt(lineStart(1)), planted) << "line 1 left alone";
 
     // Closing the string hands state 0 on again.
     editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(lineEnd(0)), "$");
     editor.SendScintilla(Sci::SCI_COLOURISE, 0UL, lineEnd(0));
     EXPECT_EQ(lineState(0), 0);
+    EXPECT_EQ(styleAt(lineStart(1)), style(hl.KeyAttri));
 }
 
 // A shown editor without word wrap over a long text: the lexer colours the
@@ -273,6 +288,26 @@ TEST_F(ZAKLexerView, EditsFarBelowAndFarAboveTheViewAreColouredWhenShown)
     EXPECT_EQ(styleAt(lineStart(101) + 7), key());                 // goto after it
 }
 
+TEST_F(ZAKLexerView, AReplacementOfMostOfTheTextIsColouredAsItIsShown)
+{
+    setLines(20000);
+    show(0);
+    colourise();
+    ASSERT_EQ(styleAt(lineStart(15000)), key()) << "coloured once";
+    // Lines 5 to 19,000 replaced at once by comments.
+    std::string comments;
+    for (int i = 5; i < 19000; ++i)
+        comments += "; note " + std::to_string(i) + "\r\n";
+    editor.SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(lineStart(5)), lineStart(19000));
+    editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(comments.size()), comments.data());
+    show(0);
+    EXPECT_EQ(styleAt(lineStart(6)), style(hl.CommentAttri));
+    EXPECT_EQ(styleAt(lineStart(15000)), 0) << "not coloured before it is shown";
+    show(14995);
+    EXPECT_EQ(styleAt(lineStart(15000)), style(hl.CommentAttri));
+    EXPECT_EQ(styleAt(lineStart(19000)), key());
+}
+
 // "pln #open" leaves a string open: state 3 at its end, carried on over the
 // empty lines below it; the next line with text is split as if the state were
 // 0 and ends with 0. The view starts among the empty lines, near the string's
@@ -320,6 +355,106 @@ TEST_P(ZAKLexerString, OpenStringStateCarriesOnOverEmptyLines)
 }
 const TStringCase kStringCases[] = {{"NearTheView", 100}, {"FarAboveTheView", 9000}};
 INSTANTIATE_TEST_SUITE_P(All, ZAKLexerString, ::testing::ValuesIn(kStringCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random edits in and near the view (letters, line breaks, string, comment
+// and location marks, Cyrillic, deletions, undo, jumps far away) on a text
+// with a long line, with and without word wrap: after each edit and paint,
+// every line in the view has the colours and state that an editor colouring
+// the same text from the top gives it.
+struct TEditCase {
+    const char* name;
+    bool wrap;
+    unsigned seed;
+};
+class ZAKLexerEdits : public ZAKLexerView, public ::testing::WithParamInterface<TEditCase> {
+protected:
+    std::string text() const
+    {
+        const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
+        const auto* p = reinterpret_cast<const char*>(editor.SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+        return std::string(p, static_cast<size_t>(length));
+    }
+    long viewTop() const
+    {
+        return editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    }
+    long viewBottom() const
+    {
+        const long lastShown = editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE) + editor.SendScintilla(Sci::SCI_LINESONSCREEN) - 1;
+        const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
+        return std::min(lines - 1, editor.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(lastShown)));
+    }
+};
+
+TEST_P(ZAKLexerEdits, TheViewIsColouredAsAFreshColouringOfTheText)
+{
+    const TEditCase& c = GetParam();
+    editor.setWrapMode(c.wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    const int longLine = 3000;
+    std::string longText = "pln ";
+    for (int n = 0; longText.size() < 30000; ++n)
+        longText += "слово " + std::to_string(n) + (n % 7 == 0 ? " #name$ " : " ") + (n % 23 == 0 ? "goto x, " : "") + (n % 97 == 0 ? ":loc " : "");
+    // Strings left open at the end of lines, their state carried on over empty lines.
+    setLines(6000, {{longLine, longText + " #tail"},
+                    {longLine + 1, "goto next, a b c d e f #open"},
+                    {longLine + 2, ""},
+                    {longLine + 3, longText.substr(0, 300)},
+                    {longLine + 4, "pln #open"},
+                    {longLine + 5, ""}});
+
+    TSynZAKSyn refHighlighter;
+    QsciScintilla ref;
+    ref.setUtf8(true);
+    ref.setLexer(new TZAKLexer(&refHighlighter, &ref));
+    const auto refStyle = [&](long pos) { return static_cast<int>(ref.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos))); };
+    const auto refState = [&](long line) { return ref.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line)); };
+
+    const char* const pieces[] = {"x", " ", "#", "$", ";", ":", "\r\n", "\n", "\r", "goto ", "inv+", "Привет", "pln ", ", ", "/", "a b"};
+    std::mt19937 rng(c.seed);
+    const auto below = [&rng](long n) { return n > 0 ? static_cast<long>(rng() % static_cast<unsigned long>(n)) : 0L; };
+    show(longLine - 3);
+    for (int step = 0; step < 250; ++step) {
+        const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
+        const int what = static_cast<int>(rng() % 20);
+        if (what == 0)
+            show(below(lines));
+        else if (what == 1)
+            show(std::max(0L, std::min(lines - 1, static_cast<long>(longLine) - 3)));
+        // A line in view, a third of the time the longest one.
+        const long top = viewTop();
+        long line = top + below(viewBottom() - top + 1);
+        if (rng() % 3 == 0)
+            for (long l = top; l <= viewBottom(); ++l)
+                if (lineEnd(l) - lineStart(l) > lineEnd(line) - lineStart(line))
+                    line = l;
+        // Anywhere on it, or near its end, where edits join and split lines.
+        const long pos = rng() % 4 == 0 ? std::max(lineStart(line), lineEnd(line) - below(3))
+                                        : lineStart(line) + below(lineEnd(line) - lineStart(line) + 1);
+        if (what < 12) {
+            const char* piece = pieces[below(std::size(pieces))];
+            insertAt(pos, piece);
+        } else if (what < 18) {
+            const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
+            editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), std::min(length - pos, 1 + below(12)));
+        } else {
+            editor.SendScintilla(Sci::SCI_UNDO);
+        }
+        editor.viewport()->repaint();
+
+        const std::string now = text();
+        ref.SendScintilla(Sci::SCI_CLEARALL);
+        ref.SendScintilla(Sci::SCI_ADDTEXT, static_cast<uintptr_t>(now.size()), now.data());
+        ref.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+        for (long l = viewTop(); l <= viewBottom(); ++l) {
+            ASSERT_EQ(lineState(l), refState(l)) << "step " << step << ", line " << l;
+            for (long p = lineStart(l); p < lineEnd(l); ++p)
+                ASSERT_EQ(styleAt(p), refStyle(p)) << "step " << step << ", line " << l << ", byte " << p - lineStart(l);
+        }
+    }
+}
+const TEditCase kEditCases[] = {{"Unwrapped", false, 1}, {"Wrapped", true, 2}, {"UnwrappedOtherEdits", false, 3}};
+INSTANTIATE_TEST_SUITE_P(All, ZAKLexerEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZAKLexer, DetachRemovesListener)

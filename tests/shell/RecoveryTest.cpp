@@ -142,6 +142,25 @@ TEST_F(Recovery, CopyFollowsLaterEditsAndKeepsTheUntitledNumber)
               currentTab()) << "a modified document's tab carries a mark";
 }
 
+TEST_F(Recovery, ACopyAfterALongerOneHoldsOnlyTheNewText)
+{
+    start({makeQuest(QStringLiteral("a.qst"))});
+    TEditorForm* form = currentEditor();
+    ASSERT_NE(form, nullptr);
+    form->SynEditor->insertAtCaret(std::string(5000, 'x'));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<TRecoveryCopy> c = copyOf(form);
+        return c && c->text.size() > 5000;
+    }));
+    form->SynEditor->selectAll();
+    form->SynEditor->insertAtCaret("pln short");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<TRecoveryCopy> c = copyOf(form);
+        return c && c->text.size() < 5000;
+    }));
+    EXPECT_EQ(copyOf(form)->text, "pln short");
+}
+
 TEST_F(Recovery, SteadyTypingIsWrittenWithinTheLongestDelay)
 {
     // Each key restarts the idle delay, which never runs out here; the longest
