@@ -10,6 +10,7 @@
 #include "documents/uEditorText.h"
 #include "documents/uLineEdits.h"
 #include "documents/uMatchHighlight.h"
+#include "documents/uOutlineTracker.h"
 #include "documents/uSaveAll.h"
 #include "documents/uSynEditControl.h"
 #include "documents/uQuestNavigation.h"
@@ -95,6 +96,28 @@ void fillList(QListWidget* list, const std::vector<std::string>& entries)
         items << QString::fromStdString(e);
     list->clear();
     list->addItems(items);
+}
+
+// The rows the change replaced take the entries that replaced them; a list
+// that changed for the most part is filled anew.
+void replaceRows(QListWidget* list, const TOutlineChange& change, const std::vector<std::string>& entries)
+{
+    const auto row = static_cast<int>(change.LocationRow);
+    const auto removed = static_cast<int>(change.RemovedLocations);
+    const auto added = static_cast<int>(change.AddedLocations);
+    if (row + removed > list->count() || removed + added > 1000 || removed == list->count()) {
+        fillList(list, entries);
+        return;
+    }
+    for (int i = 0; i < std::min(removed, added); ++i) {
+        const QString text = QString::fromStdString(entries[static_cast<size_t>(row + i)]);
+        if (list->item(row + i)->text() != text)
+            list->item(row + i)->setText(text);
+    }
+    for (int i = added; i < removed; ++i)
+        delete list->takeItem(row + added);
+    for (int i = removed; i < added; ++i)
+        list->insertItem(row + i, QString::fromStdString(entries[static_cast<size_t>(row + i)]));
 }
 
 // Hint in two parts: the short one at the control, the long one for the status bar.
@@ -997,14 +1020,21 @@ void TEditorForm::RescanOutline()
 {
     if (m_outlineTimer)
         m_outlineTimer->stop();
-    TOutline outline = ScanOutline(SynEditor->textView());
-    // Rebuilding a list that did not change would only cost time on a big quest.
-    if (outline.Locations != m_outline.Locations)
-        fillList(LocationsBox, outline.Locations);
-    if (outline.Inventory != m_outline.Inventory)
+    if (!m_outlineTracker)
+        m_outlineTracker = new TOutlineTracker(SynEditor);
+    const TOutlineChange change = m_outlineTracker->Update();
+    const TOutline& outline = m_outlineTracker->Outline();
+    if (change.LocationsChanged())
+        replaceRows(LocationsBox, change, outline.Locations);
+    if (change.InventoryChanged)
         fillList(InventoryBox, outline.Inventory);
-    m_outline = std::move(outline);
     SynEditor->repaintText();
+}
+
+const TOutline& TEditorForm::Outline() const
+{
+    static const TOutline none;
+    return m_outlineTracker ? m_outlineTracker->Outline() : none;
 }
 
 void TEditorForm::LoadKeywords()

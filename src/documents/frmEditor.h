@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class TEditorForm;
 class TQuestNavigator;
+class TOutlineTracker;
 class TRecentFiles;
 class TSynCustomHighlighter;
 class TSynEditControl;
@@ -250,7 +251,7 @@ public:
     void LoadKeywords();
     void GoToLocation();
     void ApplyLanguage();
-    const TOutline& Outline() const { return m_outline; }
+    const TOutline& Outline() const;
 
     // Search and replace (uEditorSearch)
     void ShowSearchDialog(bool replace);
@@ -290,7 +291,7 @@ private:
     void askLocationName(int captionText);
     QList<QAction*> ownEditActions();
 
-    TOutline m_outline;
+    TOutlineTracker* m_outlineTracker = nullptr; // made at the first scan
     QTimer* m_outlineTimer = nullptr; // the rescan of a large text after typing pauses
     bool m_shown = false;
     QList<QIcon> m_pageIcons; // the side pages' icons while they are hidden for room

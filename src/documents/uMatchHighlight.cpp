@@ -89,9 +89,12 @@ TMatchHighlight::TMatchHighlight(TSynEditControl* editor) : QObject(editor), m_e
                 if (!m_active || length <= 0)
                     return;
                 if (type & Sci::SC_MOD_BEFOREINSERT)
-                    noteEdit(position, 0, length);
+                    m_changed.Edit(position, 0, length);
                 else if (type & Sci::SC_MOD_BEFOREDELETE)
-                    noteEdit(position, length, 0);
+                    m_changed.Edit(position, length, 0);
+                else
+                    return;
+                m_refresh->start();
             });
     connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this] {
         if (m_active)
@@ -151,7 +154,7 @@ void TMatchHighlight::ShowSearchSettings()
 void TMatchHighlight::Clear()
 {
     m_active = false;
-    m_dirty = false;
+    m_changed.Clear();
     m_refresh->stop();
     m_matches.clear();
     clearMarks();
@@ -169,7 +172,7 @@ void TMatchHighlight::Refresh()
         return;
     }
     m_refresh->stop();
-    if (m_dirty)
+    if (m_changed.Any())
         searchChanged();
     markView(true);
     report();
@@ -181,39 +184,20 @@ bool TMatchHighlight::editsReported() const
     return (m_editor->SendScintilla(Sci::SCI_GETMODEVENTMASK) & kNotices) == kNotices;
 }
 
-void TMatchHighlight::noteEdit(int64_t position, int64_t removed, int64_t inserted)
-{
-    // The edit replaces [position, position + removed) of the current text.
-    if (!m_dirty) {
-        m_dirty = true;
-        m_oldFrom = m_newFrom = position;
-        m_oldTo = position + removed;
-        m_newTo = position + inserted;
-    } else {
-        // The text before m_newFrom and behind m_newTo is as it was.
-        const int64_t from = std::min(m_newFrom, position);
-        const int64_t to = std::max(m_newTo, position + removed);
-        m_oldFrom -= m_newFrom - from;
-        m_oldTo += to - m_newTo;
-        m_newFrom = from;
-        m_newTo = to + inserted - removed;
-    }
-    m_refresh->start();
-}
-
 void TMatchHighlight::searchAll()
 {
-    m_dirty = false;
+    m_changed.Clear();
     m_matches.clear();
     search(0, static_cast<size_t>(m_editor->SendScintilla(Sci::SCI_GETLENGTH)), m_matches);
 }
 
 void TMatchHighlight::searchChanged()
 {
-    m_dirty = false;
+    const TChangedStretch changed = m_changed;
+    m_changed.Clear();
     const int64_t length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-    const int64_t newFrom = std::clamp<int64_t>(m_newFrom, 0, length);
-    const int64_t newTo = std::clamp<int64_t>(m_newTo, newFrom, length);
+    const int64_t newFrom = std::clamp<int64_t>(changed.NewFrom(), 0, length);
+    const int64_t newTo = std::clamp<int64_t>(changed.NewTo(), newFrom, length);
     // Whole lines around the changed stretch: a line's matches depend on all
     // of its text.
     const auto lineOf = [this](int64_t pos) {
@@ -225,8 +209,8 @@ void TMatchHighlight::searchChanged()
     if (to < newTo) // between a CR and its LF
         to = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine + 1));
     // The same lines in the text the matches were found in.
-    const int64_t oldFrom = m_oldFrom - (newFrom - from);
-    const int64_t oldTo = m_oldTo + (to - newTo);
+    const int64_t oldFrom = changed.OldFrom() - (newFrom - from);
+    const int64_t oldTo = changed.OldTo() + (to - newTo);
     if (oldFrom < 0 || oldTo < oldFrom) { // cannot happen with every edit seen; search it all
         searchAll();
         return;
@@ -314,7 +298,7 @@ void TMatchHighlight::markView(bool always)
         lines - 1, m_editor->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top + shown))));
     if (!always && m_markedFirst >= 0 && first >= m_markedFirst && last <= m_markedLast)
         return;
-    if (m_dirty) {
+    if (m_changed.Any()) {
         // The matches wait for the changed lines: search them now.
         Refresh();
         return;

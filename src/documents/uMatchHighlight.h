@@ -13,6 +13,7 @@
 #ifndef Q_MOC_RUN
 #include "documents/uSearchEngine.h"
 #endif
+#include "documents/uChangedStretch.h"
 
 #include <QObject>
 #include <QString>
@@ -69,7 +70,6 @@ private:
     // Appends the matches of the lines in [from, to) of the text (from at a
     // line start, to at a line end or the text's end) to `out`.
     void search(size_t from, size_t to, std::vector<std::pair<size_t, size_t>>& out);
-    void noteEdit(int64_t position, int64_t removed, int64_t inserted);
     bool editsReported() const;
     // Marks the matches in and around the view; `always`: also when the view
     // lies inside the lines marked last.
@@ -87,11 +87,6 @@ private:
     // The lines that carry marks, or -1 when none do.
     int m_markedFirst = -1;
     int m_markedLast = -1;
-    // Edits since the last search: the stretch [m_oldFrom, m_oldTo) of the
-    // text the matches were found in is now [m_newFrom, m_newTo).
-    bool m_dirty = false;
-    int64_t m_oldFrom = 0;
-    int64_t m_oldTo = 0;
-    int64_t m_newFrom = 0;
-    int64_t m_newTo = 0;
+    // What edits changed since the text the matches were found in.
+    TChangedStretch m_changed;
 };

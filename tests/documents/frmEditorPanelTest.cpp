@@ -69,6 +69,26 @@ TEST_F(Panel, ListsFollowEnterButNotTypingWithinALine)
     EXPECT_EQ(entries(form->LocationsBox), QStringList{":start"});
 }
 
+TEST_F(Panel, AnEditedLocationChangesOnlyItsRowAndKeepsTheCurrentOne)
+{
+    auto doc = quest(":start\r\npln a\r\n:cave\r\npln b\r\n:shop\r\nend");
+    TEditorForm* form = formOf(doc);
+    TSynEditControl* syn = synOf(doc);
+    QListWidget* list = form->LocationsBox;
+    list->setCurrentRow(2);
+    const QListWidgetItem* first = list->item(0);
+    const QListWidgetItem* last = list->item(2);
+    syn->setCaretPos({6, 3});
+    QTest::keyClick(syn, Qt::Key_Return); // ":cave" becomes ":cave" and a new line
+    QTest::keyClicks(syn, ":cellar");
+    QTest::keyClick(syn, Qt::Key_Return);
+    form->RescanOutline();
+    EXPECT_EQ(entries(list), (QStringList{":start", ":cave", ":cellar", ":shop"}));
+    EXPECT_EQ(list->item(0), first);
+    EXPECT_EQ(list->item(3), last);
+    EXPECT_EQ(list->currentItem(), last);
+}
+
 // ---- clicks ----
 
 std::string numberedLines(int count, int locationLine, const std::string& location)

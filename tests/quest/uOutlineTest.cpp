@@ -3,6 +3,7 @@
 #include "core/uAppFolder.h"
 #include "core/uCodePage.h"
 #include "core/untLang.h"
+#include "core/uUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,141 @@ TEST(Outline, ItemsKeepTheirFirstSpellingAcrossLines)
 {
     const TOutline o = ScanOutline("inv+ Key\r\ninv+ sword & inv+ KEY & inv+ Sword\r\ninv+ key2");
     EXPECT_EQ(o.Inventory, (std::vector<std::string>{"Key", "sword", "key2"}));
+}
+
+// ---- the outline kept up to date line by line --------------------------------
+
+std::string joinLines(const std::vector<std::string>& lines, const char* br = "\r\n")
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? br : "") + lines[i];
+    return text;
+}
+
+// The lines of the locations, found without the scanner.
+std::vector<int> locationLinesOf(const std::vector<std::string>& lines)
+{
+    std::vector<int> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (const std::string t = Trim(lines[i]); !t.empty() && t.front() == ':')
+            found.push_back(static_cast<int>(i));
+    return found;
+}
+
+// Applies `change` to the list of locations `before` as a list of rows would.
+std::vector<std::string> applyRows(std::vector<std::string> before, const TOutlineChange& change,
+                                   const std::vector<std::string>& now)
+{
+    const auto at = before.begin() + static_cast<std::ptrdiff_t>(change.LocationRow);
+    before.erase(at, at + static_cast<std::ptrdiff_t>(change.RemovedLocations));
+    before.insert(before.begin() + static_cast<std::ptrdiff_t>(change.LocationRow),
+                  now.begin() + static_cast<std::ptrdiff_t>(change.LocationRow),
+                  now.begin() + static_cast<std::ptrdiff_t>(change.LocationRow + change.AddedLocations));
+    return before;
+}
+
+// Lines [first, first + count) of a text replaced by other lines.
+struct TLineEditCase {
+    const char* name;
+    int first;
+    int count;
+    std::vector<std::string> replacement;
+};
+
+void PrintTo(const TLineEditCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kQuestLines = {
+    ":start",        "pln Hello",   "inv+ Key",     "btn cave,To the cave", "end",
+    "",              ":cave",       "inv+ 2, Rope", "if a then inv+ key & inv+ lamp",
+    "end",           ":shop ; buy", "pln Nothing", "inv+ Coin",    "end",
+};
+
+const TLineEditCase kLineEdits[] = {
+    {"TypeOnAnOrdinaryLine", 1, 1, {"pln Hello there"}},
+    {"NewLocationLine", 5, 1, {"", ":new"}},
+    {"LocationRenamed", 6, 1, {":cavern"}},
+    {"LocationLineDeleted", 5, 2, {""}},
+    {"LinesJoined", 4, 3, {"end:cave"}},
+    {"NewItem", 11, 1, {"inv+ Map"}},
+    {"RepeatedItemChangesNoInventory", 11, 1, {"inv+ ROPE"}},
+    {"FirstSpellingRemovedTheNextOneListed", 2, 1, {"pln no key"}},
+    {"ItemMovedBehindItsRepeat", 2, 7, {"pln -", "", ":cave", "", "if a then inv+ key & inv+ lamp", "inv+ Key", "inv+ 2, Rope"}},
+    {"FirstLine", 0, 1, {":begin", ":start"}},
+    {"LastLine", 13, 1, {"end", ":tail", "inv+ Tail"}},
+    {"EverythingReplaced", 0, 14, {":only"}},
+    {"SameTextAgain", 6, 3, {":cave", "inv+ 2, Rope", "if a then inv+ key & inv+ lamp"}},
+    {"ManyLinesInserted", 9, 1, {"end", ":a", ":b", ":c", "inv+ x", "", ":d"}},
+};
+
+class OutlineIndexEdit : public ::testing::TestWithParam<TLineEditCase> {};
+
+TEST_P(OutlineIndexEdit, GivesWhatAWholeScanGives)
+{
+    const TLineEditCase& c = GetParam();
+    for (const char* br : {"\r\n", "\n", "\r"}) {
+        TOutlineIndex index;
+        index.Scan(joinLines(kQuestLines, br));
+        const TOutline before = index.Outline();
+        std::vector<std::string> lines = kQuestLines;
+        lines.erase(lines.begin() + c.first, lines.begin() + c.first + c.count);
+        lines.insert(lines.begin() + c.first, c.replacement.begin(), c.replacement.end());
+        const TOutlineChange change = index.Update(c.first, c.count, joinLines(c.replacement, br));
+        const TOutline expected = ScanOutline(joinLines(lines, br));
+        EXPECT_EQ(index.Outline(), expected) << "line break " << testing::PrintToString(br);
+        EXPECT_EQ(index.LocationLines(), locationLinesOf(lines));
+        EXPECT_EQ(applyRows(before.Locations, change, expected.Locations), expected.Locations);
+        EXPECT_EQ(change.InventoryChanged, before.Inventory != expected.Inventory);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, OutlineIndexEdit, ::testing::ValuesIn(kLineEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutlineIndex, AnEditOfAnOrdinaryLineChangesNoRow)
+{
+    TOutlineIndex index;
+    index.Scan(joinLines(kQuestLines));
+    const TOutlineChange change = index.Update(1, 1, "pln Hello there");
+    EXPECT_FALSE(change.LocationsChanged());
+    EXPECT_FALSE(change.InventoryChanged);
+    // A second scan of the same text reports no change either.
+    const TOutlineChange again = index.Scan(joinLines(kQuestLines));
+    EXPECT_FALSE(again.LocationsChanged());
+    EXPECT_FALSE(again.InventoryChanged);
+}
+
+// Many edits one after the other, each of a few lines anywhere; after every
+// one the outline is the one a whole scan gives.
+TEST(OutlineIndex, FollowsARunOfEditsAnywhere)
+{
+    const std::vector<std::string> pieces = {":loc",  "  :Loc ; x", "inv+ a", "inv+ A & inv+ b", "pln",
+                                             "",      "inv+ 3, c",  "end",    ":loc2 inv+ d",    "inv+ #n$ e"};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i)
+        lines.push_back(pieces[next(static_cast<uint32_t>(pieces.size()))]);
+    TOutlineIndex index;
+    index.Scan(joinLines(lines));
+    for (int step = 0; step < 400; ++step) {
+        const int first = static_cast<int>(next(static_cast<uint32_t>(lines.size())));
+        const int count = static_cast<int>(std::min<size_t>(next(4), lines.size() - static_cast<size_t>(first)));
+        std::vector<std::string> replacement(1 + next(3));
+        for (std::string& l : replacement)
+            l = pieces[next(static_cast<uint32_t>(pieces.size()))];
+        lines.erase(lines.begin() + first, lines.begin() + first + count);
+        lines.insert(lines.begin() + first, replacement.begin(), replacement.end());
+        const TOutline before = index.Outline();
+        const TOutlineChange change = index.Update(first, count, joinLines(replacement));
+        const TOutline expected = ScanOutline(joinLines(lines));
+        ASSERT_EQ(index.Outline(), expected) << "step " << step;
+        ASSERT_EQ(index.LocationLines(), locationLinesOf(lines)) << "step " << step;
+        ASSERT_EQ(applyRows(before.Locations, change, expected.Locations), expected.Locations) << "step " << step;
+    }
 }
 
 class KeywordPanel : public ::testing::Test {
