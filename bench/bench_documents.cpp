@@ -401,7 +401,8 @@ void BM_BigQuestTypeLetter(benchmark::State& state)
 }
 
 // What runs once typing pauses after a key that changed the line count: the
-// outline rescan of the whole text and the side lists, then the repaint.
+// outline brought up to date (the changed lines scanned again) and the side
+// lists, then the repaint.
 void BM_BigQuestListsAfterPause(benchmark::State& state)
 {
     int line = 650000;

@@ -253,7 +253,9 @@ void TMatchHighlight::search(size_t from, size_t to, std::vector<std::pair<size_
             if (m.end > m.start)
                 out.emplace_back(start + m.start, start + m.end);
     };
-    // A line that runs on from the first part into the second is copied.
+    TCandidates candidates = candidatesFor();
+    // A line that runs on from the first part into the second is copied and
+    // searched whole.
     std::string carried;
     size_t carriedStart = 0;
     bool carrying = false;
@@ -261,29 +263,86 @@ void TMatchHighlight::search(size_t from, size_t to, std::vector<std::pair<size_
     size_t base = from;
     for (int n = 0; n < 2; ++n) {
         const std::string_view text = parts[n];
-        const bool lastPart = n == 1;
+        if (text.empty())
+            continue;
         size_t pos = 0;
-        while (pos < text.size()) {
-            const size_t end = lineEnd(text, pos);
-            if (end == text.size() && !lastPart) {
+        if (carrying) {
+            const size_t end = lineEnd(text, 0);
+            carried.append(text.substr(0, end));
+            searchLine(carriedStart, carried);
+            carrying = false;
+            pos = nextLine(text, end);
+        }
+        // The first part's last line may run on into the second.
+        size_t limit = text.size();
+        if (n == 0) {
+            while (limit > pos && text[limit - 1] != '\n' && text[limit - 1] != '\r')
+                --limit;
+            if (limit < text.size()) {
                 carrying = true;
-                carriedStart = base + pos;
-                carried.assign(text.substr(pos));
+                carriedStart = base + limit;
+                carried.assign(text.substr(limit));
+            }
+        }
+        // Only the lines that may hold a match are searched.
+        candidates.startPart();
+        while (pos < limit) {
+            const size_t at = candidates.next(text, pos, limit);
+            if (at == std::string_view::npos)
                 break;
-            }
-            if (carrying && pos == 0) {
-                carried.append(text.substr(0, end));
-                searchLine(carriedStart, carried);
-                carrying = false;
-            } else {
-                searchLine(base + pos, text.substr(pos, end - pos));
-            }
+            size_t start = at;
+            while (start > pos && text[start - 1] != '\n' && text[start - 1] != '\r')
+                --start;
+            const size_t end = lineEnd(text, start);
+            searchLine(base + start, text.substr(start, end - start));
             pos = nextLine(text, end);
         }
         base += text.size();
     }
     if (carrying)
         searchLine(carriedStart, carried);
+}
+
+TMatchHighlight::TCandidates TMatchHighlight::candidatesFor() const
+{
+    TCandidates c;
+    if (!m_options.Has(TSynSearchOption::RegularExpression) && m_options.Has(TSynSearchOption::MatchCase))
+        c.needle = m_text; // every match is the text itself
+    else
+        c.bytes = m_pattern.FilterBytes();
+    return c;
+}
+
+namespace {
+
+// A byte's next place not looked for yet.
+constexpr size_t kNotLooked = std::string_view::npos - 1;
+
+} // namespace
+
+void TMatchHighlight::TCandidates::startPart() { nextByte.assign(bytes.size(), kNotLooked); }
+
+size_t TMatchHighlight::TCandidates::next(std::string_view text, size_t pos, size_t limit)
+{
+    constexpr size_t npos = std::string_view::npos;
+    if (!needle.empty()) {
+        const size_t at = text.find(needle, pos);
+        return at < limit ? at : npos;
+    }
+    if (bytes.empty())
+        return pos; // every line may hold one
+    // The nearest of the bytes; each one's next place is searched again
+    // only once it has been passed.
+    size_t nearest = npos;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        size_t& at = nextByte[i];
+        if (at == kNotLooked || (at != npos && at < pos)) {
+            const void* hit = std::memchr(text.data() + pos, bytes[i], limit - pos);
+            at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : npos;
+        }
+        nearest = std::min(nearest, at);
+    }
+    return nearest;
 }
 
 void TMatchHighlight::markView(bool always)

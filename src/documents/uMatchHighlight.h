@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Finds the places in a text where a match may start or stand: lines
+    // without one are not searched.
+    struct TCandidates {
+        std::string needle;             // the text, when every match is it
+        std::string bytes;              // else bytes each line with a match holds
+        std::vector<size_t> nextByte;   // per byte, its next place in the part
+        void startPart();
+        // A place in [pos, limit) of a line that may hold a match, at or
+        // before every match from pos on; npos when there is none.
+        size_t next(std::string_view text, size_t pos, size_t limit);
+    };
+    TCandidates candidatesFor() const;
+
     explicit TMatchHighlight(TSynEditControl* editor);
     void searchAll();
     void searchChanged();

@@ -308,10 +308,21 @@ TEST_P(MatchHighlightGap, FindsTheMatchesOnBothSidesOfTheGap)
     insertAt(*editor, 15000, c.column, "x");
     deleteAt(*editor, 15000, c.column, 1);
     ASSERT_EQ(editor->SendScintilla(Sci::SCI_GETGAPPOSITION), static_cast<long>(lineStart(15000)) + c.column);
-    showGold();
-    // The search left the gap where it was.
-    EXPECT_EQ(editor->SendScintilla(Sci::SCI_GETGAPPOSITION), static_cast<long>(lineStart(15000)) + c.column);
-    EXPECT_EQ(marks().Matches(), goldIn(editor->wholeText()));
+    const long gap = static_cast<long>(lineStart(15000)) + c.column;
+    // Matching case (the text itself is looked for), ignoring it (bytes
+    // every line with a match holds) and a regular expression (every line).
+    for (const auto& [text, options] :
+         {std::pair{"gold", TSynSearchOptions(TSynSearchOption::MatchCase)}, std::pair{"GOLD", TSynSearchOptions()},
+          std::pair{"g[o]ld", TSynSearchOptions(TSynSearchOption::RegularExpression)}}) {
+        marks().Show(text, options);
+        // The search left the gap where it was.
+        EXPECT_EQ(editor->SendScintilla(Sci::SCI_GETGAPPOSITION), gap) << text;
+        const auto view = editor->textView();
+        EXPECT_EQ(marks().Matches(), goldIn(view)) << text;
+        // textView moved the gap: back to the same place for the next search.
+        insertAt(*editor, 15000, c.column, "x");
+        deleteAt(*editor, 15000, c.column, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, MatchHighlightGap,
