@@ -519,6 +519,24 @@ void BM_BigQuestReplaceAll(benchmark::State& state)
         });
 }
 
+// Replace All as the Replace command makes it: the first question answered
+// with All, the rest replaced without questions.
+void BM_BigQuestReplaceAllAnswered(benchmark::State& state)
+{
+    bool toggle = false;
+    timeWithRepaint(
+        state, [](TBigQuest& b) { b.syn->setCaretPos({1, 1}); },
+        [&](TBigQuest& b) {
+            toggle = !toggle;
+            const int n = FindAndReplace(
+                *b.syn, toggle ? "дальше" : "дальшЕ", toggle ? "дальшЕ" : "дальше",
+                TSynSearchOptions(TSynSearchOption::Replace) | TSynSearchOption::ReplaceAll | TSynSearchOption::Prompt
+                    | TSynSearchOption::EntireScope | TSynSearchOption::MatchCase,
+                [](const QString&, const QString&, int, int) { return TReplaceAction::ReplaceAll; });
+            state.counters["replacements"] = n;
+        });
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_EnterToListsCurrent, lists, false)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
@@ -541,6 +559,7 @@ BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, next_to_it, 1, false)->UseManualTim
 BENCHMARK(BM_OneLineQuestTypeLetter)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEndOnLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestReplaceAll)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestReplaceAllAnswered)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -28,7 +28,8 @@ public:
     // Cancels the run, then closes the dialog (also for Esc and the close box).
     void reject() override;
 
-    static constexpr std::chrono::milliseconds kSlice{50};
+    // Short enough that the window answers within a frame or two.
+    static constexpr std::chrono::milliseconds kSlice{25};
 
 protected:
     void showEvent(QShowEvent* event) override;

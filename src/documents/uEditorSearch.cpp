@@ -99,27 +99,48 @@ public:
         return m_count;
     }
 
+    // The editor's buffer has a gap where the last edit was. Lines are read
+    // where they lie, on either side of it: moving the gap out of the way
+    // would move the text behind it, which a replace run (an edit per match,
+    // then the next line read) would pay once per match.
     std::string_view Line(int index) const override
     {
         if (m_length < 0)
             m_length = sci(m_e, Sci::SCI_GETLENGTH);
-        const auto* text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
         const long start = index == m_nextLine ? m_nextStart : lineStart(m_e, index);
         m_nextLine = -1;
-        if (!text || start < 0 || start > m_length)
+        if (start < 0 || start > m_length)
+            return {};
+        // The stretch from the line's start that lies on one side of the gap.
+        const long gap = std::clamp(sci(m_e, Sci::SCI_GETGAPPOSITION), 0L, m_length);
+        const long stretchEnd = start < gap ? gap : m_length;
+        const auto* p = reinterpret_cast<const char*>(
+            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), stretchEnd - start));
+        if (!p)
             return {};
         // The line ends at its first CR or LF (the editor knows no other breaks).
-        const char* p = text + start;
-        const char* end = text + m_length;
+        const char* end = p + (stretchEnd - start);
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* stop = lf ? lf : end;
         const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
         const char* lineEnd = cr ? cr : stop;
-        if (lineEnd < end) {
+        if (lineEnd < end && !(*lineEnd == '\r' && lineEnd + 1 == end && stretchEnd < m_length)) {
             m_nextLine = index + 1;
-            m_nextStart = (lineEnd - text) + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+            m_nextStart = start + (lineEnd - p) + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+            return {p, static_cast<size_t>(lineEnd - p)};
         }
-        return {p, static_cast<size_t>(lineEnd - p)};
+        if (stretchEnd == m_length)
+            return {p, static_cast<size_t>(lineEnd - p)};
+        // The line goes on past the gap (or its CR is the gap's last byte):
+        // the gap moves to the line's start, across this line only.
+        const long length = sci(m_e, Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index)) - start;
+        const auto* whole = reinterpret_cast<const char*>(
+            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), std::max(0L, length)));
+        if (index + 1 < Count()) {
+            m_nextLine = index + 1;
+            m_nextStart = lineStart(m_e, index + 1);
+        }
+        return whole ? std::string_view(whole, static_cast<size_t>(std::max(0L, length))) : std::string_view();
     }
 
     int SeekLine(int from, int to, std::string_view bytes) const override
@@ -128,15 +149,25 @@ public:
             return from;
         if (m_length < 0)
             m_length = sci(m_e, Sci::SCI_GETLENGTH);
-        const auto* text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
-        if (!text)
-            return from;
         const bool forward = to >= from;
         const int first = forward ? from : to;
         const int last = forward ? to : from;
         // The far end of the range (`to`) stays the same for a whole run.
         const long begin = forward ? (first == m_nextLine ? m_nextStart : lineStart(m_e, first)) : fixedStart(first);
         const long end = forward ? fixedStart(last + 1) : startOrLength(last + 1);
+        // Only a range on one side of the buffer's gap is looked through (see
+        // Line); across it, the lines are read one by one.
+        const long gap = sci(m_e, Sci::SCI_GETGAPPOSITION);
+        if (begin < gap && gap < end)
+            return from;
+        const char* text = nullptr;
+        if (end <= gap)
+            text = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETRANGEPOINTER, 0UL, end));
+        else if (const auto* stretch = reinterpret_cast<const char*>(
+                     sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(begin), end - begin)))
+            text = stretch - begin; // places count from the text's start, as above
+        if (!text)
+            return from;
         long found = -1;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const long at = seek(text, i, bytes[i], begin, end, forward);

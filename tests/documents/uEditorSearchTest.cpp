@@ -178,6 +178,37 @@ TEST_F(EditorFixture, FindsPassOverLinesWithoutTheBytesInBothDirections)
     }
 }
 
+// The editor's buffer keeps a gap where the last edit was; a search reads the
+// lines on both sides of it without moving it away. Wherever the gap is (in a
+// line, at its end, between the CR and the LF of a break), every line reads
+// whole: a Replace All, planned or answered with All at the first question
+// (which edits the buffer between line reads), replaces every match.
+TEST_F(EditorFixture, LinesReadWholeWhereverTheBuffersGapIs)
+{
+    const std::string original = "cat\r\nx cat\ncat cat\rcatalog\r\n\r\n  cat\n\ncat\r\nlast cat";
+    std::string expected = original;
+    for (size_t at = expected.find("cat"); at != std::string::npos; at = expected.find("cat", at + 3))
+        expected.replace(at, 3, "dog");
+    const int matches = 8;
+    const auto allAtOnce = [](const QString&, const QString&, int, int) { return TReplaceAction::ReplaceAll; };
+    for (long gap = 0; gap <= static_cast<long>(original.size()); ++gap) {
+        for (const bool answered : {false, true}) {
+            SCOPED_TRACE(std::to_string(gap) + (answered ? " answered" : " planned"));
+            setText(original);
+            // An edit at `gap` and its removal leave the gap there.
+            sci(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(gap), reinterpret_cast<long>("x"));
+            sci(Sci::SCI_DELETERANGE, static_cast<unsigned long>(gap), 1);
+            ASSERT_EQ(sci(Sci::SCI_GETGAPPOSITION), gap);
+            const TSynSearchOptions options = answered
+                ? TSynSearchOptions(O::Replace) | O::ReplaceAll | O::Prompt | O::EntireScope | O::MatchCase
+                : TSynSearchOptions(O::ReplaceAll) | O::EntireScope | O::MatchCase;
+            EXPECT_EQ(FindAndReplace(*editor, "cat", "dog", options, answered ? TReplaceTextEvent(allAtOnce) : TReplaceTextEvent()),
+                      matches);
+            EXPECT_EQ(text(), expected);
+        }
+    }
+}
+
 // ---- scrolling -------------------------------------------------------------
 
 class EditorScrollTest : public EditorFixture {};
