@@ -18,6 +18,8 @@
 // lines shown there coloured for the first time), Find of a word that only
 // the last line holds, typing in and next to a line of 1 MB, End on that line
 // without word wrap, and Replace All of a word on every 12th line.
+// BM_OneLineQuestTypeLetter: a letter typed on a quest of 628 KB that is one
+// line of varied text, with word wrap on as such a quest opens.
 // The whole-process cost of opening (until idle) is bench/open_to_idle.sh's.
 //
 // Each timing reports its median in milliseconds as the counter median_ms
@@ -293,6 +295,12 @@ struct TBigQuest {
     std::shared_ptr<TEditor> doc;
     TSynEditControl* syn = nullptr;
 
+    // Another quest in a document window, opened with the default settings.
+    TBigQuest(const QString& name, const std::string& text)
+    {
+        path = writeQuest(name, text);
+        open();
+    }
     TBigQuest()
     {
         std::string text = GenerateQuest(1300000);
@@ -304,6 +312,10 @@ struct TBigQuest {
         text += longLine + "\r\npln after the long line\r\n";
         text += "pln ПОСЛЕДНЯЯ строка\r\n";
         path = writeQuest(QStringLiteral("zak_bench_47mb.qst"), text);
+        open();
+    }
+    void open()
+    {
         tabs.resize(1000, 700);
         tabs.show();
         doc = std::static_pointer_cast<TEditor>(DocumentFactory->CreateInTab(&tabs));
@@ -332,11 +344,26 @@ TBigQuest& Big()
     return *g_big;
 }
 
+// A quest of 628 KB that is one "pln" line of varied text (words, numbers,
+// strings, commands, as text pasted from elsewhere can be): small enough to
+// open with word wrap on, and with more different pieces than repeating text.
+TBigQuest* g_oneLine = nullptr;
+TBigQuest& OneLine()
+{
+    if (!g_oneLine) {
+        std::string line = "pln ";
+        for (int n = 0; line.size() < 628 * 1024; ++n)
+            line += "слово" + std::to_string(n) + " #s" + std::to_string(n) + "$ goto x" + std::to_string(n) + ", ";
+        g_oneLine = new TBigQuest(QStringLiteral("zak_bench_oneline.qst"), line + "\r\n");
+    }
+    return *g_oneLine;
+}
+
 // Times `run` followed by a repaint of the editor; `prepare` goes before, untimed.
 template <typename Prepare, typename Run>
-void timeWithRepaint(benchmark::State& state, Prepare prepare, Run run)
+void timeWithRepaint(benchmark::State& state, Prepare prepare, Run run, TBigQuest& (*quest)() = Big)
 {
-    TBigQuest& b = Big();
+    TBigQuest& b = quest();
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
@@ -459,6 +486,16 @@ void BM_BigQuestTypeOnLongLine(benchmark::State& state, int lineOffset, bool wra
     Big().syn->setWordWrap(false);
 }
 
+// A letter typed on the one-line quest, word wrap on as it opens.
+void BM_OneLineQuestTypeLetter(benchmark::State& state)
+{
+    int column = 1000;
+    timeWithRepaint(
+        state, [&](TBigQuest& b) { b.syn->setCaretPos({column += 700, 1}); },
+        [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_X); }, OneLine);
+    state.counters["wrapped"] = OneLine().syn->wordWrap();
+}
+
 void BM_BigQuestEndOnLongLine(benchmark::State& state)
 {
     Big().syn->setWordWrap(false);
@@ -501,6 +538,7 @@ BENCHMARK(BM_BigQuestFindOnLastLine)->UseManualTime()->Iterations(5)->Unit(bench
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it_wrapped, 0, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, next_to_it, 1, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLineQuestTypeLetter)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEndOnLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestReplaceAll)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -516,6 +554,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     delete g_big;
     g_big = nullptr;
+    delete g_oneLine;
+    g_oneLine = nullptr;
     SetUserPrompts(nullptr);
     return 0;
 }

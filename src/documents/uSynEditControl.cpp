@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cstring>
 
 #if __has_include("quest/uZAKLexer.h")
 #include "quest/uZAKLexer.h"
@@ -32,6 +33,31 @@ QsciScintilla::EolMode eolModeOf(TLineBreak lb)
     case TLineBreak::CrLf: break;
     }
     return QsciScintilla::EolWindows;
+}
+
+// The editor lays a line out in pieces (a piece ends where the colour
+// changes, so a word, a blank or a string is a piece of its own) and keeps the
+// measured widths of short pieces in a cache of this many entries. A line is
+// laid out again after every key on it, twice (for the caret and for the
+// paint): when its pieces do not fit, every piece is measured again, which on
+// a line of 700 KB of varied text costs some 400 ms per key instead of ~70.
+// A piece is about five bytes on average; the entries cost 16 bytes each
+// up front, plus the widths of the pieces actually laid out.
+int positionCacheFor(size_t longestLineBytes)
+{
+    return static_cast<int>(std::clamp<size_t>(longestLineBytes / 4, 20000, 262144));
+}
+
+size_t longestLine(std::string_view text)
+{
+    size_t longest = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        longest = std::max(longest, end - pos);
+        pos = end + 1;
+    }
+    return longest;
 }
 
 // Every CR LF, lone CR and lone LF of `text` becomes `lineBreak`.
@@ -107,11 +133,9 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     // Layouts are kept for the lines on screen only. Kept for every line, they
     // would hold many times the text, and every styling step would walk them all.
     SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
-    // Measured text pieces (of up to ~100 bytes) are kept for this many
-    // pieces: a line of a megabyte has some 10,000, and with the library's
-    // 1,024 every key on it measured the whole line again (about 200 ms);
-    // kept, only the pieces an edit changed are measured.
-    SendScintilla(SCI_SETPOSITIONCACHE, 20000UL);
+    // Measured text pieces are kept (see positionCacheFor; loadText sizes the
+    // cache for the text's longest line).
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(positionCacheFor(0)));
     setOverwriteMode(false);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
@@ -241,6 +265,7 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     const bool wrap = wordWrap() || m_wrapOffForSize;
     if (wrapMode() != WrapNone)
         setWrapMode(WrapNone);
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(positionCacheFor(longestLine(utf8))));
     if (const bool large = utf8.size() > kWrapLimitBytes; large != m_largeText) {
         // The accessible side made for the old size goes; the next one asked
         // for fits the new size (see largeText).

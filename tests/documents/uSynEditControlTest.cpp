@@ -350,6 +350,23 @@ TEST_F(SynEditControl, WordWrapCommandEndsTheLargeTextMode)
     EXPECT_FALSE(editor->wrapOffForSize());
 }
 
+// The measured pieces of a line are kept in a cache sized for the longest
+// line of the loaded text, so that a key on a long line measures only the
+// pieces it changed; a later short text gets the usual size back.
+TEST_F(SynEditControl, PositionCacheFitsTheLongestLine)
+{
+    const auto cacheSize = [this] { return editor->SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE); };
+    load("pln short\r\nend\r\n");
+    const long usual = cacheSize();
+    EXPECT_GE(usual, 20000);
+    load("pln short\r\npln " + std::string(800 * 1024, 'a') + "\r\nend\r\n");
+    EXPECT_GE(cacheSize(), 800 * 1024 / 5) << "a piece is about five bytes";
+    load(std::string(4 * 1024 * 1024, 'b'));
+    EXPECT_LE(cacheSize(), 300000) << "bounded for a text that is one huge line";
+    load("pln short again\r\n");
+    EXPECT_EQ(cacheSize(), usual);
+}
+
 // The editor library's accessible text counts characters from the start of
 // the text on every caret move; a large text gets a plain editable field
 // instead, and a later small text the full text interface again.
