@@ -496,6 +496,30 @@ void BM_OneLineQuestTypeLetter(benchmark::State& state)
     state.counters["wrapped"] = OneLine().syn->wordWrap();
 }
 
+// The highlight once typing pauses after a letter typed on the 1 MB line,
+// with a word that stands in every sentence of that line (some 17,000 times)
+// and the line in view.
+void BM_BigQuestHighlightLongLine(benchmark::State& state)
+{
+    Big().syn->setWordWrap(false);
+    int column = 1000;
+    timeWithRepaint(
+        state,
+        [&](TBigQuest& b) {
+            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
+            if (!highlight.IsActive())
+                highlight.Show("строка", TSynSearchOptions(TSynSearchOption::MatchCase));
+            b.syn->setCaretPos({column += 500, b.longLine() + 1});
+            QTest::keyClick(b.syn, Qt::Key_X);
+        },
+        [&](TBigQuest& b) {
+            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
+            highlight.Refresh();
+            state.counters["matches"] = highlight.Count();
+        });
+    TMatchHighlight::For(*Big().syn).Clear();
+}
+
 void BM_BigQuestEndOnLongLine(benchmark::State& state)
 {
     Big().syn->setWordWrap(false);
@@ -557,6 +581,7 @@ BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it, 0, false)->UseManualTime()->
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, on_it_wrapped, 0, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, next_to_it, 1, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLineQuestTypeLetter)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigQuestHighlightLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEndOnLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestReplaceAll)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestReplaceAllAnswered)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
