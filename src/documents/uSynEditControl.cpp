@@ -562,11 +562,15 @@ bool TSynEditControl::smartTab()
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
         if (SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(end)) <= caretColumn)
             continue;
-        const std::string_view text = textView();
+        // Read a byte at a time: the whole text at once would move the
+        // buffer's gap across it (tens of megabytes in a large text).
+        const auto byteAt = [this](long pos) {
+            return static_cast<unsigned char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+        };
         long pos = SendScintilla(SCI_FINDCOLUMN, static_cast<unsigned long>(line), caretColumn);
-        while (pos < end && static_cast<unsigned char>(text[static_cast<size_t>(pos)]) > ' ')
+        while (pos < end && byteAt(pos) > ' ')
             ++pos;
-        while (pos < end && static_cast<unsigned char>(text[static_cast<size_t>(pos)]) <= ' ')
+        while (pos < end && byteAt(pos) <= ' ')
             ++pos;
         if (pos >= end)
             return false; // no word start ahead: an ordinary tab
