@@ -27,6 +27,7 @@
 // does not inflate).
 #include "core/uAsk.h"
 #include "core/uCodePage.h"
+#include "documents/dlgSearchProgress.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uMatchHighlight.h"
@@ -102,6 +103,33 @@ double median(std::vector<double> values)
 // Answers nothing: a benchmark must never block on a box.
 class TSilentPrompts final : public IUserPrompts {
 public:
+    // A progress window is driven a slice at a time, as its timer would;
+    // `longestStallMs` is the longest the thread went without getting back to
+    // the event loop (a slice, or the work before or after the windows), from
+    // `since` on.
+    QElapsedTimer since;
+    double lastBreakMs = 0;
+    double longestStallMs = 0;
+    int execDialog(QDialog& dialog) override
+    {
+        auto* progress = dynamic_cast<TSearchProgressDialog*>(&dialog);
+        if (!progress)
+            return QDialog::Rejected;
+        noteBreak();
+        while (progress->result() != QDialog::Accepted) {
+            progress->RunSlice();
+            noteBreak();
+        }
+        return QDialog::Accepted;
+    }
+    void noteBreak()
+    {
+        if (!since.isValid())
+            return;
+        const double now = static_cast<double>(since.nsecsElapsed()) / 1e6;
+        longestStallMs = std::max(longestStallMs, now - lastBreakMs);
+        lastBreakMs = now;
+    }
     TAskAnswer question(const QString&, const QString&, unsigned) override { return TAskAnswer::Cancel; }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { qWarning("%s", qPrintable(text)); }
@@ -544,21 +572,33 @@ void BM_BigQuestReplaceAll(benchmark::State& state)
 }
 
 // Replace All as the Replace command makes it: the first question answered
-// with All, the rest replaced without questions.
+// with All, the rest replaced without questions. longest_stall_ms: the longest
+// stretch without a return to the event loop (the progress window's slices
+// included).
 void BM_BigQuestReplaceAllAnswered(benchmark::State& state)
 {
     bool toggle = false;
+    std::vector<double> stalls;
     timeWithRepaint(
         state, [](TBigQuest& b) { b.syn->setCaretPos({1, 1}); },
         [&](TBigQuest& b) {
             toggle = !toggle;
+            auto& prompts = static_cast<TSilentPrompts&>(UserPrompts());
+            prompts.since.start();
+            prompts.lastBreakMs = 0;
+            prompts.longestStallMs = 0;
             const int n = FindAndReplace(
                 *b.syn, toggle ? "дальше" : "дальшЕ", toggle ? "дальшЕ" : "дальше",
                 TSynSearchOptions(TSynSearchOption::Replace) | TSynSearchOption::ReplaceAll | TSynSearchOption::Prompt
                     | TSynSearchOption::EntireScope | TSynSearchOption::MatchCase,
                 [](const QString&, const QString&, int, int) { return TReplaceAction::ReplaceAll; });
+            prompts.noteBreak();
+            prompts.since.invalidate();
+            stalls.push_back(prompts.longestStallMs);
             state.counters["replacements"] = n;
         });
+    std::sort(stalls.begin(), stalls.end());
+    state.counters["longest_stall_ms"] = stalls.empty() ? 0 : stalls[stalls.size() / 2];
 }
 
 } // namespace

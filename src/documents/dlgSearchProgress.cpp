@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,20 +25,40 @@ QString text(int number, const char* fallback)
 
 } // namespace
 
-TSearchProgressDialog::TSearchProgressDialog(TSearchRun& run, QWidget* parent) : QDialog(parent), m_run(run)
+namespace {
+
+TSlicedWork workOf(TSearchRun& run)
+{
+    TSlicedWork work;
+    work.step = [&run](std::chrono::milliseconds slice) { return run.Finished() || run.Continue(slice); };
+    work.done = [&run] { return static_cast<long>(run.LinesDone()); };
+    work.total = [&run] { return static_cast<long>(run.LinesTotal()); };
+    work.caption = [] { return text(kSearchingText, "Searching..."); };
+    work.cancel = [&run] { run.Cancel(); };
+    return work;
+}
+
+} // namespace
+
+TSearchProgressDialog::TSearchProgressDialog(TSearchRun& run, QWidget* parent)
+    : TSearchProgressDialog(workOf(run), parent)
+{
+}
+
+TSearchProgressDialog::TSearchProgressDialog(TSlicedWork work, QWidget* parent)
+    : QDialog(parent), m_work(std::move(work))
 {
     setObjectName(QStringLiteral("SearchProgressDialog"));
     setWindowTitle(WindowTitleText(text(254, "Find")));
-    lblProgress = new QLabel(text(kSearchingText, "Searching..."), this);
+    lblProgress = new QLabel(m_work.caption(), this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setRange(0, std::max(1, m_run.LinesTotal()));
-    pbProgress->setValue(0);
     pbProgress->setMinimumWidth(260);
     btnCancel = new QPushButton(text(100, "Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(btnCancel, &QPushButton::clicked, this, &TSearchProgressDialog::reject);
+    showProgress();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblProgress);
@@ -49,20 +70,39 @@ TSearchProgressDialog::TSearchProgressDialog(TSearchRun& run, QWidget* parent) :
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void TSearchProgressDialog::showProgress()
+{
+    const QString caption = m_work.caption();
+    if (lblProgress->text() != caption)
+        lblProgress->setText(caption);
+    // The bar counts in thousandths, whatever the work counts in.
+    const long total = std::max(1L, m_work.total());
+    pbProgress->setRange(0, 1000);
+    pbProgress->setValue(static_cast<int>(std::clamp(m_work.done(), 0L, total) * 1000 / total));
+    btnCancel->setEnabled(canCancel());
+}
+
+bool TSearchProgressDialog::canCancel() const
+{
+    return m_work.cancel && (!m_work.canCancel || m_work.canCancel());
+}
+
 void TSearchProgressDialog::RunSlice()
 {
     m_scheduled = false;
-    if (m_run.Finished() || m_run.Continue(kSlice)) {
+    if (m_work.step(kSlice)) {
         accept();
         return;
     }
-    pbProgress->setValue(m_run.LinesDone());
+    showProgress();
     scheduleSlice();
 }
 
 void TSearchProgressDialog::reject()
 {
-    m_run.Cancel();
+    if (!canCancel())
+        return;
+    m_work.cancel();
     QDialog::reject();
 }
 

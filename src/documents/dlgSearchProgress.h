@@ -4,13 +4,28 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class TSearchRun;
+
+// Work done in slices: `step` works for about the time given and answers
+// whether the work has ended; `done` and `total` measure the progress;
+// without `cancel`, or while `canCancel` says no, the work cannot be stopped
+// (it ends by itself soon).
+struct TSlicedWork {
+    std::function<bool(std::chrono::milliseconds)> step;
+    std::function<long()> done;
+    std::function<long()> total;
+    std::function<QString()> caption;
+    std::function<void()> cancel;
+    std::function<bool()> canCancel;
+};
 
 class TSearchProgressDialog : public QDialog {
     Q_OBJECT
@@ -18,14 +33,16 @@ class TSearchProgressDialog : public QDialog {
 public:
     // The run is not owned and must outlive the dialog.
     TSearchProgressDialog(TSearchRun& run, QWidget* parent = nullptr);
+    TSearchProgressDialog(TSlicedWork work, QWidget* parent = nullptr);
 
     QLabel* lblProgress;
     QProgressBar* pbProgress;
     QPushButton* btnCancel;
 
-    // Runs the next slice; accepts the dialog once the run has ended.
+    // Runs the next slice; accepts the dialog once the work has ended.
     void RunSlice();
-    // Cancels the run, then closes the dialog (also for Esc and the close box).
+    // Cancels the work, then closes the dialog (also for Esc and the close
+    // box); work that cannot be cancelled goes on.
     void reject() override;
 
     // Short enough that the window answers within a frame or two.
@@ -36,6 +53,8 @@ protected:
 
 private:
     void scheduleSlice();
-    TSearchRun& m_run;
+    void showProgress();
+    bool canCancel() const;
+    TSlicedWork m_work;
     bool m_scheduled = false;
 };

@@ -37,6 +37,13 @@ constexpr int kReplacedText = 1103;
 const char* const kReplacedDefault = "Replacements made: %s.";
 constexpr int kNotFoundText = 1104;
 const char* const kNotFoundDefault = "\"%s\" was not found.";
+constexpr int kReplacingText = 1700;
+const char* const kReplacingDefault = "Replacing...";
+// A replace run over a text this large goes on under the progress window
+// after this long (not the usual delay), so that the window keeps answering
+// within a frame or two.
+constexpr long kResponsiveTextBytes = 4 * 1024 * 1024;
+constexpr std::chrono::milliseconds kResponsiveDelay{25};
 
 QString ownText(int number, const char* fallback)
 {
@@ -338,13 +345,15 @@ void replaceAtOnce(QsciScintilla& e, const std::vector<TReplacement>& edits)
 // The edits of one prompted Replace run, made in the buffer as they are
 // answered and handed to the undo history and the editor's listeners as one
 // replacement of the changed stretch when the run ends. QScintilla reports
-// each edit with a count of the characters from the start of the text, so
-// 100,000 edits reported one by one (and undone one by one) would take
-// minutes; as one edit the run is one undo step that is undone at once.
-// While the run lasts, edits are neither recorded nor reported. Word wrap,
-// which makes every edit slower the longer the text is, is switched off
-// while edits come without a question (after All): nothing is shown then
-// until the run ends.
+// each edit with a count of the characters from the start of the text when
+// an assistive technology listens, so 100,000 edits reported one by one (and
+// undone one by one) would take minutes; as one edit the run is one undo step
+// that is undone at once. While the run lasts, edits are neither recorded nor
+// reported; each keeps the bytes it replaced, so that the end can take the
+// text back to what it was without a copy of the whole text. Word wrap, which
+// makes every edit slower the longer the text is, is switched off while edits
+// come without a question (after All): nothing is shown then until the run
+// ends.
 class TEditGroup {
 public:
     explicit TEditGroup(QsciScintilla& e)
@@ -353,37 +362,13 @@ public:
           m_eventMask(sci(e, Sci::SCI_GETMODEVENTMASK)),
           m_collecting(sci(e, Sci::SCI_GETUNDOCOLLECTION) != 0)
     {
-        const long length = sci(e, Sci::SCI_GETLENGTH);
-        if (length > 0)
-            m_original.assign(reinterpret_cast<const char*>(sci(e, Sci::SCI_GETCHARACTERPOINTER)),
-                              static_cast<size_t>(length));
         // Nothing at all: the flags that come with every edit (user action,
         // start of an action) would let its report through.
         sci(m_e, Sci::SCI_SETMODEVENTMASK, 0UL);
         sci(m_e, Sci::SCI_SETUNDOCOLLECTION, 0UL);
     }
 
-    ~TEditGroup()
-    {
-        if (m_first >= 0) {
-            // Back to the text as it was (the undo history fits it again),
-            // then the whole run as one recorded and reported replacement.
-            const auto* p = reinterpret_cast<const char*>(sci(m_e, Sci::SCI_GETCHARACTERPOINTER));
-            const std::string changed(p + m_first, static_cast<size_t>(m_newEnd - m_first));
-            const long oldEnd = m_newEnd - m_delta;
-            replaceTarget(m_first, m_newEnd, m_original.data() + m_first, oldEnd - m_first);
-            sci(m_e, Sci::SCI_SETUNDOCOLLECTION, m_collecting ? 1UL : 0UL);
-            sci(m_e, Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
-            m_e.beginUndoAction();
-            replaceTarget(m_first, oldEnd, changed.data(), static_cast<long>(changed.size()));
-            m_e.endUndoAction();
-        } else {
-            sci(m_e, Sci::SCI_SETUNDOCOLLECTION, m_collecting ? 1UL : 0UL);
-            sci(m_e, Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
-        }
-        if (m_unwrapped)
-            sci(m_e, Sci::SCI_SETWRAPMODE, static_cast<unsigned long>(m_wrapMode));
-    }
+    ~TEditGroup() { Finish(std::chrono::milliseconds::max()); }
     TEditGroup(const TEditGroup&) = delete;
     TEditGroup& operator=(const TEditGroup&) = delete;
 
@@ -407,10 +392,140 @@ public:
             m_newEnd = std::max(m_newEnd, position + static_cast<long>(text.size()));
         }
         m_delta += grown;
+        m_edits.push_back({position, static_cast<long>(text.size()), m_oldBytes.size(), length});
+        if (length > 0)
+            m_oldBytes.append(rangePointer(position, length), static_cast<size_t>(length));
+        m_editUnits += editUnits(m_edits.back());
         replaceTarget(position, position + length, text.data(), static_cast<long>(text.size()));
     }
 
+    // Ends the run for about `slice` at a time; true once it has ended: the
+    // edits are taken back, newest first (the undo history fits the text
+    // again), then the whole run goes in as one recorded and reported
+    // replacement. Over a large text each step is made in pieces, so that
+    // the window can answer between slices.
+    bool Finish(std::chrono::milliseconds slice)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (m_phase != Phase::Done) {
+            step();
+            // (In milliseconds: the longest slice would not fit in nanoseconds.)
+            if (m_phase != Phase::Done
+                && std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start) >= slice)
+                return false;
+        }
+        return true;
+    }
+    // How far Finish has come, of Total(), in units of about a byte moved.
+    long Done() const { return m_done; }
+    long Total() const
+    {
+        const long changed = m_first >= 0 ? m_newEnd - m_first : 0;
+        return 2 * changed + (changed - m_delta) + m_editUnits;
+    }
+
 private:
+    static constexpr long kPiece = 1024 * 1024;
+    static constexpr size_t kEditsPerStep = 512;
+    enum class Phase { Run, Copy, TakeBack, ClearOriginal, PutRun, Done };
+    struct TEdit {
+        long position;
+        long newLength;
+        size_t oldAt; // the replaced bytes, in m_oldBytes
+        long oldLength;
+    };
+    static long editUnits(const TEdit& edit) { return edit.newLength + edit.oldLength + 64; }
+
+    // One piece of the way to the end of the run.
+    void step()
+    {
+        const long changedLength = m_newEnd - m_first;
+        const long originalLength = changedLength - m_delta;
+        switch (m_phase) {
+        case Phase::Run:
+            if (m_first < 0) {
+                reportAgain();
+                restoreWrap();
+                m_phase = Phase::Done;
+            } else {
+                m_changed.reserve(static_cast<size_t>(changedLength));
+                m_phase = Phase::Copy;
+            }
+            break;
+        case Phase::Copy: { // the run's text of the stretch, for the replay
+            const long at = m_first + static_cast<long>(m_changed.size());
+            const long n = std::min(kPiece, m_newEnd - at);
+            if (n > 0)
+                m_changed.append(rangePointer(at, n), static_cast<size_t>(n));
+            m_done += n;
+            if (static_cast<long>(m_changed.size()) >= changedLength)
+                m_phase = Phase::TakeBack;
+            break;
+        }
+        case Phase::TakeBack: // unreported: the edits undone, newest first
+            for (size_t i = 0; i < kEditsPerStep && !m_edits.empty(); ++i) {
+                const TEdit& edit = m_edits.back();
+                replaceTarget(edit.position, edit.position + edit.newLength, m_oldBytes.data() + edit.oldAt, edit.oldLength);
+                m_done += editUnits(edit);
+                m_edits.pop_back();
+            }
+            if (m_edits.empty()) {
+                m_oldBytes = std::string();
+                reportAgain();
+                m_e.beginUndoAction();
+                m_cursor = originalLength;
+                m_phase = Phase::ClearOriginal;
+            }
+            break;
+        case Phase::ClearOriginal: { // reported and recorded: the text as it was goes, from its end
+            const long n = std::min(kPiece, m_cursor);
+            if (n > 0)
+                sci(m_e, Sci::SCI_DELETERANGE, static_cast<unsigned long>(m_first + m_cursor - n), n);
+            m_cursor -= n;
+            m_done += n;
+            if (m_cursor == 0)
+                m_phase = Phase::PutRun;
+            break;
+        }
+        case Phase::PutRun: { // reported and recorded: the run's text
+            const long n = std::min(kPiece, changedLength - m_cursor);
+            if (n > 0)
+                replaceTarget(m_first + m_cursor, m_first + m_cursor, m_changed.data() + m_cursor, n);
+            m_cursor += n;
+            m_done += n;
+            if (m_cursor >= changedLength) {
+                m_e.endUndoAction();
+                m_changed = std::string();
+                restoreWrap();
+                m_phase = Phase::Done;
+            }
+            break;
+        }
+        case Phase::Done:
+            break;
+        }
+    }
+
+    // Edits are recorded and reported again, as before the run.
+    void reportAgain()
+    {
+        sci(m_e, Sci::SCI_SETUNDOCOLLECTION, m_collecting ? 1UL : 0UL);
+        sci(m_e, Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+    }
+
+    void restoreWrap()
+    {
+        if (m_unwrapped)
+            sci(m_e, Sci::SCI_SETWRAPMODE, static_cast<unsigned long>(m_wrapMode));
+        m_unwrapped = false;
+    }
+
+    const char* rangePointer(long at, long length) const
+    {
+        return reinterpret_cast<const char*>(
+            sci(m_e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length));
+    }
+
     void replaceTarget(long start, long end, const char* text, long length)
     {
         sci(m_e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
@@ -422,10 +537,16 @@ private:
     bool m_unwrapped = false;
     long m_eventMask;
     bool m_collecting;
-    std::string m_original; // the whole text before the run
-    long m_first = -1;      // the changed stretch in the current text; -1: nothing changed
+    std::vector<TEdit> m_edits; // the run's edits, in order
+    std::string m_oldBytes;     // the bytes they replaced, one after another
+    long m_editUnits = 0;
+    long m_first = -1; // the changed stretch in the current text; -1: nothing changed
     long m_newEnd = 0;
     long m_delta = 0; // bytes the run has added
+    Phase m_phase = Phase::Run;
+    std::string m_changed; // the run's text of the stretch, once the run has ended
+    long m_cursor = 0;     // how far the current phase has come
+    long m_done = 0;
 };
 
 std::function<void()>& beepFunction()
@@ -517,8 +638,10 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         };
     }
 
+    const bool large = replacing && sci(editor, Sci::SCI_GETLENGTH) > kResponsiveTextBytes;
+    const std::chrono::milliseconds delay = large ? std::min(progressDelay(), kResponsiveDelay) : progressDelay();
     TSearchRun run(lines, request, callbacks);
-    if (!run.Continue(progressDelay())) {
+    if (!run.Continue(delay)) {
         // A long run goes on under the progress dialog, whose own modal loop
         // drives it slice by slice until it ends or is cancelled.
         TSearchProgressDialog progress(run, editor.window());
@@ -526,7 +649,18 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         run.Cancel(); // the dialog may have closed some other way
     }
     TSearchOutcome outcome = run.Outcome();
-    group.reset();
+    if (group && !group->Finish(delay)) {
+        // Handing a long run's edits to the undo history goes on under the
+        // progress dialog too; it cannot be cancelled (it ends soon).
+        TSlicedWork work;
+        work.step = [&group](std::chrono::milliseconds slice) { return group->Finish(slice); };
+        work.done = [&group] { return group->Done(); };
+        work.total = [&group] { return group->Total(); };
+        work.caption = [] { return ownText(kReplacingText, kReplacingDefault); };
+        TSearchProgressDialog progress(std::move(work), editor.window());
+        UserPrompts().execDialog(progress);
+    }
+    group.reset(); // ends whatever is left at once
     if (atOnce) {
         replaceAtOnce(editor, ReplacementsInOriginalText(std::move(outcome.replacements), backwards));
         outcome.replacements.clear();

@@ -329,6 +329,62 @@ TEST_F(SearchWindowTest, ALongReplaceShowsItsProgressAndCanBeCancelled)
     EXPECT_TRUE(prompts().errors.empty());
 }
 
+// A run that takes long hands its edits to the undo history under the
+// progress window too, a piece per slice; that part cannot be cancelled, and
+// the run is still one undo step.
+TEST_F(SearchWindowTest, ALongReplaceHandsItsEditsOnInSlices)
+{
+    std::string original;
+    for (int i = 0; i < 2000; ++i)
+        original += "pln cat number " + std::to_string(i) + "\n";
+    auto doc = openText(original);
+    TStatusSpy status(formOf(doc));
+    const auto delay = SetSearchProgressDelay(std::chrono::milliseconds(0));
+    prompts().dialogs.push_back(ReplaceWith(QStringLiteral("cat"), QStringLiteral("dog")));
+    QStringList captions;
+    int slices = 0;
+    bool cancelRefused = false;
+    // Whatever comes next: the question (answered All) or a progress window,
+    // driven a slice at a time as its timer would.
+    const TDialogAnswer next = [&](QDialog& dialog) {
+        if (dynamic_cast<TConfirmReplaceDialog*>(&dialog))
+            return ClickButton(dialog, "btnReplaceAll");
+        auto* progress = dynamic_cast<TSearchProgressDialog*>(&dialog);
+        if (!progress) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        while (progress->result() != QDialog::Accepted && slices < 100000) {
+            captions << progress->lblProgress->text();
+            if (progress->lblProgress->text() == QStringLiteral("Replacing...") && !cancelRefused) {
+                cancelRefused = !progress->btnCancel->isEnabled();
+                progress->reject(); // Esc: refused while edits are handed on
+            }
+            progress->RunSlice();
+            ++slices;
+        }
+        return progress->result();
+    };
+    // The question, and a progress window for the search (when it outlasts
+    // its first slice) and for the hand-over: up to three dialogs.
+    for (int i = 0; i < 3; ++i)
+        prompts().dialogs.push_back(next);
+    search(doc).DoReplace();
+    SetSearchProgressDelay(delay);
+    prompts().dialogs.clear();
+
+    EXPECT_TRUE(captions.contains(QStringLiteral("Replacing..."))) << captions.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cancelRefused);
+    std::string expected = original;
+    for (size_t at = expected.find("cat"); at != std::string::npos; at = expected.find("cat", at + 3))
+        expected.replace(at, 3, "dog");
+    EXPECT_EQ(text(doc), expected);
+    EXPECT_EQ(status.tips, QStringList{QStringLiteral("Replacements made: 2000.")});
+    editorOf(doc)->DoUndo();
+    EXPECT_EQ(text(doc), original);
+    EXPECT_TRUE(prompts().errors.empty());
+}
+
 TEST_F(SearchWindowTest, ASearchThatRunsTooLongStopsWithAMessage)
 {
     auto doc = openText(slowText(400));
