@@ -63,6 +63,7 @@ const char* const kReadsAsUtf8QuestionDefault =
 QString langText(int number) { return QString::fromStdString(LangText(number)); }
 
 constexpr int kNoWrapLargeText = 1200;
+constexpr int kNoWrapLongLine = 1701;
 // How long typing must pause before the side lists of a large text are rescanned.
 constexpr int kLargeTextRescanDelayMs = 300;
 
@@ -253,10 +254,15 @@ QString TEditor::GetEditorState()
     QString state = Window->SynEditor->isReadOnly() ? ReadOnlyText
         : Window->SynEditor->overwriteMode()       ? OverwriteModeText
                                                    : InsertModeText;
-    // A large text opens without word wrap; the Word Wrap command turns it on.
+    // A large text, or one with a very long line, opens without word wrap;
+    // the Word Wrap command turns it on.
     if (Window->SynEditor->wrapOffForSize()) {
-        const QString noWrap = langText(kNoWrapLargeText);
-        state += QStringLiteral(", ") + (noWrap.isEmpty() ? QStringLiteral("No wrap (large text)") : noWrap);
+        const bool longLine = Window->SynEditor->wrapOffForLongLine();
+        const QString noWrap = langText(longLine ? kNoWrapLongLine : kNoWrapLargeText);
+        state += QStringLiteral(", ")
+            + (!noWrap.isEmpty()   ? noWrap
+                   : longLine ? QStringLiteral("No wrap (long line)")
+                              : QStringLiteral("No wrap (large text)"));
     }
     return state;
 }

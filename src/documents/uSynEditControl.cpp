@@ -54,7 +54,8 @@ size_t longestLine(std::string_view text)
     for (size_t pos = 0; pos < text.size();) {
         const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
         const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-        longest = std::max(longest, end - pos);
+        const size_t cr = end > pos && text[end - 1] == '\r' ? 1 : 0; // of a CR LF
+        longest = std::max(longest, end - pos - cr);
         pos = end + 1;
     }
     return longest;
@@ -261,11 +262,13 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
     SendScintilla(SCI_CLEARALL);
     // With word wrap on, the editor wraps a whole inserted text at once (about
     // 20 s for 50 MB); switched on afterwards it wraps what is shown and the
-    // rest when idle. A text above the limit stays unwrapped (see wrapOffForSize).
+    // rest when idle. A text above the limit, or with a line above its limit,
+    // stays unwrapped (see wrapOffForSize).
     const bool wrap = wordWrap() || m_wrapOffForSize;
     if (wrapMode() != WrapNone)
         setWrapMode(WrapNone);
-    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(positionCacheFor(longestLine(utf8))));
+    const size_t longest = longestLine(utf8);
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(positionCacheFor(longest)));
     if (const bool large = utf8.size() > kWrapLimitBytes; large != m_largeText) {
         // The accessible side made for the old size goes; the next one asked
         // for fits the new size (see largeText).
@@ -282,7 +285,8 @@ void TSynEditControl::loadText(std::string_view utf8, TLineBreak newLineBreak)
         SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + 1 + spare));
         SendScintilla(SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     }
-    m_wrapOffForSize = wrap && utf8.size() > kWrapLimitBytes;
+    m_longLine = longest > kWrapLineLimitBytes;
+    m_wrapOffForSize = wrap && (utf8.size() > kWrapLimitBytes || m_longLine);
     if (wrap && !m_wrapOffForSize)
         setWrapMode(WrapWord);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);

@@ -102,8 +102,14 @@ public:
     // of many megabytes; loadText therefore leaves word wrap off for a text
     // larger than this, until setWordWrap turns it on again.
     static constexpr size_t kWrapLimitBytes = 4 * 1024 * 1024;
-    // True while word wrap is off because the loaded text was too large.
+    // The same for a text with a line longer than this: the editor lays a
+    // line out whole after every key on it, and wrapped, measures it again
+    // for its wrap (a key on a 1 MB wrapped line costs ~40 ms, unwrapped ~30).
+    static constexpr size_t kWrapLineLimitBytes = 256 * 1024;
+    // True while word wrap is off because the loaded text was too large, or
+    // held a line longer than kWrapLineLimitBytes (then wrapOffForLongLine).
     bool wrapOffForSize() const { return m_wrapOffForSize; }
+    bool wrapOffForLongLine() const { return m_wrapOffForSize && m_longLine; }
     // True when the loaded text was larger than kWrapLimitBytes (until the
     // next load). Such an editor offers assistive technologies a plain
     // editable field without the text: the editor library's text interface
@@ -195,6 +201,7 @@ private:
     bool m_forcedModified = false;
     bool m_hadSelection = false;
     bool m_wrapOffForSize = false;
+    bool m_longLine = false; // the loaded text has a line above kWrapLineLimitBytes
     bool m_largeText = false;
     int m_gutterDigits = 0;
 };

@@ -35,7 +35,7 @@ std::vector<int> requiredNumbers()
         {1050, 1065}, // the event loop, focus, files and run texts
         {1500, 1521},
         {1600, 1617}, // the quest map
-        {1700, 1700}, // a replace run handing its edits on
+        {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)

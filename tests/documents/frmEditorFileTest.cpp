@@ -428,6 +428,21 @@ TEST_F(Documents, FlagsFollowTheEditor)
     EXPECT_EQ(doc->GetEditorState(), "OVR");
 }
 
+TEST_F(Documents, AQuestWithAVeryLongLineOpensWithoutWrapAndSaysWhy)
+{
+    const QString oneLine = path("oneline.qst");
+    std::string text = "pln ";
+    for (int n = 0; text.size() <= TSynEditControl::kWrapLineLimitBytes; ++n)
+        text += "word" + std::to_string(n) + " #s$ ";
+    writeBytes(oneLine, text + "\r\n");
+    auto doc = open(oneLine);
+    EXPECT_FALSE(doc->IsWordWrap());
+    EXPECT_EQ(doc->GetEditorState(), "INS, No wrap (long line)");
+    doc->ToggleWordWrap();
+    EXPECT_TRUE(doc->IsWordWrap());
+    EXPECT_EQ(doc->GetEditorState(), "INS");
+}
+
 TEST_F(Documents, LargeQuestOpensWithoutWrapUntilWordWrapIsAskedFor)
 {
     const QString small = path("small.qst");

@@ -325,6 +325,32 @@ TEST_P(SynEditWrap, LargeTextOpensWithoutWrap)
 INSTANTIATE_TEST_SUITE_P(All, SynEditWrap, ::testing::ValuesIn(kWrapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A text of a few hundred kilobytes that is one long line opens without word
+// wrap too (each key on a wrapped long line costs more than a frame or two);
+// a line at the limit keeps it.
+TEST_F(SynEditControl, ALongLineOpensWithoutWrap)
+{
+    editor->setWordWrap(true);
+    load("pln short\r\npln " + std::string(TSynEditControl::kWrapLineLimitBytes - 4, 'a') + "\r\nend\r\n");
+    EXPECT_TRUE(editor->wordWrap()) << "a line of the limit's length";
+    EXPECT_FALSE(editor->wrapOffForSize());
+
+    load("pln short\r\npln " + std::string(TSynEditControl::kWrapLineLimitBytes, 'a') + "\r\nend\r\n");
+    EXPECT_FALSE(editor->wordWrap());
+    EXPECT_TRUE(editor->wrapOffForSize());
+    EXPECT_TRUE(editor->wrapOffForLongLine());
+
+    editor->setWordWrap(true); // the Word Wrap command
+    EXPECT_TRUE(editor->wordWrap());
+    EXPECT_FALSE(editor->wrapOffForLongLine());
+
+    load(textOfSize(TSynEditControl::kWrapLimitBytes + 1));
+    EXPECT_TRUE(editor->wrapOffForSize());
+    EXPECT_FALSE(editor->wrapOffForLongLine()) << "large, with short lines";
+    load("small\r\n");
+    EXPECT_TRUE(editor->wordWrap());
+}
+
 TEST_F(SynEditControl, WordWrapCommandEndsTheLargeTextMode)
 {
     load(textOfSize(TSynEditControl::kWrapLimitBytes + 100));
