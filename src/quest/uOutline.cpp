@@ -225,7 +225,8 @@ TOutlineChange TOutlineIndex::Scan(std::string_view text)
     m_spellingKey.clear();
     m_spellingNumbers.clear();
     m_keyNumbers.clear();
-    TLineSink sink{[this](std::string_view name) { return spellingOf(name); }};
+    TLineSink sink;
+    sink.spelling = [this](std::string_view name) { return spellingOf(name); };
     sink.scan(text, 0);
     // A list that did not change is not reported (rebuilding a list of a
     // hundred thousand rows costs time).
@@ -248,7 +249,8 @@ TOutlineChange TOutlineIndex::Update(int first, int oldCount, std::string_view l
     first = std::max(first, 0);
     oldCount = std::max(oldCount, 0);
     const int end = first + oldCount; // the first line behind the old ones
-    TLineSink sink{[this](std::string_view name) { return spellingOf(name); }};
+    TLineSink sink;
+    sink.spelling = [this](std::string_view name) { return spellingOf(name); };
     sink.scan(lines, first);
     const int shift = lineCount(lines) - oldCount;
 
