@@ -33,6 +33,7 @@
 #include "documents/uMatchHighlight.h"
 #include "documents/uSynEditControl.h"
 
+#include "QtBenchMain.h"
 #include "QuestGenerator.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -446,16 +447,18 @@ void BM_BigQuestListsAfterPause(benchmark::State& state)
 // The search highlight brought up to date once typing pauses after a letter
 // typed far below the view: the matches of a word that is on every 12th line
 // (108,334 matches) counted and the view marked again.
-void BM_BigQuestHighlightAfterPause(benchmark::State& state)
+// A letter typed where `place` puts the caret, with `word` highlighted; timed:
+// the highlight brought up to date as it is once typing pauses.
+template <typename Place>
+void timeHighlightAfterKey(benchmark::State& state, const char* word, Place place)
 {
-    int line = 660000;
     timeWithRepaint(
         state,
         [&](TBigQuest& b) {
             TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
             if (!highlight.IsActive())
-                highlight.Show("дальше", TSynSearchOptions(TSynSearchOption::MatchCase));
-            b.syn->setCaretPos({3, line += 7});
+                highlight.Show(word, TSynSearchOptions(TSynSearchOption::MatchCase));
+            place(b);
             QTest::keyClick(b.syn, Qt::Key_X);
         },
         [&](TBigQuest& b) {
@@ -464,6 +467,12 @@ void BM_BigQuestHighlightAfterPause(benchmark::State& state)
             state.counters["matches"] = highlight.Count();
         });
     TMatchHighlight::For(*Big().syn).Clear();
+}
+
+void BM_BigQuestHighlightAfterPause(benchmark::State& state)
+{
+    int line = 660000;
+    timeHighlightAfterKey(state, "дальше", [&](TBigQuest& b) { b.syn->setCaretPos({3, line += 7}); });
 }
 
 // A new search text highlighted (Find): every match of the whole text
@@ -531,21 +540,7 @@ void BM_BigQuestHighlightLongLine(benchmark::State& state)
 {
     Big().syn->setWordWrap(false);
     int column = 1000;
-    timeWithRepaint(
-        state,
-        [&](TBigQuest& b) {
-            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
-            if (!highlight.IsActive())
-                highlight.Show("строка", TSynSearchOptions(TSynSearchOption::MatchCase));
-            b.syn->setCaretPos({column += 500, b.longLine() + 1});
-            QTest::keyClick(b.syn, Qt::Key_X);
-        },
-        [&](TBigQuest& b) {
-            TMatchHighlight& highlight = TMatchHighlight::For(*b.syn);
-            highlight.Refresh();
-            state.counters["matches"] = highlight.Count();
-        });
-    TMatchHighlight::For(*Big().syn).Clear();
+    timeHighlightAfterKey(state, "строка", [&](TBigQuest& b) { b.syn->setCaretPos({column += 500, b.longLine() + 1}); });
 }
 
 void BM_BigQuestEndOnLongLine(benchmark::State& state)
@@ -628,18 +623,14 @@ BENCHMARK(BM_BigQuestReplaceAllAnswered)->UseManualTime()->Iterations(4)->Unit(b
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TSilentPrompts prompts;
-    SetUserPrompts(&prompts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_big;
-    g_big = nullptr;
-    delete g_oneLine;
-    g_oneLine = nullptr;
-    SetUserPrompts(nullptr);
-    return 0;
+    return RunQtBenchmarks(argc, argv, [] {
+        TSilentPrompts prompts;
+        SetUserPrompts(&prompts);
+        benchmark::RunSpecifiedBenchmarks();
+        delete g_big;
+        g_big = nullptr;
+        delete g_oneLine;
+        g_oneLine = nullptr;
+        SetUserPrompts(nullptr);
+    });
 }

@@ -8,6 +8,7 @@
 // the run is one undo step. BM_EditorUndoReplaceAll: that one Undo.
 // BM_Reference*: the floor in the same run: a bare string_view::find over the
 // editor's buffer, and the same edits made through QScintilla without the search.
+#include "QtBenchMain.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uSynEditControl.h"
 #include "quest/SynHighlighterZAK.h"
@@ -193,18 +194,10 @@ BENCHMARK(BM_ReferenceReplaceByTarget)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
+    return RunQtBenchmarks(argc, argv, [] {
         TEditorBench bench;
         g_bench = &bench;
         benchmark::RunSpecifiedBenchmarks();
         g_bench = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

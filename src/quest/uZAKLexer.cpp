@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <cstdint>
 #include <string_view>

@@ -2,6 +2,7 @@
 // marks cover the view (and a margin), follow the view as it moves, and the
 // matches follow edits anywhere in the text.
 #include "documents/uMatchHighlight.h"
+#include "ShownEditorTest.h"
 #include "documents/uSynEditControl.h"
 
 #include <QApplication>
@@ -44,16 +45,11 @@ Matches goldIn(std::string_view text)
     return found;
 }
 
-class MatchHighlight : public ::testing::Test {
+class MatchHighlight : public ShownEditorTest {
 protected:
     void SetUp() override
     {
-        auto* layout = new QVBoxLayout(&host);
-        editor = new TSynEditControl(&host);
-        layout->addWidget(editor);
-        host.resize(640, 400);
-        host.show();
-        QApplication::setActiveWindow(&host);
+        ShownEditorTest::SetUp();
         editor->loadText(goldText(), TLineBreak::CrLf);
     }
 
@@ -97,8 +93,6 @@ protected:
         EXPECT_GT(inView, 0);
     }
 
-    QWidget host;
-    TSynEditControl* editor = nullptr;
 };
 
 TEST_F(MatchHighlight, CountsTheWholeTextAndMarksOnlyAroundTheView)

@@ -1,3 +1,4 @@
+#include "ShownEditorTest.h"
 #include "documents/uSynEditControl.h"
 
 #include <QAccessible>
@@ -16,24 +17,13 @@ namespace {
 
 using namespace std::string_literals;
 
-class SynEditControl : public ::testing::Test {
+class SynEditControl : public ShownEditorTest {
 protected:
-    void SetUp() override
-    {
-        auto* layout = new QVBoxLayout(&host);
-        editor = new TSynEditControl(&host);
-        layout->addWidget(editor);
-        host.resize(640, 400);
-        host.show();
-        QApplication::setActiveWindow(&host);
-    }
 
     void load(std::string_view text, TLineBreak lb = TLineBreak::CrLf) { editor->loadText(text, lb); }
     std::string text() const { return editor->wholeText(); }
     long marginWidth() const { return editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL); }
 
-    QWidget host;
-    TSynEditControl* editor = nullptr;
 };
 
 TEST_F(SynEditControl, StartsWithTheQuestEditorSettings)
