@@ -6,8 +6,7 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -19,21 +18,11 @@ IRecoveryJournal* journal() { return EditorServices().Recovery; }
 // into the room of an earlier copy when the journal has one.
 std::string copyOfText(const TSynEditControl& editor, IRecoveryJournal& target)
 {
-    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (length <= 0)
-        return {};
-    const long gap = std::clamp(editor.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 0L, length);
+    const auto parts = editor.textAroundGap(0, std::numeric_limits<size_t>::max());
     std::string text = target.TakeSpareBuffer();
     text.clear();
-    text.reserve(static_cast<size_t>(length));
-    for (const auto& [from, count] : {std::pair{0L, gap}, std::pair{gap, length - gap}}) {
-        if (count <= 0)
-            continue;
-        // The pointer comes back as the message's long result.
-        const auto* part = reinterpret_cast<const char*>(static_cast<intptr_t>(
-            editor.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), count)));
-        text.append(part, static_cast<size_t>(count));
-    }
+    text.reserve(parts[0].size() + parts[1].size());
+    text.append(parts[0]).append(parts[1]);
     return text;
 }
 

@@ -233,19 +233,7 @@ void TMatchHighlight::search(size_t from, size_t to, std::vector<std::pair<size_
 {
     if (to <= from)
         return;
-    // Read in the two parts around the buffer's gap, as they are: asking for
-    // the text in one piece would move the gap (a copy of everything between
-    // it and the end), and the next key would move it back.
-    const size_t gap = std::clamp(static_cast<size_t>(std::max(0L, m_editor->SendScintilla(Sci::SCI_GETGAPPOSITION))),
-                                  from, to);
-    const auto part = [this](size_t start, size_t count) -> std::string_view {
-        if (count == 0)
-            return {};
-        // The pointer comes back as the message's long result.
-        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(m_editor->SendScintilla(
-            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(count))));
-        return p ? std::string_view(p, count) : std::string_view();
-    };
+    // Read where the text lies (see textAroundGap).
     std::vector<TLineMatch> lineMatches;
     const auto searchLine = [&](size_t start, std::string_view line) {
         m_pattern.FindInLine(line, lineMatches);
@@ -259,7 +247,7 @@ void TMatchHighlight::search(size_t from, size_t to, std::vector<std::pair<size_
     std::string carried;
     size_t carriedStart = 0;
     bool carrying = false;
-    const std::string_view parts[2] = {part(from, gap - from), part(gap, to - gap)};
+    const auto parts = m_editor->textAroundGap(from, to);
     size_t base = from;
     for (int n = 0; n < 2; ++n) {
         const std::string_view text = parts[n];

@@ -221,6 +221,23 @@ std::string_view TSynEditControl::textView() const
     return {p, static_cast<size_t>(length)};
 }
 
+std::array<std::string_view, 2> TSynEditControl::textAroundGap(size_t from, size_t to) const
+{
+    const size_t length = static_cast<size_t>(std::max(0L, SendScintilla(SCI_GETLENGTH)));
+    to = std::min(to, length);
+    from = std::min(from, to);
+    const size_t gap = std::clamp(static_cast<size_t>(std::max(0L, SendScintilla(SCI_GETGAPPOSITION))), from, to);
+    const auto part = [this](size_t start, size_t count) -> std::string_view {
+        if (count == 0)
+            return {};
+        // The pointer comes back as the message's long result.
+        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(count))));
+        return p ? std::string_view(p, count) : std::string_view();
+    };
+    return {part(from, gap - from), part(gap, to - gap)};
+}
+
 bool TSynEditControl::allLinesEmpty() const
 {
     // Byte by byte from the end: the whole text at once (textView) would move

@@ -52,6 +52,11 @@ public:
     TLineBreak newLineBreak() const { return m_newLineBreak; }
     // The whole buffer without a copy; valid until the next change.
     std::string_view textView() const;
+    // The bytes [from, to) as the two parts that lie before and after the
+    // buffer's gap (either may be empty). Unlike textView this moves nothing:
+    // asking for the text in one piece moves the gap to its end (a copy of
+    // everything behind it), and the next key moves it back.
+    std::array<std::string_view, 2> textAroundGap(size_t from, size_t to) const;
     std::string wholeText() const { return std::string(textView()); }
     // True when every line is empty (the text holds only line breaks).
     bool allLinesEmpty() const;
