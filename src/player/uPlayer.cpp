@@ -720,10 +720,10 @@ public:
 
     TPlaySource currentPos() const { return m_current ? m_current->Pos : TPlaySource{}; }
 
-    void warn(const TPlaySource& pos, std::string message)
+    void warn(const TPlaySource& pos, std::string message, bool ended = false)
     {
         if (m_p.m_warnings.size() < 100000)
-            m_p.m_warnings.push_back({pos, std::move(message)});
+            m_p.m_warnings.push_back({pos, std::move(message), ended});
     }
 
     void setVar(const std::string& key, TPlayValue v) { st().Vars[key] = std::move(v); }
@@ -813,7 +813,7 @@ public:
 
     void stall(const TPlaySource& pos, const std::string& why)
     {
-        warn(pos, why);
+        warn(pos, why, true);
         st().Frames.clear();
         stopAt(TPlayStop::Stall, pos);
     }
@@ -1262,7 +1262,7 @@ public:
                 const std::uint32_t line = state.Pos.Line;
                 if (line >= m_lines.size()) {
                     stopAt(TPlayStop::Error, {});
-                    warn({}, "play went past the text");
+                    warn({}, "play went past the text", true);
                     return;
                 }
                 TCompiled& c = compiled(line);
@@ -1300,11 +1300,11 @@ public:
         } catch (const std::bad_alloc&) {
             state.Frames.clear();
             stopAt(TPlayStop::Error, currentPos());
-            warn(currentPos(), "out of memory");
+            warn(currentPos(), "out of memory", true);
         } catch (const std::exception& e) {
             state.Frames.clear();
             stopAt(TPlayStop::Error, currentPos());
-            warn(currentPos(), std::string("play stopped: ") + e.what());
+            warn(currentPos(), std::string("play stopped: ") + e.what(), true);
         }
         m_current = nullptr;
     }
@@ -1450,9 +1450,10 @@ bool TPlayer::Load(const std::vector<std::string>& paths, const TReadFile& read,
     return any;
 }
 
-void TPlayer::Start()
+void TPlayer::Start() { Start(m_impl->m_options.Seed); }
+
+void TPlayer::Start(std::uint32_t seed)
 {
-    const std::uint32_t seed = m_impl->m_options.Seed;
     m_state = TPlayState{};
     m_state.Random = seed;
     if (!m_impl->m_heads.empty()) {
@@ -1603,14 +1604,19 @@ std::vector<TPlayer::TLocationInfo> TPlayer::Locations() const
     return out;
 }
 
-std::vector<TPlaySource> TPlayer::StatementsNeverRun()
+std::vector<TPlayer::TStatementInfo> TPlayer::StatementsNeverRun()
 {
-    std::vector<TPlaySource> out;
+    std::vector<TStatementInfo> out;
     for (std::uint32_t line = 0; line < m_impl->m_textLines; ++line) {
         const TCompiled& c = m_impl->compiled(line);
-        for (const TInstr& in : c.Instrs)
-            if (!in.Ran && in.Kind != IKind::Jump)
-                out.push_back(in.Pos);
+        const std::string_view t = m_impl->m_lines[line].Text();
+        for (const TInstr& in : c.Instrs) {
+            if (in.Ran || in.Kind == IKind::Jump)
+                continue;
+            const size_t b = in.Kind == IKind::Btn ? t.rfind("btn", in.B) : in.Kind == IKind::If ? in.B - 2 : in.B;
+            const size_t e = in.Kind == IKind::Btn ? in.CE : in.E;
+            out.push_back({in.Pos, std::string(trim(t.substr(std::min(b, t.size()), e - std::min<size_t>(b, e))))});
+        }
     }
     return out;
 }

@@ -29,6 +29,7 @@ struct TPlaySource {
 struct TPlayWarning {
     TPlaySource Pos;
     std::string Message;
+    bool EndedPlay = false; // the runaway guard or an engine error
     bool operator==(const TPlayWarning&) const = default;
 };
 
@@ -160,6 +161,8 @@ public:
     bool Load(const std::vector<std::string>& paths, const TReadFile& read, const TPlayOptions& options);
     // Plays from the start up to the first stop.
     void Start();
+    // The same with another seed for the random numbers.
+    void Start(std::uint32_t seed);
 
     const TPlayState& State() const { return m_state; }
     // Puts a copied state back.
@@ -191,8 +194,12 @@ public:
     };
     // The locations (first heads only), in text order.
     std::vector<TLocationInfo> Locations() const;
+    struct TStatementInfo {
+        TPlaySource Pos;
+        std::string Text; // as written
+    };
     // Statements of the quest text that never ran (all are read for this).
-    std::vector<TPlaySource> StatementsNeverRun();
+    std::vector<TStatementInfo> StatementsNeverRun();
     // Total statements run since loading.
     long long StepsRun() const { return m_totalSteps; }
 
