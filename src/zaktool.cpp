@@ -185,7 +185,9 @@ int reportExport(const TExportResult& result)
     return emit(result.targetPath + "\n");
 }
 
-// Reads every file into one index, the first as the main file.
+// Reads every file into one index, the first as the main file; the files
+// their includes name follow, once each, in the order met (a missing one stays
+// a problem of the index).
 bool readIndex(const std::vector<std::string>& paths, TQuestIndex& index, std::string& error)
 {
     for (const std::string& path : paths) {
@@ -194,6 +196,15 @@ bool readIndex(const std::vector<std::string>& paths, TQuestIndex& index, std::s
         if (!readQuest(path, text, bytes, error))
             return false;
         index.SetText(index.AddFile(path), text);
+    }
+    for (size_t k = 0; k < index.Includes().size(); ++k) {
+        const TQuestInclude inc = index.Includes()[k];
+        if (inc.Target >= 0)
+            continue;
+        std::string text, ignored;
+        size_t bytes = 0;
+        if (readQuest(inc.Path, text, bytes, ignored))
+            index.SetText(index.AddFile(inc.Path), text);
     }
     return true;
 }

@@ -256,12 +256,14 @@ public:
         for (std::uint32_t k = firstLine; k < m_lines.size(); ++k) {
             TLineInfo& l = m_lines[k];
             const std::string_view t(m_pool.data() + l.Offset, l.Length);
-            if (StartsWithNoCase(t, "%include") && (t.size() == 8 || t[8] == ' ')) {
-                std::string path(trim(t.substr(8)));
-                std::replace(path.begin(), path.end(), '\\', '/');
-                const TRawPiece& p = m_pieces[l.PieceBegin];
-                includes.push_back({path, TPlaySource{p.File, p.Line, p.Column + 9}});
-                continue;
+            if (t.starts_with('%')) {
+                const TQuestIncludeLine inc = ParseQuestInclude(t);
+                if (inc.Present) {
+                    m_lines[out] = l; // for its position; the line itself leaves the text
+                    m_lines[out].Data = m_pool.data() + l.Offset;
+                    includes.push_back({inc.Path, positionAt(out, static_cast<std::uint32_t>(inc.Byte))});
+                    continue;
+                }
             }
             m_lines[out++] = l;
         }
@@ -1331,12 +1333,11 @@ public:
     bool missingLocation(std::string_view target) const
     {
         const std::string_view t = trim(target);
-        if (t.empty() || t.find('&') != std::string_view::npos || t.find('=') != std::string_view::npos)
-            return t.empty();
-        const std::string_view first = QuestFirstWord(t);
-        if (IsQuestStatementWord(first))
+        if (t.empty())
+            return true;
+        if (IsQuestStatementTarget(t))
             return false;
-        const std::string folded = FoldLetterCase(first);
+        const std::string folded = FoldLetterCase(QuestFirstWord(t));
         return !(folded.starts_with("inv+") || folded.starts_with("inv-"));
     }
 

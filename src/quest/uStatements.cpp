@@ -171,3 +171,96 @@ std::string_view QuestFirstWord(std::string_view statement)
 {
     return statement.substr(0, statement.find(' '));
 }
+
+bool IsQuestStatementTarget(std::string_view target)
+{
+    if (target.find('&') != std::string_view::npos || target.find('=') != std::string_view::npos)
+        return true;
+    size_t b = 0;
+    while (b < target.size() && isSpace(target[b]))
+        ++b;
+    const std::string_view rest = target.substr(b);
+    return IsQuestStatementWord(rest.substr(0, rest.find_first_of(" \t")));
+}
+
+void ReadQuestStatements(std::string_view code, std::vector<TQuestStatement>& out, size_t from, size_t to)
+{
+    to = std::min(to, code.size());
+    const std::string_view s = code.substr(0, to);
+    size_t pos = from;
+    while (pos < to) {
+        while (pos < to && isSpace(s[pos]))
+            ++pos;
+        if (pos >= to)
+            break;
+        if (IsQuestWordAt(s, pos, "btn")) {
+            const size_t comma = FindOutsideLinks(s, ',', pos + 3);
+            if (comma != std::string_view::npos) {
+                size_t end = FindOutsideLinks(s, '&', comma + 1);
+                if (end == std::string_view::npos)
+                    end = to;
+                TQuestStatement st;
+                st.Begin = pos;
+                st.End = end;
+                st.Button = true;
+                st.TargetBegin = pos + 3;
+                st.TargetEnd = comma;
+                out.push_back(st);
+                pos = end + 1;
+                continue;
+            }
+        }
+        // The end: "&" outside "[[ ]]" or a whole word then / else.
+        size_t end = to, next = to;
+        for (size_t i = pos; i < to; ++i) {
+            if (s[i] == '[' && i + 1 < to && s[i + 1] == '[') {
+                const size_t close = s.find("]]", i + 2);
+                if (close != std::string_view::npos) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+            if (s[i] == '&') {
+                end = i;
+                next = i + 1;
+                break;
+            }
+            if ((s[i] == 't' || s[i] == 'T' || s[i] == 'e' || s[i] == 'E')
+                && (IsQuestWordAt(s, i, "then") || IsQuestWordAt(s, i, "else"))) {
+                end = i;
+                next = i + 4;
+                break;
+            }
+        }
+        TQuestStatement st;
+        st.Begin = pos;
+        st.End = end;
+        out.push_back(st);
+        pos = next;
+    }
+}
+
+TQuestIncludeLine ParseQuestInclude(std::string_view line)
+{
+    TQuestIncludeLine inc;
+    size_t b = 0;
+    while (b < line.size() && isSpace(line[b]))
+        ++b;
+    if (!StartsWithNoCase(line.substr(b), "%include"))
+        return inc;
+    size_t p = b + 8;
+    if (p < line.size() && !isSpace(line[p]) && line[p] != ';')
+        return inc;
+    const size_t semi = line.find(';', p);
+    size_t e = semi == std::string_view::npos ? line.size() : semi;
+    while (p < e && isSpace(line[p]))
+        ++p;
+    while (e > p && isSpace(line[e - 1]))
+        --e;
+    inc.Present = true;
+    inc.Byte = p;
+    inc.Bytes = e - p;
+    inc.Path.assign(line.substr(p, e - p));
+    std::replace(inc.Path.begin(), inc.Path.end(), '\\', '/');
+    return inc;
+}

@@ -45,3 +45,30 @@ std::vector<TQuestLinkSpan> FindQuestLinks(std::string_view text);
 
 // The first word of a statement: up to the first space.
 std::string_view QuestFirstWord(std::string_view statement);
+
+// A target that is statements rather than a location name: its first word is
+// a command word, or it holds "&" or "=".
+bool IsQuestStatementTarget(std::string_view target);
+
+// One statement of a line as the quest index reads it.
+struct TQuestStatement {
+    size_t Begin = 0, End = 0;             // the statement's text (a button: "btn" to the caption's end)
+    bool Button = false;                   // btn TARGET, CAPTION
+    size_t TargetBegin = 0, TargetEnd = 0; // a button's target
+};
+// Reads `code` (a line cut at its first ";") from the left between `from` and
+// `to`. A statement that begins with the word btn, where a comma outside
+// "[[ ]]" follows, takes the text up to that comma as its target and its
+// caption up to the next "&" outside "[[ ]]"; any other statement ends at the
+// next "&" outside "[[ ]]" or at a whole word then or else.
+void ReadQuestStatements(std::string_view code, std::vector<TQuestStatement>& out, size_t from = 0,
+                         size_t to = std::string_view::npos);
+
+// "%include PATH": the path as written (up to ";", trimmed, "\" read as "/"),
+// with its byte offset in the line; empty when the line is no include.
+struct TQuestIncludeLine {
+    bool Present = false;
+    std::string Path;
+    size_t Byte = 0, Bytes = 0;
+};
+TQuestIncludeLine ParseQuestInclude(std::string_view line);
