@@ -192,6 +192,11 @@ TEST(PlayerRules, FirstScreens)
         {"later commas belong to the caption", ":s\nbtn hall, Yes, sir & pln after\nend\n", "after [1] Yes, sir"},
         {"count test against a variable", ":s\ngold=3\nif 3 gold then pln rich\nif 4 gold then pln richer\nend\n", "rich"},
         {"tokens split a text", ":s\ntokens \"take the key\"\npln #tokens_num$ #token3$\nend\n", "3 key"},
+        {"a picture in the text flow", ":s\npln a\nimage pic.png|A picture\npln b <img src=\"x.gif\">\nend\n",
+         "a / [image: pic.png]b [image: x.gif]"},
+        {"forget_procs drops the way back", ":s\nproc p\npln after\nend\n:p\nforget_procs\npln in p\nend\n", "in p"},
+        {"clsl leaves the text of links", ":s\npln [[north]] & clsl\nbtn s, Stay\nend\n:north\nend\n", "north [1] Stay"},
+        {"goto to a missing location runs on", ":s\ngoto nowhere & pln on\nend\n", "on"},
     };
     for (const TScreenCase& c : cases) {
         SCOPED_TRACE(c.Name);
