@@ -752,13 +752,7 @@ public:
                 return static_cast<double>(item.Count);
         return 0;
     }
-    double RandomDraw() override
-    {
-        std::uint32_t a = st().Random += 0x6D2B79F5u;
-        std::uint32_t t = (a ^ (a >> 15)) * (1u | a);
-        t = (t + ((t ^ (t >> 7)) * (61u | t))) ^ t;
-        return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-    }
+    double RandomDraw() override { return Mulberry32Draw(st().Random); }
     long long nowSeconds() const
     {
         return m_options.FixedClock ? m_options.ClockSeconds : static_cast<long long>(std::time(nullptr));
@@ -1445,6 +1439,14 @@ public:
         run();
     }
 };
+
+double Mulberry32Draw(std::uint32_t& state)
+{
+    const std::uint32_t a = state += 0x6D2B79F5u;
+    std::uint32_t t = (a ^ (a >> 15)) * (1u | a);
+    t = (t + ((t ^ (t >> 7)) * (61u | t))) ^ t;
+    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
+}
 
 TPlayer::TPlayer() : m_impl(std::make_unique<TImpl>(*this)) {}
 TPlayer::~TPlayer() = default;
