@@ -178,6 +178,8 @@ public:
 
 class TPlayer::TImpl final : public TExprContext {
 public:
+    static constexpr size_t kMaxPieces = 200000;
+
     explicit TImpl(TPlayer& p) : m_p(p) {}
 
     TPlayer& m_p;
@@ -996,6 +998,14 @@ public:
 
     void print(std::string_view text, bool lineEnd, const TPlaySource& pos)
     {
+        // A runaway loop of printing stops adding to the screen at some point.
+        if (st().Text.size() >= kMaxPieces) {
+            if (st().Text.size() == kMaxPieces) {
+                warn(pos, "the screen is full: text is no longer added");
+                st().Text.push_back(TPlayPiece{{}, pos, true, {}, -1, -1});
+            }
+            return;
+        }
         const int color = currentColor();
         size_t b = 0;
         for (const TQuestLinkSpan& span : FindQuestLinks(text)) {

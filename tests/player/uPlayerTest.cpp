@@ -415,3 +415,22 @@ TEST(PlayerLoading, NoFilesAtAll)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlayerGuard, DoublingTextsAndEndlessPrintingStayBounded)
+{
+    TPlayer p;
+    StartQuest(p, ":s\nx=\"ab\"\n:l\nx=x+x\nn=n+1\nif n<40 then goto l\npln #n$\nend\n");
+    EXPECT_EQ(Screen(p), "40");
+    EXPECT_EQ(p.State().Vars.at("x").Text.size(), size_t{1} << 20);
+
+    TPlayOptions o;
+    o.MaxSteps = 1000000;
+    StartQuest(p, ":s\npln line\ngoto s\n", o);
+    EXPECT_EQ(p.State().Stop, TPlayStop::Stall);
+    EXPECT_LE(p.State().Text.size(), 200001u);
+    EXPECT_EQ(p.Warnings().front().Message, "the screen is full: text is no longer added");
+}
+
+} // namespace
