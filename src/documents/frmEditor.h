@@ -27,6 +27,7 @@ class QToolButton;
 class TEditorForm;
 class TQuestNavigator;
 class TOutlineTracker;
+class TDocumentWatch;
 class TRecentFiles;
 class TSynCustomHighlighter;
 class TSynEditControl;
@@ -232,6 +233,8 @@ public:
     QAction* mAddSnippet;
     // The quest index of this document: navigation, completion, problems.
     TQuestNavigator* Navigator = nullptr;
+    // Watches the file on disk for changes made by other programs.
+    TDocumentWatch* DiskWatch = nullptr;
 
     // Operations used by the document object
     void BringToView();

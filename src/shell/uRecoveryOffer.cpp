@@ -1,6 +1,7 @@
 #include "shell/uRecoveryOffer.h"
 
 #include "core/uAsk.h"
+#include "core/uPathCompare.h"
 #include "core/uRecovery.h"
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
@@ -38,6 +39,20 @@ QString copyName(const TRecoveryCopy& copy)
     return copy.untitledNo > 0 ? untitled + QString::number(copy.untitledNo) : untitled;
 }
 
+// The open document of a file, by the file system's own rule of identity.
+std::shared_ptr<IDocument> openDocumentOf(const std::string& path)
+{
+    if (path.empty() || !DocumentFactory)
+        return nullptr;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        std::shared_ptr<IDocument> document = DocumentFactory->GetDocument(i);
+        if (document && document->HasWindow() && !document->GetFileName().isEmpty()
+            && SamePath(QFile::encodeName(document->GetFileName()).toStdString(), path))
+            return document;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void OfferRecoveredDocuments(TMainForm& window, TRecoveryJournal& journal)
@@ -71,6 +86,12 @@ void OfferRecoveredDocuments(TMainForm& window, TRecoveryJournal& journal)
     if (answer == TAskAnswer::Yes) {
         std::shared_ptr<IDocument> last;
         for (const TRecoveredCopy& entry : found) {
+            // A file already open takes its copy in its own window, no second one.
+            if (const std::shared_ptr<IDocument> open = openDocumentOf(entry.copy.path);
+                open && ApplyRecoveryCopy(*open, entry.copy)) {
+                last = open;
+                continue;
+            }
             const std::shared_ptr<IDocument> document = window.CreateDocumentWindow();
             if (!document || !RestoreRecoveryCopy(*document, entry.copy))
                 continue;
