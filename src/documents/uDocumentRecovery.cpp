@@ -67,31 +67,41 @@ TDocumentRecovery::TDocumentRecovery(TEditorForm* form) : QObject(form), m_form(
             });
 }
 
-void TDocumentRecovery::recordEdit(int position, int type, const char* text, int length)
+void TDocumentRecovery::recordEdit(int position, int type, const char*, int length)
 {
-    // Only what a full copy already holds is continued by edits; the editor
-    // reports each change before it is made.
+    // Only what a full copy already holds is continued by edits. The editor
+    // tells of each change before it is made, without the inserted bytes:
+    // those are read once the insert is done, when the next change is told
+    // or at the next store.
     if (!m_stored || length <= 0 || !(type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)))
         return;
+    fillLastInsert();
     TRecoveryEdit edit;
     edit.offset = static_cast<size_t>(position);
-    if (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) {
-        if (!text) {
-            m_stored = false; // the inserted bytes are not known: a full copy next
-            return;
-        }
-        edit.inserted.assign(text, static_cast<size_t>(length));
-    } else {
+    if (type & QsciScintillaBase::SC_MOD_BEFOREINSERT)
+        m_unfilled = static_cast<size_t>(length);
+    else
         edit.removed = static_cast<size_t>(length);
-    }
-    m_pendingBytes += edit.inserted.size() + kRecordBytes;
+    m_pendingBytes += m_unfilled + kRecordBytes;
     m_pending.push_back(std::move(edit));
     if (m_pendingBytes > kMaxPendingBytes) {
         // A change this large (a replace over the whole text) is cheaper as a copy.
         m_stored = false;
         m_pending.clear();
         m_pendingBytes = 0;
+        m_unfilled = 0;
     }
+}
+
+void TDocumentRecovery::fillLastInsert()
+{
+    if (m_unfilled == 0 || m_pending.empty())
+        return;
+    TRecoveryEdit& last = m_pending.back();
+    const auto parts = m_form->SynEditor->textAroundGap(last.offset, last.offset + m_unfilled);
+    last.inserted.reserve(m_unfilled);
+    last.inserted.append(parts[0]).append(parts[1]);
+    m_unfilled = 0;
 }
 
 TDocumentRecovery::~TDocumentRecovery() { drop(); }
@@ -121,6 +131,7 @@ void TDocumentRecovery::StoreNow()
     if (!target || !document || !m_form->SynEditor->modifiedState())
         return;
     TSynEditControl* editor = m_form->SynEditor;
+    fillLastInsert();
     const TViewPlace place = ViewPlaceOf(*editor);
     const size_t due = std::max(kMinJournalBytes, static_cast<size_t>(editor->length()) / 4);
     if (m_stored && m_appendedBytes + m_pendingBytes <= due) {
@@ -150,6 +161,7 @@ void TDocumentRecovery::StoreNow()
     m_stored = true;
     m_pending.clear();
     m_pendingBytes = 0;
+    m_unfilled = 0;
     m_appendedBytes = 0;
 }
 
@@ -165,6 +177,7 @@ void TDocumentRecovery::drop()
     m_max.stop();
     m_pending.clear();
     m_pendingBytes = 0;
+    m_unfilled = 0;
     m_appendedBytes = 0;
     if (!m_stored)
         return;

@@ -52,6 +52,7 @@ private:
     void modifiedChanged(unsigned changes);
     void drop();
     void recordEdit(int position, int type, const char* text, int length);
+    void fillLastInsert();
 
     TEditorForm* m_form;
     int m_id;
@@ -60,6 +61,7 @@ private:
     bool m_stored = false;
     std::vector<TRecoveryEdit> m_pending;
     size_t m_pendingBytes = 0;
+    size_t m_unfilled = 0; // the last pending insert's length, its bytes not read yet
     size_t m_appendedBytes = 0; // edits appended since the last full copy
     QTimer m_idle;
     QTimer m_max;

@@ -6,6 +6,7 @@
 #include "core/untLang.h"
 #include "documents/dlgCompareText.h"
 #include "documents/frmEditor.h"
+#include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 
 #include <QApplication>

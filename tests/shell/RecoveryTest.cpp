@@ -58,13 +58,20 @@ protected:
         return RecoveryJournal()->CopyFileName(TDocumentRecovery::Of(form)->DocumentId());
     }
 
+    // The document's copy as the next start reads it: the full copy with
+    // the edits appended since.
     static std::optional<TRecoveryCopy> copyOf(TEditorForm* form)
     {
         RecoveryJournal()->Flush();
         std::string bytes;
         if (!ReadFileBytes(copyFile(form), bytes))
             return std::nullopt;
-        return ParseRecoveryCopy(bytes);
+        std::uint64_t generation = 0;
+        std::optional<TRecoveryCopy> copy = ParseRecoveryCopy(bytes, nullptr, &generation);
+        const std::string edits = RecoveryJournal()->EditsFileName(TDocumentRecovery::Of(form)->DocumentId());
+        if (copy && ReadFileBytes(edits, bytes))
+            ApplyRecoveryEdits(bytes, generation, *copy);
+        return copy;
     }
 
     bool copyWritten(TEditorForm* form)

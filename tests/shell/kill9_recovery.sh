@@ -31,7 +31,8 @@ original=$(md5sum <"$quest")
 waitfor() { for _ in $(seq 1 150); do "$@" && return 0; sleep 0.1; done; return 1; }
 copies() { find "$recovery" -name 'd*.zrc' 2>/dev/null; }
 editFiles() { find "$recovery" -name 'd*.zre' 2>/dev/null; }
-editsHold() { local f; for f in $(editFiles); do grep -q "$1" "$f" && return 0; done; return 1; }
+# An edit file with at least $1 edits (one a typed character).
+editsWritten() { local f; for f in $(editFiles); do [ "$(grep -aEc 'E [0-9]+ [0-9]+ [0-9]+ [0-9]+$' "$f")" -ge "$1" ] && return 0; done; return 1; }
 copyHolds() { local f; for f in $(copies); do grep -q "$1" "$f" && return 0; done; return 1; }
 
 "$program" "$quest" >"$tmp/first.log" 2>&1 & first=$!; pids+=($first)
@@ -45,7 +46,7 @@ waitfor copyHolds 'typed before the kill' || fail "no recovery copy within 15 s 
 echo "copy written $(awk "BEGIN { print $(date +%s.%N) - $typed }") s after the last key (polled every 0.1 s)"
 firstCopy=$(md5sum <"$(copies | head -1)")
 xdotool type --delay 30 'and after the copy '
-waitfor editsHold 'and after the copy' || fail "no edits appended within 15 s of typing"
+waitfor editsWritten 19 || fail "no edits appended within 15 s of typing"
 [ "$(md5sum <"$(copies | head -1)")" = "$firstCopy" ] || fail "the full copy was written again for a few keys"
 { kill -9 "$first" && wait "$first"; } 2>/dev/null || true
 [ "$(md5sum <"$quest")" = "$original" ] || fail "the quest file was written"
