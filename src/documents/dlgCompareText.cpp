@@ -16,11 +16,7 @@
 
 namespace {
 
-QString langText(int number, const char* fallback)
-{
-    const std::string t = LangText(number);
-    return t.empty() ? QString::fromUtf8(fallback) : QString::fromStdString(t);
-}
+QString langText(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 // Marks lines [from, to) and scrolls the first into view.
 void markLines(QPlainTextEdit* edit, int from, int to)

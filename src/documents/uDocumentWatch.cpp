@@ -10,9 +10,13 @@
 #include "documents/uSynEditControl.h"
 
 #include <QApplication>
+#include <QFileSystemWatcher>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <map>
 
 namespace {
 
@@ -28,11 +32,7 @@ constexpr int kBeforeSaveQuestion = 2110;
 constexpr int kSaveMineText = 2111;
 constexpr int kCancelText = 100;
 
-QString langText(int number, const char* fallback)
-{
-    const std::string t = LangText(number);
-    return t.empty() ? QString::fromUtf8(fallback) : QString::fromStdString(t);
-}
+QString langText(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 QString fillIn(const QString& format, const QString& arg)
 {
@@ -44,6 +44,55 @@ QString applicationTitle()
     const QString title = QGuiApplication::applicationDisplayName();
     return title.isEmpty() ? QStringLiteral("ZAKEdit") : title;
 }
+
+// One watcher for every document (each watcher is a notification instance of
+// the system's, of which a user has a limited number), with a count of the
+// documents that asked for each path.
+class TSharedWatcher final : public QFileSystemWatcher {
+public:
+    static TSharedWatcher& Instance()
+    {
+        if (!instance())
+            instance() = new TSharedWatcher(qApp);
+        return *instance();
+    }
+    // The watcher if it still exists (it goes with the application).
+    static TSharedWatcher* Existing() { return instance(); }
+
+    void Add(const QString& path)
+    {
+        ++m_count[path];
+        if (!watching(path) && QFileInfo::exists(path))
+            addPath(path);
+    }
+    void Remove(const QString& path)
+    {
+        const auto it = m_count.find(path);
+        if (it == m_count.end())
+            return;
+        if (--it->second == 0) {
+            m_count.erase(it);
+            if (watching(path))
+                removePath(path);
+        }
+    }
+    // A file replaced by a rename is no longer watched under its name: asked again.
+    void Renew(const QString& path)
+    {
+        if (m_count.count(path) && !watching(path) && QFileInfo::exists(path))
+            addPath(path);
+    }
+
+private:
+    explicit TSharedWatcher(QObject* parent) : QFileSystemWatcher(parent) {}
+    static QPointer<TSharedWatcher>& instance()
+    {
+        static QPointer<TSharedWatcher> watcher;
+        return watcher;
+    }
+    bool watching(const QString& path) const { return files().contains(path) || directories().contains(path); }
+    std::map<QString, int> m_count;
+};
 
 } // namespace
 
@@ -58,9 +107,20 @@ TDocumentWatch::TDocumentWatch(TEditorForm* form) : QObject(form), m_form(form)
     setObjectName(QStringLiteral("DocumentWatch"));
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &TDocumentWatch::settled);
-    const auto notice = [this] { m_settle.start(DiskWatchSettleMs()); };
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, notice);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, notice);
+    const auto notice = [this](const QString& path) {
+        if (m_paths.contains(path))
+            m_settle.start(DiskWatchSettleMs());
+    };
+    TSharedWatcher& watcher = TSharedWatcher::Instance();
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, notice);
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, notice);
+}
+
+TDocumentWatch::~TDocumentWatch()
+{
+    if (TSharedWatcher* watcher = TSharedWatcher::Existing())
+        for (const QString& path : std::as_const(m_paths))
+            watcher->Remove(path);
 }
 
 std::string TDocumentWatch::nativePath() const
@@ -104,21 +164,22 @@ void TDocumentWatch::rewatch()
         // The folders too: a file replaced by a rename, or made again after
         // it went, is noticed there.
         const QFileInfo info(path);
-        if (info.exists())
-            wanted << path;
-        wanted << info.absolutePath();
+        wanted << path << info.absolutePath();
         const QString target = info.canonicalFilePath();
         if (!target.isEmpty() && QFileInfo(target).absolutePath() != info.absolutePath())
             wanted << QFileInfo(target).absolutePath();
     }
-    const QStringList now = m_watcher.files() + m_watcher.directories();
-    for (const QString& p : now)
+    TSharedWatcher& watcher = TSharedWatcher::Instance();
+    for (const QString& p : std::as_const(m_paths))
         if (!wanted.contains(p))
-            m_watcher.removePath(p);
-    // A file replaced by a rename is no longer watched under its name.
-    for (const QString& p : wanted)
-        if (!m_watcher.files().contains(p) && !m_watcher.directories().contains(p))
-            m_watcher.addPath(p);
+            watcher.Remove(p);
+    for (const QString& p : std::as_const(wanted)) {
+        if (!m_paths.contains(p))
+            watcher.Add(p);
+        else
+            watcher.Renew(p);
+    }
+    m_paths = wanted;
 }
 
 bool TDocumentWatch::readDisk(TFileStamp& stamp, std::string& bytes) const

@@ -10,9 +10,9 @@
 
 #include "documents/uDiskText.h"
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class TEditorForm;
@@ -26,6 +26,7 @@ class TDocumentWatch final : public QObject {
 
 public:
     explicit TDocumentWatch(TEditorForm* form);
+    ~TDocumentWatch() override;
 
     // The document holds the file's text as read (stamp taken before the
     // read) or just saved: that version is the known one.
@@ -54,9 +55,8 @@ private:
     void showStatus(int number, const char* fallback);
 
     TEditorForm* m_form;
-    QFileSystemWatcher m_watcher;
     QTimer m_settle;
-    QString m_watched;
+    QStringList m_paths; // the file and its folders, watched for this document
     TFileStamp m_known;
     std::uint64_t m_knownHash = 0;
     bool m_knownSet = false;

@@ -25,11 +25,7 @@ constexpr int kMoreText = 1404;
 // At most this many documents are named in the question.
 constexpr int kListedCopies = 15;
 
-QString text(int number, const char* fallback)
-{
-    const QString t = QString::fromStdString(LangText(number));
-    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString text(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 QString copyName(const TRecoveryCopy& copy)
 {
