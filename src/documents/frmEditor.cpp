@@ -614,6 +614,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     SynEditor = new TSynEditControl(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
+    SynEditor->setWordWrap(EditorServices().WordWrap);
     InstallLineEdits(SynEditor);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);

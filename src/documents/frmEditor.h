@@ -67,6 +67,9 @@ struct TEditorServices {
     QList<QAction*> PopupEditActions;
     // The recovery journal fed with copies of unsaved texts; none: no copies.
     IRecoveryJournal* Recovery = nullptr;
+    // Whether new document windows start with word wrap on: the settings' and
+    // then the Word Wrap command's last choice.
+    bool WordWrap = NewDocumentWordWrap;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
     // The files that form one quest (the open project's, main file first);
