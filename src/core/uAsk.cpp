@@ -191,3 +191,18 @@ TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, con
         return TAskAnswer::Yes;
     return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
 }
+
+int IUserPrompts::choose(const QString& caption, const QString& text, const QStringList& answers, int escapeAnswer)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QList<QPushButton*> buttons;
+    for (const QString& answer : answers)
+        buttons << box.addButton(answer, QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.constFirst());
+    if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
+        box.setEscapeButton(buttons[escapeAnswer]);
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? static_cast<int>(chosen) : escapeAnswer;
+}

@@ -66,6 +66,17 @@ public:
     {
         return question(caption, text, askYes | askNo);
     }
+    // Answers of choose() by index, in order; an empty queue closes the box.
+    std::deque<int> choices;
+    int choose(const QString&, const QString& text, const QStringList&, int escapeAnswer) override
+    {
+        questions << text;
+        if (choices.empty())
+            return escapeAnswer;
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }
     bool openFileName(const QString& title, const QString&, QString& path) override
