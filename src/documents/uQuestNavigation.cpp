@@ -242,6 +242,7 @@ TQuestNavigator::TQuestNavigator(TEditorForm& form)
 
     m_self = m_index.AddFile(std::string());
     m_files = QStringList{QString()};
+    m_given = m_files;
     m_seenGeneration.assign(1, 0);
 }
 
@@ -348,6 +349,42 @@ void TQuestNavigator::flushEdits()
         loadEditor(m_index, m_self, m_editor);
     m_reloadAll = false;
     m_dirty = false;
+    joinIncludedFiles();
+}
+
+// A file that a %include line names joins the quest after the files given,
+// once, from its open document or from the disk, so its locations count and
+// an include of a present file is no problem.
+void TQuestNavigator::joinIncludedFiles()
+{
+    for (;;) {
+        QString found, canonical;
+        for (const TQuestInclude& inc : m_index.Includes()) {
+            if (inc.Target >= 0)
+                continue;
+            const QString path = QString::fromStdString(inc.Path);
+            if (!QFileInfo(path).isFile())
+                continue;
+            canonical = canonicalPath(path);
+            if (!m_files.contains(canonical)) {
+                found = path;
+                break;
+            }
+        }
+        if (found.isEmpty())
+            return;
+        const int f = m_index.AddFile(found.toStdString());
+        m_files.append(canonical);
+        m_seenGeneration.push_back(0);
+        if (TQuestNavigator* other = navigatorOf(canonical)) {
+            loadEditor(m_index, f, other->m_editor);
+            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
+        } else {
+            std::string bytes;
+            if (ReadFileBytes(QFile::encodeName(found).toStdString(), bytes))
+                m_index.SetText(f, DecodeText(bytes).text);
+        }
+    }
 }
 
 TQuestNavigator* TQuestNavigator::navigatorOf(const QString& path) const
@@ -376,11 +413,12 @@ void TQuestNavigator::syncFiles()
         wanted = QStringList{self};
         selfAt = 0;
     }
-    if (wanted == m_files && selfAt == m_self)
+    if (wanted == m_given && selfAt == m_self)
         return;
 
     m_index.Clear();
     m_files = wanted;
+    m_given = wanted;
     m_self = selfAt;
     m_seenGeneration.assign(static_cast<size_t>(wanted.size()), 0);
     for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {

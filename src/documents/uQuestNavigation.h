@@ -128,6 +128,7 @@ private:
     bool jumpToIndexLocation(int location);
     TQuestNavigator* navigatorOf(const QString& path) const;
     void showCompletion(bool automatic);
+    void joinIncludedFiles();
 
     TEditorForm& m_form;
     TSynEditControl* m_editor;
@@ -139,6 +140,7 @@ private:
     TQuestIndex m_index;
     int m_self = 0;
     QStringList m_files;  // paths of the index's files; this document's own may be empty
+    QStringList m_given;  // the files given (the project's, or this document), before included ones
     std::vector<unsigned> m_seenGeneration; // of other open documents' navigators
     unsigned m_generation = 0;
 

@@ -187,6 +187,24 @@ TEST_F(QuestNavigation, RenameToAnExistingNameIsRefused)
     EXPECT_EQ(answers.messages[0], "A location named \"START\" already exists.");
 }
 
+// An included file that exists joins the quest: its locations are no missing
+// locations and its include is no problem; a missing one still is.
+TEST_F(QuestNavigation, IncludedFilesJoinTheQuest)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("parts")));
+    writeBytes(path("parts/extra.qst"), ":hall\r\npln Hall\r\ngoto start\r\n");
+    auto doc = quest("q.qst", "%include parts\\extra.qst\r\n%include parts/none.qst\r\n:start\r\ngoto hall\r\n");
+    nav(doc)->UpdateNow();
+    EXPECT_EQ(entries(nav(doc)->ProblemsPage()), QStringList{"2:10  The included file \"parts/none.qst\" is missing"});
+
+    // F12 on the reference opens the included file at its head.
+    caretAt(doc, 4, 7);
+    QTest::keyClick(synOf(doc), Qt::Key_F12);
+    ASSERT_NE(ActiveDocument, nullptr);
+    EXPECT_TRUE(ActiveDocument->GetFileName().endsWith(QStringLiteral("extra.qst")))
+        << ActiveDocument->GetFileName().toStdString();
+}
+
 // ---- completion ----
 
 TEST_F(QuestNavigation, CompletionOffersLocationsAfterGotoAndKeywordsAtAStatement)
