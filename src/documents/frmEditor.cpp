@@ -1056,7 +1056,7 @@ void TEditorForm::jumpToLine(int line)
     if (line >= 0) {
         SynEditor->setBookmark(0, line + 1, 1);
         SynEditor->gotoBookmark(0);
-        TQuestNavigator::ShowLineNearTop(SynEditor, line);
+        ShowLineNearTop(*SynEditor, line);
     }
     SynEditor->clearBookmark(0);
 }

@@ -1,6 +1,7 @@
 #include "map/uQuestMapSync.h"
 
 #include "core/uCodePage.h"
+#include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "quest/uQuestIndex.h"
 
@@ -75,6 +76,8 @@ TQuestMapController::~TQuestMapController()
 {
     for (const auto& c : m_editorConnections)
         disconnect(c);
+    for (const TWatched& w : m_watched)
+        disconnect(w.Edits);
 }
 
 void TQuestMapController::setActive(bool active)
@@ -108,12 +111,49 @@ void TQuestMapController::bindEditor(QsciScintilla* editor)
     m_editor = editor;
     if (!editor)
         return;
-    m_editorConnections.push_back(connect(editor, &QsciScintilla::textChanged, this, [this] {
-        if (m_active)
-            schedule();
-    }));
+    watchEditor(editor);
     m_editorConnections.push_back(
         connect(editor, &QsciScintilla::cursorPositionChanged, this, [this] { followCaret(); }));
+}
+
+void TQuestMapController::watchEditor(QsciScintilla* editor)
+{
+    for (const TWatched& w : m_watched)
+        if (w.Editor == editor)
+            return;
+    // The editor may report an edit before it is made, after it, or both (the
+    // document editor asks only for the notices before); any of them will do:
+    // the map reads the text after the pause.
+    constexpr int kEdits = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT
+                         | QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+    TWatched watched;
+    watched.Editor = editor;
+    watched.Edits = connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+                            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                                if (!(type & kEdits))
+                                    return;
+                                ++m_edits;
+                                if (m_active)
+                                    schedule();
+                            });
+    m_watched.push_back(std::move(watched));
+}
+
+void TQuestMapController::watchEditors(const std::vector<QsciScintilla*>& editors)
+{
+    std::vector<TWatched> kept;
+    for (TWatched& w : m_watched) {
+        const bool wanted = w.Editor && (w.Editor == m_editor
+                                         || std::find(editors.begin(), editors.end(), w.Editor.data()) != editors.end());
+        if (wanted)
+            kept.push_back(std::move(w));
+        else
+            disconnect(w.Edits);
+    }
+    m_watched = std::move(kept);
+    for (QsciScintilla* editor : editors)
+        if (editor)
+            watchEditor(editor);
 }
 
 void TQuestMapController::schedule()
@@ -127,12 +167,8 @@ void TQuestMapController::refresh()
     start();
 }
 
-void TQuestMapController::start()
+TQuestMapSource TQuestMapController::collectSource(std::vector<QsciScintilla*>& editors) const
 {
-    if (m_running) {
-        m_pending = true;
-        return;
-    }
     // The scope: the project when the active document is one of its files,
     // else the document alone.
     TQuestMapSource source;
@@ -149,22 +185,37 @@ void TQuestMapController::start()
         files = QStringList{self};
         selfAt = 0;
     }
-    if (!m_editor && self.isEmpty()) {
+    for (int i = 0; i < files.size(); ++i) {
+        source.Paths.push_back(localPath(files[i]));
+        QsciScintilla* editor = i == selfAt ? m_editor.data()
+                                            : (m_host.EditorOf ? m_host.EditorOf(files[i]) : nullptr);
+        if (editor) {
+            source.Texts.emplace_back(EditorTextCopy(*editor));
+            editors.push_back(editor);
+        } else {
+            source.Texts.emplace_back(std::nullopt);
+        }
+    }
+    source.Self = selfAt;
+    return source;
+}
+
+void TQuestMapController::start()
+{
+    if (m_running) {
+        m_pending = true;
+        return;
+    }
+    if (!m_editor && (!m_host.ActiveFile || m_host.ActiveFile().isEmpty())) {
         m_panel->clear();
         m_files.clear();
         m_graph = {};
         return;
     }
-    for (int i = 0; i < files.size(); ++i) {
-        source.Paths.push_back(localPath(files[i]));
-        QsciScintilla* editor = i == selfAt ? m_editor.data()
-                                            : (m_host.EditorOf ? m_host.EditorOf(files[i]) : nullptr);
-        if (editor)
-            source.Texts.emplace_back(editor->text().toStdString());
-        else
-            source.Texts.emplace_back(std::nullopt);
-    }
-    source.Self = selfAt;
+    std::vector<QsciScintilla*> editors;
+    TQuestMapSource source = collectSource(editors);
+    watchEditors(editors);
+    m_editsStarted = m_edits;
 
     m_running = true;
     m_pending = false;
@@ -198,6 +249,7 @@ void TQuestMapController::start()
 void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
 {
     m_running = false;
+    m_editsShown = m_editsStarted;
     const bool newScope = result->files != m_scope;
     m_scope = result->files;
     m_files = result->files;
@@ -234,14 +286,34 @@ void TQuestMapController::goToNode(int node)
 {
     if (node < 0 || node >= static_cast<int>(m_graph.Nodes.size()))
         return;
-    const TMapNode& target = m_graph.Nodes[static_cast<size_t>(node)];
-    if (target.File < 0 || target.File >= static_cast<int>(m_files.size()))
+    TMapNode target = m_graph.Nodes[static_cast<size_t>(node)];
+    std::vector<std::string> files = m_files;
+    int self = m_self;
+    if (m_edits != m_editsShown) {
+        // The text changed after the map was read: the node's head is looked
+        // up in the text as it is now (the picture follows after the pause).
+        std::vector<QsciScintilla*> editors;
+        const TQuestMapSource source = collectSource(editors);
+        const TQuestGraph now = BuildQuestMapGraph(source);
+        const auto same = std::find_if(now.Nodes.begin(), now.Nodes.end(), [&target](const TMapNode& n) {
+            return n.Name == target.Name && n.Missing == target.Missing;
+        });
+        if (same == now.Nodes.end()) {
+            // Renamed or gone: nothing to go to until the map shows the text.
+            refresh();
+            return;
+        }
+        target = *same;
+        files = source.Paths;
+        self = source.Self;
+    }
+    if (target.File < 0 || target.File >= static_cast<int>(files.size()))
         return;
     QsciScintilla* editor = nullptr;
-    if (target.File == m_self && m_editor) {
+    if (target.File == self && m_editor) {
         editor = m_editor;
     } else {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(m_files[static_cast<size_t>(target.File)]));
+        const QString path = QFile::decodeName(QByteArray::fromStdString(files[static_cast<size_t>(target.File)]));
         editor = m_host.EditorOf ? m_host.EditorOf(path) : nullptr;
         if (!editor && m_host.OpenFile)
             editor = m_host.OpenFile(path);
@@ -250,10 +322,8 @@ void TQuestMapController::goToNode(int node)
     }
     if (!editor)
         return;
-    const int line = std::clamp(target.Line, 0, std::max(0, editor->lines() - 1));
     // The head near the top of the view, so that its section shows below it.
-    editor->setCursorPosition(line, 0);
-    editor->setFirstVisibleLine(std::max(0, line - 1));
+    ShowLineNearTop(*editor, target.Line);
     editor->setFocus();
     activeDocumentChanged();
     followCaret();

@@ -1,8 +1,8 @@
 // Keeps the map in step with the documents: the map of the active document (or
 // of the whole project when the document belongs to it), rebuilt a moment
-// after typing stops, laid out on a worker thread so that typing never waits;
-// a click on a node goes to its head line, and the caret's location is
-// highlighted on the map.
+// after an edit in any of its open files stops, laid out on a worker thread so
+// that typing never waits; a click on a node goes to its head line as the text
+// holds it now, and the caret's location is highlighted on the map.
 #pragma once
 
 #include "map/uGraphLayout.h"
@@ -51,8 +51,8 @@ class TQuestMapController : public QObject {
     Q_OBJECT
 
 public:
-    // Pause after the last edit before the map follows.
-    static constexpr int kPauseMs = 400;
+    // Pause after the last edit before the map follows (as the side lists do).
+    static constexpr int kPauseMs = 300;
 
     TQuestMapController(TQuestMapPanel* panel, TQuestMapHost host, QObject* parent = nullptr);
     ~TQuestMapController() override;
@@ -86,12 +86,28 @@ private:
     void start();
     void finished(const std::shared_ptr<TResult>& result);
     void bindEditor(QsciScintilla* editor);
+    // The files of the map's scope with the texts of the open ones; `editors`
+    // gets the editors those texts came from.
+    TQuestMapSource collectSource(std::vector<QsciScintilla*>& editors) const;
+    // Edits in exactly these editors (and the active one) refresh the map.
+    void watchEditors(const std::vector<QsciScintilla*>& editors);
+    void watchEditor(QsciScintilla* editor);
 
     TQuestMapPanel* m_panel;
     TQuestMapHost m_host;
     QTimer* m_timer;
     QPointer<QsciScintilla> m_editor;
     std::vector<QMetaObject::Connection> m_editorConnections;
+    struct TWatched {
+        QPointer<QsciScintilla> Editor;
+        QMetaObject::Connection Edits;
+    };
+    std::vector<TWatched> m_watched;
+    // Edit notices counted: now, when the running map's texts were taken, and
+    // for the map shown. A map older than the text is not trusted for a jump.
+    unsigned m_edits = 0;
+    unsigned m_editsStarted = 0;
+    unsigned m_editsShown = 0;
     bool m_active = false;
     bool m_synchronous = false;
     bool m_running = false;
