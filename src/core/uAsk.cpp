@@ -191,3 +191,21 @@ TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, con
         return TAskAnswer::Yes;
     return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
 }
+
+TAskAnswer IUserPrompts::choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                                         const QString& noText, const QString& checkText, bool& checked)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(noText, QMessageBox::DestructiveRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.setDefaultButton(yes);
+    auto* check = new QCheckBox(checkText, &box);
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    box.exec();
+    checked = check->isChecked();
+    if (box.clickedButton() == yes)
+        return TAskAnswer::Yes;
+    return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
+}

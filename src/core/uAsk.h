@@ -34,6 +34,12 @@ public:
     // Qt message box.
     virtual TAskAnswer choice(const QString& caption, const QString& text, const QString& yesText,
                               const QString& noText);
+    // A question with three answers: `yesText` (the default button) answers
+    // Yes, `noText` No, and Cancel (or closing the box) Cancel; a check box
+    // (checkText) under the text, `checked` holding its state on entry and on
+    // return. The default shows a Qt message box.
+    virtual TAskAnswer choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                                       const QString& noText, const QString& checkText, bool& checked);
     // A message box with one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.

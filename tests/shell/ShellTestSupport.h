@@ -66,6 +66,11 @@ public:
     {
         return question(caption, text, askYes | askNo);
     }
+    TAskAnswer choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
+                               const QString& noText, const QString& checkText, bool& checked) override
+    {
+        return questionWithCheck(caption, text, yesText, checkText, checked, askYes | askNo | askCancel);
+    }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }
     bool openFileName(const QString& title, const QString&, QString& path) override
