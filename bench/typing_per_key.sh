@@ -19,7 +19,8 @@
 # environment: ZAK_BENCH_DISPLAY (default :96), ZAK_BENCH_TIMEOUT (seconds to
 #   wait for idle, 600), ZAK_BENCH_IDLE (seconds without work that count as
 #   idle at last, 3: longer than the pause before the recovery copy),
-#   ZAK_BENCH_DELAY (milliseconds between keys, 60).
+#   ZAK_BENCH_DELAY (milliseconds between keys, 60), ZAK_BENCH_MAP (1: zakedit
+#   types with its map shown, View > Map, which follows every pause).
 # Needs Xvfb and xdotool; openbox is used when present. geany is only the
 # yardstick (apt-get install geany); without it the zakedit figures alone are printed.
 set -euo pipefail
@@ -32,6 +33,7 @@ DISPLAY_NO=${ZAK_BENCH_DISPLAY:-:96}
 TIMEOUT=${ZAK_BENCH_TIMEOUT:-600}
 IDLE=${ZAK_BENCH_IDLE:-3}
 DELAY=${ZAK_BENCH_DELAY:-60}
+MAP=${ZAK_BENCH_MAP:-0}
 KEYS=40
 
 for tool in Xvfb xdotool awk; do
@@ -49,6 +51,7 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # The editor runs from a copy of its folder, so that it starts with default
 # settings and writes none beside the build.
@@ -142,6 +145,10 @@ run() {
         if [ -n "$win" ]; then
             xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
             sleep 0.5
+            if [ "$MAP" = 1 ] && [[ $label == zak* ]]; then
+                xdotool key ctrl+m
+                wait_idle "$pid" >/dev/null
+            fi
             xdotool key ctrl+Home
             wait_idle "$pid" >/dev/null
             top=$(type_keys "$pid")
@@ -161,8 +168,8 @@ command -v geany >/dev/null && HAVE_GEANY=1
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.2f", a / b}'; }
 declare -A R
-printf 'CPU ms per key (%d keys, letters and Enter); zakedit: until idle for 1 s (no copy) and for %s s (all)\n' \
-    "$KEYS" "$IDLE"
+printf 'CPU ms per key (%d keys, letters and Enter); zakedit: until idle for 1 s (no copy) and for %s s (all)%s\n' \
+    "$KEYS" "$IDLE" "$([ "$MAP" = 1 ] && echo ', with its map shown')"
 printf '%-5s %-7s | %-25s | %-25s | %-13s | %s\n' "MB" "file MB" "zakedit top: no copy/all" \
     "zakedit end: no copy/all" "geany top/end" "zakedit all / geany, top/end"
 for mb in "$SMALL" "$LARGE"; do
