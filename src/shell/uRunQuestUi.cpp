@@ -55,9 +55,9 @@ constexpr int kOpenFailedText = 1060;
 constexpr int kRunnableText = 1061;
 constexpr int kNoOpenerText = 1062;
 constexpr int kMissingFileText = 1063;
-constexpr int kUnsavedQuestText = 1066;
-constexpr int kSaveAllAndRunText = 1067;
-constexpr int kRunSavedText = 1068;
+constexpr int kUnsavedQuestText = 1800;
+constexpr int kSaveAllAndRunText = 1801;
+constexpr int kRunSavedText = 1802;
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kSaveBeforeRunKey = "SaveBeforeRun";
 

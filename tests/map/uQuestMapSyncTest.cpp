@@ -247,6 +247,47 @@ TEST_F(QuestMapSyncTest, ARenameInTwoFilesAndItsUndoShowOnTheMap)
     EXPECT_EQ(missing(), 0);
 }
 
+// The map reads again only the lines an edit touched; after any run of edits
+// (across lines, undone, redone, the whole text replaced) it is the map of
+// the text read whole.
+TEST_F(QuestMapSyncTest, AfterEveryEditTheMapIsThatOfTheWholeText)
+{
+    showMap();
+    const auto expectWholeTextMap = [this](const char* step) {
+        controller->refresh();
+        TQuestMapSource source;
+        source.Paths = {activeFile.toStdString()};
+        source.Texts = {editor.text().toStdString()};
+        EXPECT_EQ(panel.graph(), BuildQuestMapGraph(source)) << step;
+    };
+    const auto removeText = [this](int line1, int col1, int line2, int col2) {
+        editor.setSelection(line1, col1, line2, col2);
+        editor.removeSelectedText();
+    };
+    editor.insertAt(QStringLiteral(":attic\ngoto cellar\n"), 4, 0);
+    expectWholeTextMap("a location inserted inside another");
+    removeText(2, 0, 6, 0);
+    expectWholeTextMap("lines across two heads removed");
+    editor.insertAt(QStringLiteral("x"), 0, 1);
+    editor.insertAt(QStringLiteral("\r\n:lone\rbtn xstart\n"), 0, 7);
+    expectWholeTextMap("two edits, lone CR and CR LF breaks");
+    editor.undo();
+    editor.undo();
+    expectWholeTextMap("undone");
+    editor.redo();
+    expectWholeTextMap("redone");
+    editor.setCursorPosition(editor.lines() - 1, 0);
+    QTest::keyClicks(&editor, ":last");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "proc start");
+    expectWholeTextMap("typed at the end");
+    editor.loadText(":other\nbtn start\n", TLineBreak::Lf);
+    expectWholeTextMap("the whole text replaced");
+    editor.selectAll();
+    editor.removeSelectedText();
+    expectWholeTextMap("everything removed");
+}
+
 TEST_F(QuestMapSyncTest, HiddenMapDoesNotFollow)
 {
     showMap();

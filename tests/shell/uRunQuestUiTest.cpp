@@ -278,7 +278,7 @@ TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
     };
     currentEditor()->SynEditor->insertAtCaret("pln changed\r\n");
     fConfig->eZAK->setText(zak.Program());
-    const QString question = QString::fromStdString(LangText(1066)) + QStringLiteral("\n\n") + quest;
+    const QString question = QString::fromStdString(LangText(1800)) + QStringLiteral("\n\n") + quest;
 
     prompts.answers = {TAskAnswer::Cancel};
     window->actFileRun->trigger();
@@ -345,7 +345,7 @@ TEST_F(RunCommands, UnsavedQuestFilesAreListedInOneQuestion)
     editorOf(main)->insertAtCaret("%include media\\inc.qst ; the shop\r\n");
     for (const QString& path : {part, included, other})
         editorOf(path)->insertAtCaret("pln edited\r\n");
-    const QString question = QString::fromStdString(LangText(1066)) + QStringLiteral("\n\n") + main
+    const QString question = QString::fromStdString(LangText(1800)) + QStringLiteral("\n\n") + main
                            + QLatin1Char('\n') + part + QLatin1Char('\n') + included;
 
     // The saved versions: run as they are on disk, nothing written.
