@@ -16,6 +16,8 @@ void SetAppFolder(const std::string& folder);
 // anywhere), else AppFolder + "../share/zakedit/" of an installed program when
 // that exists, else AppFolder + "data/".
 std::string DataFolder();
+// An installed program: no data folder beside it, and "../share/zakedit" there.
+bool IsInstalledProgram();
 // DataFolder() + "languages/".
 std::string LanguageFolder();
 
@@ -28,7 +30,9 @@ inline constexpr const char* kSettingsFileName = "ZAKEdit.ini";
 void SetConfigFolderFallback(const std::string& folder);
 const std::string& ConfigFolderFallback();
 
-// The settings file. The program is called zakedit, so its "own name with .ini"
+// The settings file. An installed program (see IsInstalledProgram) keeps it in
+// the configuration folder, moving a file found beside the program there once.
+// Otherwise the program is called zakedit, so its "own name with .ini"
 // and AppFolder + "ZAKEdit.ini" are taken as one file: AppFolder + "ZAKEdit.ini"
 // when that file can be written (it exists and is writable, or it is missing and
 // the folder is writable); otherwise the same name in the configuration folder,

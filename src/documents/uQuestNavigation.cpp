@@ -51,6 +51,9 @@ enum : int {
     kTextGoToLineLabel = 1315,
     kTextNoProblems = 1316,
     kTextCannotOpen = 1317,
+    kTextMissingInclude = 1318,
+    kTextRenameChangesReading = 1319,
+    kTextRenameMenuPrefix = 1320,
 };
 
 // Shown until a language file gives the texts.
@@ -75,6 +78,12 @@ QString defaultText(int number)
     case kTextGoToLineLabel: return QStringLiteral("Line number (1 to %s):");
     case kTextNoProblems: return QStringLiteral("No problems in this document");
     case kTextCannotOpen: return QStringLiteral("Cannot open \"%s\"");
+    case kTextMissingInclude: return QStringLiteral("The included file \"%s\" is missing");
+    case kTextRenameChangesReading:
+        return QStringLiteral("The new name would change how the text around a reference reads: it would run into "
+                              "the word after it, read as statements in a button, or break a link.");
+    case kTextRenameMenuPrefix:
+        return QStringLiteral("A menu link names this location through the prefix \"%s\": the new name must begin with it.");
     }
     return {};
 }
@@ -421,6 +430,7 @@ QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
     case TQuestDiagCode::MissingLocation: return text(kTextMissing, name);
     case TQuestDiagCode::DuplicateLocation: return text(kTextDuplicate, name);
     case TQuestDiagCode::UnreferencedLocation: return text(kTextUnreferenced, name);
+    case TQuestDiagCode::MissingInclude: return text(kTextMissingInclude, name);
     }
     return name;
 }
@@ -699,6 +709,19 @@ void TQuestNavigator::RenameLocation()
     case TQuestRenameError::BadName:
         UserPrompts().information(text(kTextRenameTitle), text(kTextNameBad));
         return;
+    case TQuestRenameError::ChangesReading:
+        UserPrompts().information(text(kTextRenameTitle), text(kTextRenameChangesReading));
+        return;
+    case TQuestRenameError::MenuPrefix: {
+        QString prefix;
+        for (const TQuestReference& r : m_index.References())
+            if (r.Resolved == again && !r.MenuPrefix.empty()) {
+                prefix = qs(r.MenuPrefix);
+                break;
+            }
+        UserPrompts().information(text(kTextRenameTitle), text(kTextRenameMenuPrefix, prefix));
+        return;
+    }
     case TQuestRenameError::NoLocation: return;
     }
 

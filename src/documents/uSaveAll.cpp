@@ -22,7 +22,8 @@ bool saveDocument(const std::shared_ptr<IDocument>& doc)
 
 } // namespace
 
-bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
+std::optional<std::vector<std::shared_ptr<IDocument>>> AskSaveQuestions(
+    const std::vector<std::shared_ptr<IDocument>>& documents)
 {
     std::vector<std::shared_ptr<IDocument>> modified;
     for (auto it = documents.rbegin(); it != documents.rend(); ++it)
@@ -36,7 +37,7 @@ bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
             continue; // closed or saved while an earlier question was open
         if (mode == saveRest) {
             if (!saveDocument(doc))
-                return false;
+                return std::nullopt;
             continue;
         }
         if (mode == declineRest) {
@@ -54,7 +55,7 @@ bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
             [[fallthrough]];
         case TAskAnswer::Yes:
             if (!saveDocument(doc))
-                return false;
+                return std::nullopt;
             break;
         case TAskAnswer::NoToAll:
             mode = declineRest;
@@ -63,10 +64,18 @@ bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
             declined.push_back(doc);
             break;
         case TAskAnswer::Cancel:
-            return false;
+            return std::nullopt;
         }
     }
-    for (const std::shared_ptr<IDocument>& doc : declined)
+    return declined;
+}
+
+bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents)
+{
+    const auto declined = AskSaveQuestions(documents);
+    if (!declined)
+        return false;
+    for (const std::shared_ptr<IDocument>& doc : *declined)
         doc->SetModified(false);
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IDocument;
@@ -13,6 +14,13 @@ class IDocument;
 // closing them asks nothing more. False at Cancel or at a save that did not
 // happen; nothing is marked then.
 bool AskSaveDocuments(const std::vector<std::shared_ptr<IDocument>>& documents);
+
+// The same questions, for a command that has more to ask before it goes ahead:
+// documents answered Yes are saved, those answered No are returned still
+// modified, for the caller to mark once it really closes them. Nullopt at
+// Cancel or at a save that did not happen.
+std::optional<std::vector<std::shared_ptr<IDocument>>> AskSaveQuestions(
+    const std::vector<std::shared_ptr<IDocument>>& documents);
 
 // Closes every document, last first. A modified one is asked first (with
 // "Yes to all" and "No to all" while more than one is modified); Cancel, or a

@@ -652,7 +652,19 @@ void TSynEditControl::keyPressEvent(QKeyEvent* e)
         return;
     }
     const bool wasOverwrite = overwriteMode();
-    {
+    // A chord with Alt, Ctrl or Meta runs an editor command or nothing: the
+    // letter it carries (Alt+K that is no menu's mnemonic) is never typed.
+    // AltGr reaches us without these modifiers and types as usual.
+    if ((mods & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) && !e->text().isEmpty()) {
+        QKeyEvent chord(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+                        e->nativeModifiers(), QString(), e->isAutoRepeat(), e->count());
+        chord.ignore();
+        {
+            ChangeBatch batch(this);
+            QsciScintilla::keyPressEvent(&chord);
+        }
+        e->setAccepted(chord.isAccepted());
+    } else {
         ChangeBatch batch(this);
         QsciScintilla::keyPressEvent(e);
     }

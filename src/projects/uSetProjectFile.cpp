@@ -355,6 +355,10 @@ void TfSetProjectFile::prepareDialog(TFileDialog& dialog) const
 
 void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
 {
+    // The documents' save questions come first: Cancel there ends the command
+    // before anything is asked or changed.
+    if (host.AskToCloseAll && !host.AskToCloseAll())
+        return;
     prepareDialog(dialog);
     if (!dialog.ExecuteSave())
         return;
@@ -367,10 +371,8 @@ void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
             TAskAnswer::Yes)
             return;
     }
-    // A document kept open (Cancel in its save question) cancels the command:
-    // no file is made and the current project stays.
-    if (host.CloseAll && !host.CloseAll())
-        return;
+    if (host.CloseAll)
+        host.CloseAll();
     if (const TIniError error = CreateEmptyProjectFile(chosen.toStdString())) {
         showError(*error);
         return;
@@ -388,9 +390,12 @@ void TfSetProjectFile::OpenProject(TFileDialog& dialog, const TProjectHost& host
     if (!QFileInfo(dialog.FileName).isFile())
         return;
     // Closed documents leave the registry at once, so a project file that was
-    // open is opened afresh. A document kept open cancels the command.
-    if (host.CloseAll && !host.CloseAll())
+    // open is opened afresh. Cancel in a save question cancels the command
+    // before any document is closed.
+    if (host.AskToCloseAll && !host.AskToCloseAll())
         return;
+    if (host.CloseAll)
+        host.CloseAll();
     ProjectFileName = dialog.FileName;
     LoadProject(ProjectFileName);
     if (host.OpenDocumentFile)

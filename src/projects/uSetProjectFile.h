@@ -24,9 +24,13 @@ extern QString ProjectFileName;
 
 // What the project commands need of the main window.
 struct TProjectHost {
-    // The Close All command; false when a document stayed open (its save
-    // question was cancelled).
-    std::function<bool()> CloseAll;
+    // The save questions of every open document, asked before the command
+    // changes anything: false at Cancel, and then nothing is saved as declined
+    // or closed.
+    std::function<bool()> AskToCloseAll;
+    // Closes every document after AskToCloseAll: those answered No close
+    // without asking again.
+    std::function<void()> CloseAll;
     std::function<void(const QString& name)> OpenDocumentFile; // open or activate a file
     std::function<void()> RebuildRecentDropDown;
 };

@@ -2,67 +2,20 @@
 
 #include "core/uCodePage.h"
 #include "core/uUtils.h"
+#include "quest/uStatements.h"
 #include "quest/uTextCase.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
 namespace {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// `s` begins with the lower-case ASCII word `word`, letter case ignored.
-bool startsWithNoCase(std::string_view s, std::string_view word)
-{
-    if (s.size() < word.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (lowerAscii(s[i]) != word[i])
-            return false;
-    return true;
-}
-
-// The code point starting at byte `i` (a stray continuation byte stands for itself).
-char32_t codePointAt(std::string_view s, size_t i)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) -> char32_t {
-        return (i + k < s.size()) ? (static_cast<unsigned char>(s[i + k]) & 0x3F) : 0;
-    };
-    if (b < 0xC0)
-        return b;
-    if (b < 0xE0)
-        return ((b & 0x1F) << 6) | cont(1);
-    if (b < 0xF0)
-        return ((b & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-    return ((b & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
-// Letters (of any script), digits and "_". Outside ASCII, everything is taken
-// for a letter except the Latin-1 signs, × and ÷, and the punctuation and
-// symbol blocks, which is what quest texts hold.
-bool isWordCodePoint(char32_t c)
-{
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (c <= 0xBF || c == 0xD7 || c == 0xF7)
-        return false;
-    if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F))
-        return false;
-    return true;
-}
-
-bool wordBefore(std::string_view s, size_t i)
-{
-    if (i == 0)
-        return false;
-    size_t k = i - 1;
-    while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80)
-        --k;
-    return isWordCodePoint(codePointAt(s, k));
-}
-
-bool wordAt(std::string_view s, size_t i) { return i < s.size() && isWordCodePoint(codePointAt(s, i)); }
+bool startsWithNoCase(std::string_view s, std::string_view word) { return StartsWithNoCase(s, word); }
+bool wordBefore(std::string_view s, size_t i) { return QuestWordBefore(s, i); }
+bool wordAt(std::string_view s, size_t i) { return QuestWordAt(s, i); }
 
 int columnOf(std::string_view line, size_t byte) { return 1 + Utf8Length(line.substr(0, byte)); }
 
@@ -122,6 +75,7 @@ const char* QuestDiagCodeName(TQuestDiagCode code)
     case TQuestDiagCode::MissingLocation: return "missing-location";
     case TQuestDiagCode::DuplicateLocation: return "duplicate-location";
     case TQuestDiagCode::UnreferencedLocation: return "unreferenced-location";
+    case TQuestDiagCode::MissingInclude: return "missing-include";
     }
     return "";
 }
@@ -147,10 +101,122 @@ TQuestLineHead ParseQuestHead(std::string_view line)
     return head;
 }
 
+namespace {
+
+// The trimmed part of [b, e).
+void trimRange(std::string_view s, size_t& b, size_t& e)
+{
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+}
+
+void addRef(std::string_view line, TQuestRefKind kind, size_t b, size_t e, std::vector<TQuestLineRef>& out)
+{
+    TQuestLineRef ref;
+    ref.Kind = kind;
+    ref.Target.assign(line.substr(b, e - b));
+    ref.Byte = static_cast<int>(b);
+    ref.Bytes = static_cast<int>(e - b);
+    ref.Column = columnOf(line, b);
+    ref.Length = Utf8Length(line.substr(b, e - b));
+    ref.WordAfter = wordAt(line, e);
+    out.push_back(std::move(ref));
+}
+
+void readRefs(std::string_view line, size_t from, size_t to, bool jumpsOnly, int depth, std::vector<TQuestLineRef>& out);
+
+// A button's or link's target: a location, or statements whose goto and proc count.
+void addTarget(std::string_view line, size_t b, size_t e, bool inLink, int depth, std::vector<TQuestLineRef>& out)
+{
+    trimRange(line, b, e);
+    if (b >= e)
+        return;
+    if (IsQuestStatementTarget(line.substr(b, e - b))) {
+        if (depth < 8)
+            readRefs(line, b, e, true, depth + 1, out);
+        return;
+    }
+    addRef(line, TQuestRefKind::Btn, b, e, out);
+    out.back().InLink = inLink;
+}
+
+void readRefs(std::string_view line, size_t from, size_t to, bool jumpsOnly, int depth, std::vector<TQuestLineRef>& out)
+{
+    std::vector<TQuestStatement> statements;
+    ReadQuestStatements(line, statements, from, to);
+    for (const TQuestStatement& st : statements) {
+        if (st.Button) {
+            if (!jumpsOnly)
+                addTarget(line, st.TargetBegin, st.TargetEnd, false, depth, out);
+            continue;
+        }
+        size_t b = st.Begin, e = st.End;
+        trimRange(line, b, e);
+        const std::string_view piece = line.substr(b, e - b);
+        size_t keyword = 0;
+        TQuestRefKind kind = TQuestRefKind::Goto;
+        bool printing = false;
+        if (startsWithNoCase(piece, "goto") || startsWithNoCase(piece, "proc")) {
+            kind = startsWithNoCase(piece, "goto") ? TQuestRefKind::Goto : TQuestRefKind::Proc;
+            keyword = 4;
+        } else if (startsWithNoCase(piece, "btn")) {
+            kind = TQuestRefKind::Btn;
+            keyword = 3;
+        } else if (!jumpsOnly) {
+            for (std::string_view w : {"println", "print", "pln", "p"})
+                if (startsWithNoCase(piece, w)) {
+                    keyword = w.size();
+                    printing = true;
+                    break;
+                }
+        }
+        if (keyword == 0 || piece.size() <= keyword || (piece[keyword] != ' ' && piece[keyword] != '\t'))
+            continue;
+        if (printing) {
+            const std::string_view text = line.substr(0, e);
+            for (const TQuestLinkSpan& link : FindQuestLinks(text.substr(0, e))) {
+                if (link.Begin < b + keyword)
+                    continue;
+                if (!link.Menu) {
+                    addTarget(line, link.TargetBegin, link.TargetEnd, true, depth, out);
+                    continue;
+                }
+                size_t pb = link.TargetBegin, pe = link.TargetEnd;
+                trimRange(line, pb, pe);
+                const std::string prefix(line.substr(pb, pe - pb));
+                for (const auto& [ib, ie] : link.Items) {
+                    addRef(line, TQuestRefKind::Btn, ib, ie, out);
+                    out.back().Target = prefix + out.back().Target;
+                    out.back().InLink = true;
+                    out.back().MenuPrefix = prefix;
+                }
+            }
+            continue;
+        }
+        if (kind == TQuestRefKind::Btn) {
+            if (!jumpsOnly)
+                addTarget(line, b + keyword, e, false, depth, out);
+            continue;
+        }
+        // goto and proc: the target up to a comma.
+        size_t tb = b + keyword, te = e;
+        const size_t comma = line.substr(0, te).find(',', tb);
+        if (comma != std::string_view::npos)
+            te = comma;
+        trimRange(line, tb, te);
+        if (tb < te)
+            addRef(line, kind, tb, te, out);
+    }
+}
+
+} // namespace
+
 void ParseQuestRefs(std::string_view line, std::vector<TQuestLineRef>& out)
 {
     std::string_view code = line.substr(0, line.find(';'));
-    // Lines without any of the three words cost one pass of this loop.
+    // Lines without any of the words cost one pass of this loop.
     bool maybe = false;
     for (char c : code) {
         const char l = lowerAscii(c);
@@ -161,37 +227,10 @@ void ParseQuestRefs(std::string_view line, std::vector<TQuestLineRef>& out)
     }
     if (!maybe)
         return;
-    forEachPiece(code, [&](size_t, std::string_view piece) {
-        piece = TrimView(piece);
-        TQuestRefKind kind;
-        size_t keyword;
-        if (startsWithNoCase(piece, "goto")) {
-            kind = TQuestRefKind::Goto;
-            keyword = 4;
-        } else if (startsWithNoCase(piece, "proc")) {
-            kind = TQuestRefKind::Proc;
-            keyword = 4;
-        } else if (startsWithNoCase(piece, "btn")) {
-            kind = TQuestRefKind::Btn;
-            keyword = 3;
-        } else {
-            return;
-        }
-        if (piece.size() <= keyword || (piece[keyword] != ' ' && piece[keyword] != '\t'))
-            return;
-        std::string_view target = piece.substr(keyword);
-        target = TrimView(target.substr(0, target.find(',')));
-        if (target.empty())
-            return;
-        TQuestLineRef ref;
-        ref.Kind = kind;
-        ref.Target.assign(target);
-        ref.Byte = static_cast<int>(target.data() - line.data());
-        ref.Bytes = static_cast<int>(target.size());
-        ref.Column = columnOf(line, static_cast<size_t>(ref.Byte));
-        ref.Length = Utf8Length(target);
-        out.push_back(std::move(ref));
-    });
+    const std::string_view t = TrimView(code);
+    if (!t.empty() && t.front() == ':')
+        return; // a head holds no references
+    readRefs(code, 0, code.size(), false, 0, out);
 }
 
 std::string_view DynamicPrefix(std::string_view target) { return target.substr(0, target.find('#')); }
@@ -200,7 +239,7 @@ std::string_view DynamicPrefix(std::string_view target) { return target.substr(0
 
 int TQuestIndex::AddFile(std::string path)
 {
-    m_files.push_back(TFile{std::move(path), 0, {}, {}});
+    m_files.push_back(TFile{std::move(path), 0, {}, {}, {}});
     changed();
     return FileCount() - 1;
 }
@@ -262,12 +301,18 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
     // The records of the new lines.
     std::vector<THeadRec> heads;
     std::vector<TRefRec> refs;
+    std::vector<TIncludeRec> includes;
     std::vector<TQuestLineRef> lineRefs;
     for (int i = 0; i < added; ++i) {
         const std::string_view line = lines[static_cast<size_t>(i)];
         TQuestLineHead head = ParseQuestHead(line);
         if (head.Present)
             heads.push_back(THeadRec{first + i, std::move(head)});
+        if (line.find('%') != std::string_view::npos) {
+            TQuestIncludeLine inc = ParseQuestInclude(line);
+            if (inc.Present && !inc.Path.empty())
+                includes.push_back(TIncludeRec{first + i, std::move(inc)});
+        }
         lineRefs.clear();
         ParseQuestRefs(line, lineRefs);
         for (TQuestLineRef& r : lineRefs)
@@ -287,6 +332,7 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
     };
     splice(f.Heads, heads);
     splice(f.Refs, refs);
+    splice(f.Includes, includes);
     f.LineCount += delta;
     changed();
 }
@@ -313,6 +359,12 @@ const std::vector<TQuestDiagnostic>& TQuestIndex::Diagnostics() const
 {
     rebuild();
     return m_diagnostics;
+}
+
+const std::vector<TQuestInclude>& TQuestIndex::Includes() const
+{
+    rebuild();
+    return m_includes;
 }
 
 int TQuestIndex::FindLocation(std::string_view name) const
@@ -373,6 +425,7 @@ void TQuestIndex::rebuild() const
     m_heads.clear();
     m_locations.clear();
     m_refs.clear();
+    m_includes.clear();
     m_byName.clear();
     m_fileHeadStart.assign(m_files.size() + 1, 0);
     m_fileRefStart.assign(m_files.size() + 1, 0);
@@ -430,6 +483,9 @@ void TQuestIndex::rebuild() const
             r.Length = rec.Ref.Length;
             r.Byte = rec.Ref.Byte;
             r.Bytes = rec.Ref.Bytes;
+            r.WordAfter = rec.Ref.WordAfter;
+            r.InLink = rec.Ref.InLink;
+            r.MenuPrefix = rec.Ref.MenuPrefix;
             if (next > 0) {
                 r.Head = headBase + static_cast<int>(next) - 1;
                 r.Location = m_heads[static_cast<size_t>(r.Head)].Location;
@@ -447,6 +503,29 @@ void TQuestIndex::rebuild() const
         }
     }
     m_fileRefStart[m_files.size()] = static_cast<int>(m_refs.size());
+
+    // Includes name files relative to the including file's folder.
+    namespace fs = std::filesystem;
+    std::unordered_map<std::string, int> byPath;
+    for (size_t fi = 0; fi < m_files.size(); ++fi)
+        byPath.emplace(fs::path(m_files[fi].Path).lexically_normal().string(), static_cast<int>(fi));
+    for (size_t fi = 0; fi < m_files.size(); ++fi) {
+        const fs::path folder = fs::path(m_files[fi].Path).parent_path();
+        for (const TIncludeRec& rec : m_files[fi].Includes) {
+            TQuestInclude inc;
+            inc.Written = rec.Include.Path;
+            const fs::path written(inc.Written);
+            inc.Path = (written.is_absolute() ? written : folder / written).lexically_normal().string();
+            inc.File = static_cast<int>(fi);
+            inc.Line = rec.Line;
+            inc.Byte = static_cast<int>(rec.Include.Byte);
+            inc.Bytes = static_cast<int>(rec.Include.Bytes);
+            inc.Column = 1 + static_cast<int>(rec.Include.Byte); // the text before the path is ASCII
+            if (const auto it = byPath.find(inc.Path); it != byPath.end())
+                inc.Target = it->second;
+            m_includes.push_back(std::move(inc));
+        }
+    }
     buildDiagnostics();
 }
 
@@ -459,6 +538,11 @@ void TQuestIndex::buildDiagnostics() const
         m_diagnostics.push_back(TQuestDiagnostic{TQuestSeverity::Error, TQuestDiagCode::MissingLocation,
                                                  r.Target, r.File, r.Line, r.Column, r.Byte, r.Bytes});
     }
+    for (const TQuestInclude& inc : m_includes)
+        if (inc.Target < 0)
+            m_diagnostics.push_back(TQuestDiagnostic{TQuestSeverity::Error, TQuestDiagCode::MissingInclude,
+                                                     inc.Written, inc.File, inc.Line, inc.Column, inc.Byte,
+                                                     inc.Bytes});
     for (size_t i = 0; i < m_heads.size(); ++i) {
         const TQuestHead& h = m_heads[i];
         if (m_locations[static_cast<size_t>(h.Location)].Head == static_cast<int>(i))
@@ -551,9 +635,32 @@ TQuestRename PlanQuestRename(const TQuestIndex& index, int location, std::string
     for (const TQuestHead& h : index.Heads())
         if (h.Location == location)
             plan.Edits.push_back(TQuestEdit{h.File, h.Line, h.NameByte, h.NameBytes, std::string(name)});
-    for (const TQuestReference& r : index.References())
-        if (r.Resolved == location)
-            plan.Edits.push_back(TQuestEdit{r.File, r.Line, r.Byte, r.Bytes, std::string(name)});
+    const bool endsInWord = QuestWordBefore(name, name.size());
+    const bool readsAsStatements = IsQuestStatementTarget(name);
+    const bool breaksLinks = name.find('|') != std::string_view::npos || name.find("[[") != std::string_view::npos
+                             || name.find("]]") != std::string_view::npos;
+    const std::string foldedName = FoldLetterCase(name);
+    for (const TQuestReference& r : index.References()) {
+        if (r.Resolved != location)
+            continue;
+        if ((r.WordAfter && endsInWord) || (r.Kind == TQuestRefKind::Btn && readsAsStatements)
+            || (r.InLink && breaksLinks)) {
+            plan.Error = TQuestRenameError::ChangesReading;
+            plan.Edits.clear();
+            return plan;
+        }
+        std::string text(name);
+        if (!r.MenuPrefix.empty()) {
+            const std::string prefix = FoldLetterCase(r.MenuPrefix);
+            if (!foldedName.starts_with(prefix) || foldedName.size() == prefix.size()) {
+                plan.Error = TQuestRenameError::MenuPrefix;
+                plan.Edits.clear();
+                return plan;
+            }
+            text = std::string(TrimView(name.substr(prefix.size())));
+        }
+        plan.Edits.push_back(TQuestEdit{r.File, r.Line, r.Byte, r.Bytes, std::move(text)});
+    }
     std::sort(plan.Edits.begin(), plan.Edits.end(), [](const TQuestEdit& a, const TQuestEdit& b) {
         if (a.File != b.File)
             return a.File < b.File;

@@ -12,6 +12,8 @@
 // records on the first read after a change. Not thread-safe: one owner.
 #pragma once
 
+#include "quest/uStatements.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,13 +22,14 @@
 
 enum class TQuestRefKind : std::uint8_t { Goto, Proc, Btn };
 enum class TQuestSeverity : std::uint8_t { Error, Warning, Note };
-enum class TQuestDiagCode : std::uint8_t { MissingLocation, DuplicateLocation, UnreferencedLocation };
+enum class TQuestDiagCode : std::uint8_t { MissingLocation, DuplicateLocation, UnreferencedLocation, MissingInclude };
 
 // "goto", "proc", "btn".
 const char* QuestRefKindName(TQuestRefKind kind);
 // "error", "warning", "note".
 const char* QuestSeverityName(TQuestSeverity severity);
-// "missing-location", "duplicate-location", "unreferenced-location".
+// "missing-location", "duplicate-location", "unreferenced-location",
+// "missing-include".
 const char* QuestDiagCodeName(TQuestDiagCode code);
 
 // One head line (a line whose trimmed text begins with ":" and names a
@@ -74,13 +77,28 @@ struct TQuestReference {
     int Head = -1;        // index into Heads() of the head whose section holds it, -1 before any head
     int Location = -1;    // index into Locations() of that head's name, -1 before any head
     int Resolved = -1;    // index into Locations() of the location a static target names, -1 when none
+    bool WordAfter = false; // a letter or digit follows the target right away
+    bool InLink = false;    // the target of a [[link]]
+    std::string MenuPrefix; // an item of a menu link: the prefix before the item (Target holds both)
     bool operator==(const TQuestReference&) const = default;
+};
+
+// One "%include PATH" line.
+struct TQuestInclude {
+    std::string Written; // the path as written, "\" read as "/"
+    std::string Path;    // relative to the including file's folder
+    int File = 0;
+    int Line = 0;        // 0-based
+    int Column = 1;      // 1-based character column of the path
+    int Byte = 0, Bytes = 0;
+    int Target = -1;     // the indexed file it names, -1 when none
+    bool operator==(const TQuestInclude&) const = default;
 };
 
 struct TQuestDiagnostic {
     TQuestSeverity Severity = TQuestSeverity::Error;
     TQuestDiagCode Code = TQuestDiagCode::MissingLocation;
-    std::string Name; // the target (missing-location) or the location name
+    std::string Name; // the target (missing-location), the path (missing-include) or the location name
     int File = 0;
     int Line = 0;     // 0-based
     int Column = 1;   // 1-based character column
@@ -102,9 +120,14 @@ struct TQuestLineRef {
     std::string Target;
     int Column = 1, Length = 0;
     int Byte = 0, Bytes = 0;
+    bool WordAfter = false;
+    bool InLink = false;
+    std::string MenuPrefix;
 };
 TQuestLineHead ParseQuestHead(std::string_view line);
-// Appends the references of one line to `out`.
+// Appends the references of one line to `out` (a head line holds none): the
+// targets of goto and proc, of buttons and of links in printed text; a button's
+// or link's target that is statements gives the goto and proc in it.
 void ParseQuestRefs(std::string_view line, std::vector<TQuestLineRef>& out);
 
 // The part of a dynamic target before its first "#" (the whole target when
@@ -144,6 +167,8 @@ public:
     const std::vector<TQuestReference>& References() const;
     // Every diagnostic, in file, line and column order.
     const std::vector<TQuestDiagnostic>& Diagnostics() const;
+    // Every include line, file by file in line order.
+    const std::vector<TQuestInclude>& Includes() const;
 
     // The location with this name (letter case ignored), -1 when none.
     int FindLocation(std::string_view name) const;
@@ -166,11 +191,16 @@ private:
         int Line;
         TQuestLineRef Ref;
     };
+    struct TIncludeRec {
+        int Line;
+        TQuestIncludeLine Include;
+    };
     struct TFile {
         std::string Path;
         int LineCount = 0;
         std::vector<THeadRec> Heads; // by line
         std::vector<TRefRec> Refs;   // by line, then byte
+        std::vector<TIncludeRec> Includes; // by line
     };
 
     template <typename Line>
@@ -186,6 +216,7 @@ private:
     mutable std::vector<TQuestLocation> m_locations;
     mutable std::vector<TQuestReference> m_refs;
     mutable std::vector<TQuestDiagnostic> m_diagnostics;
+    mutable std::vector<TQuestInclude> m_includes;
     mutable std::unordered_map<std::string, int> m_byName; // folded name -> location
     mutable std::vector<int> m_fileHeadStart;              // first head of each file in m_heads
     mutable std::vector<int> m_fileRefStart;               // first reference of each file in m_refs
@@ -200,7 +231,11 @@ struct TQuestEdit {
     std::string Text;
     bool operator==(const TQuestEdit&) const = default;
 };
-enum class TQuestRenameError : std::uint8_t { None, EmptyName, BadName, NameExists, NoLocation };
+enum class TQuestRenameError : std::uint8_t {
+    None, EmptyName, BadName, NameExists, NoLocation,
+    ChangesReading, // the new name would change how the text around a reference reads
+    MenuPrefix,     // a menu link names the location through a prefix the new name lacks
+};
 struct TQuestRename {
     TQuestRenameError Error = TQuestRenameError::None;
     std::vector<TQuestEdit> Edits; // every head of the name and every static reference,
@@ -209,7 +244,10 @@ struct TQuestRename {
 // The new name is trimmed. A valid one is not empty, holds none of ";", "&",
 // ",", "#", no line break and no whole word "then" or "else" (each would cut
 // a reference short), and names no other location; it may differ from the
-// old name only in letter case.
+// old name only in letter case. A rename never changes how the text around a
+// reference reads: a name that would run into a word right after a reference,
+// read as statements in a button, or break a link is refused; a menu item is
+// renamed only when the new name keeps the menu's prefix.
 TQuestRename PlanQuestRename(const TQuestIndex& index, int location, std::string_view newName);
 
 // What completion offers at the caret.

@@ -77,9 +77,20 @@ void forEachDocumentLastFirst(const std::function<void(IDocument&)>& fn)
 TProjectHost projectHost(TMainForm* window)
 {
     TProjectHost host;
-    host.CloseAll = [window] {
-        window->actFileCloseAllExecute();
-        return !DocumentFactory || DocumentFactory->GetCount() == 0;
+    auto declined = std::make_shared<std::vector<std::shared_ptr<IDocument>>>();
+    host.AskToCloseAll = [declined] {
+        auto answers = AskSaveQuestions(OpenDocuments());
+        if (!answers)
+            return false;
+        *declined = std::move(*answers);
+        return true;
+    };
+    host.CloseAll = [declined] {
+        for (const std::shared_ptr<IDocument>& doc : *declined)
+            if (doc->HasWindow())
+                doc->SetModified(false);
+        declined->clear();
+        CloseDocumentsAsking(OpenDocuments());
     };
     host.OpenDocumentFile = [window](const QString& name) { window->OpenDocumentFile(name); };
     host.RebuildRecentDropDown = [window] { window->RebuildRecentDropDown(); };

@@ -30,7 +30,7 @@ std::vector<int> requiredNumbers()
         {650, 662}, {800, 804}, {900, 901}, {1000, 1000},
         {1100, 1104}, {1110, 1115}, {1120, 1121}, {1130, 1130},
         {1200, 1200}, // large texts
-        {1300, 1317}, // the quest index: problems, navigation, rename, go to line
+        {1300, 1320}, // the quest index: problems, navigation, rename, go to line
         {1400, 1404}, // the recovery offer
         {1050, 1065}, // the event loop, focus, files and run texts
         {1500, 1521},
@@ -198,7 +198,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617};
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -297,6 +297,8 @@ const TFormatCase kFormatCases[] = {
     {"NameExists", 1311, 1},             // the new name
     {"GoToLineLabel", 1315, 1},          // the number of lines
     {"CannotOpen", 1317, 1},             // the path
+    {"MissingInclude", 1318, 1},         // the included path
+    {"RenameMenuPrefix", 1320, 1},       // the menu's prefix
     {"MapNotLaidOut", 1609, 1},          // Graphviz's message
     {"MapCounts", 1610, 2},              // locations, then links
     {"MapFallback", 1611, 1},            // the engine's name

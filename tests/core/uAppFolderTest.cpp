@@ -103,4 +103,45 @@ TEST_F(AppFolderTest, ReadOnlyProgramFolderUsesTheConfigurationFolder)
     ::chmod(program.Folder().c_str(), 0755);
 }
 
+TEST_F(AppFolderTest, InstalledProgramKeepsItsSettingsInTheConfigurationFolder)
+{
+    // A writable bin folder (a prefix in the home folder, shared by every
+    // account using it) is no place for one user's settings.
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.File("bin"));
+    std::filesystem::create_directories(prefix.File("share/zakedit/languages"));
+    SetAppFolder(prefix.File("bin"));
+    SetConfigFolderFallback(prefix.File("home/.config/ZAKEdit"));
+    EXPECT_TRUE(IsInstalledProgram());
+    EXPECT_EQ(SettingsFileName(), prefix.File("home/.config/ZAKEdit/ZAKEdit.ini"));
+    EXPECT_FALSE(std::filesystem::exists(prefix.File("bin/ZAKEdit.ini")));
+    // A program with its data beside it (a build folder, an unpacked copy)
+    // keeps its settings beside itself.
+    std::filesystem::create_directories(prefix.File("bin/data/languages"));
+    EXPECT_FALSE(IsInstalledProgram());
+    EXPECT_EQ(SettingsFileName(), prefix.File("bin/ZAKEdit.ini"));
+}
+
+TEST_F(AppFolderTest, SettingsBesideAnInstalledProgramAreMovedOnce)
+{
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.File("bin"));
+    std::filesystem::create_directories(prefix.File("share/zakedit"));
+    WriteBytes(prefix.File("bin/ZAKEdit.ini"), "[Options]\nWordWrap=0\n");
+    SetAppFolder(prefix.File("bin"));
+    SetConfigFolderFallback(prefix.File("config"));
+    const std::string moved = SettingsFileName();
+    EXPECT_EQ(moved, prefix.File("config/ZAKEdit.ini"));
+    EXPECT_EQ(ReadBytes(moved), "[Options]\nWordWrap=0\n");
+    EXPECT_FALSE(std::filesystem::exists(prefix.File("bin/ZAKEdit.ini")));
+    EXPECT_FALSE(std::filesystem::exists(prefix.File("config/ZAKEdit.ini.moving")));
+
+    // Settings the user already has in the configuration folder win; the old
+    // file is left as it is.
+    WriteBytes(prefix.File("bin/ZAKEdit.ini"), "[Options]\nWordWrap=1\n");
+    EXPECT_EQ(SettingsFileName(), moved);
+    EXPECT_EQ(ReadBytes(moved), "[Options]\nWordWrap=0\n");
+    EXPECT_EQ(ReadBytes(prefix.File("bin/ZAKEdit.ini")), "[Options]\nWordWrap=1\n");
+}
+
 } // namespace

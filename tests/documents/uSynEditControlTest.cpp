@@ -170,6 +170,44 @@ const KeyCase kKeys[] = {
 INSTANTIATE_TEST_SUITE_P(All, SynEditKeys, ::testing::ValuesIn(kKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ChordCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed; // the text the key event carries, as the window system sends it
+    const char* after; // text after the key on "ab" with the caret behind b
+};
+
+class SynEditChords : public SynEditControl, public ::testing::WithParamInterface<ChordCase> {};
+
+// The window system sends Alt+K with the text "k"; the chord must not type it.
+TEST_P(SynEditChords, TypeOnlyWithoutAltCtrlOrMeta)
+{
+    load("ab");
+    editor->setCaretPos({3, 1});
+    QKeyEvent press(QEvent::KeyPress, GetParam().key, GetParam().modifiers, QString::fromUtf8(GetParam().typed));
+    QCoreApplication::sendEvent(editor, &press);
+    EXPECT_EQ(text(), GetParam().after);
+}
+
+const ChordCase kChords[] = {
+    {"AltK", Qt::Key_K, Qt::AltModifier, "k", "ab"},
+    {"AltJ", Qt::Key_J, Qt::AltModifier, "j", "ab"},
+    {"Alt1", Qt::Key_1, Qt::AltModifier, "1", "ab"},
+    {"AltShiftN", Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier, "N", "ab"},
+    {"AltCyrillicTe", static_cast<Qt::Key>(0x0422), Qt::AltModifier, "\u0442", "ab"},
+    {"CtrlAltK", Qt::Key_K, Qt::AltModifier | Qt::ControlModifier, "k", "ab"},
+    {"MetaK", Qt::Key_K, Qt::MetaModifier, "k", "ab"},
+    {"PlainKTypes", Qt::Key_K, Qt::NoModifier, "k", "abk"},
+    {"ShiftKTypes", Qt::Key_K, Qt::ShiftModifier, "K", "abK"},
+    {"CyrillicTypes", static_cast<Qt::Key>(0x0422), Qt::NoModifier, "\u0442", "ab\u0442"},
+    // A command on a chord still runs: Ctrl+Backspace deletes the word before the caret.
+    {"CtrlBackspaceDeletesAWord", Qt::Key_Backspace, Qt::ControlModifier, "\b", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, SynEditChords, ::testing::ValuesIn(kChords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SynEditControl, F1ReachesTheWindowsHelpAction)
 {
     QAction help(&host);

@@ -2,6 +2,7 @@
 #include "../shell/DialogTestSupport.h"
 
 #include "documents/uSynEditControl.h"
+#include "documents/uSaveAll.h"
 #include "projects/uSetProjectFile.h"
 
 #include <QLineEdit>
@@ -211,6 +212,58 @@ TEST_F(ProjectCommands, CancelInTheSaveQuestionCancelsTheProjectCommand)
     EXPECT_EQ(fSetProjectFile->Files(), QStringList{"/q/kept.qst"});
     EXPECT_EQ(tabCount(), 1);
     EXPECT_TRUE(ActiveDocument && ActiveDocument->GetModified());
+}
+
+// Cancel in any save question ends the whole command: no tab is closed, not the
+// unmodified ones nor those already answered No, and no file name is asked.
+TEST_F(ProjectCommands, CancelInALaterSaveQuestionClosesNothing)
+{
+    start();
+    openDocument(makeQuest(QStringLiteral("a.qst")));
+    currentEditor()->SynEditor->insertAtCaret("changed a\r\n");
+    openDocument(makeQuest(QStringLiteral("b.qst")));
+    openDocument(makeQuest(QStringLiteral("c.qst")));
+    currentEditor()->SynEditor->insertAtCaret("changed c\r\n");
+    idle();
+    const QString fresh = projectPath(QStringLiteral("new.qsproj"));
+    const QString other = projectPath(QStringLiteral("other.qsproj"));
+    writeFile(other, "[Files]\r\n0=/q/other.qst\r\n");
+
+    struct Command {
+        QAction* action;
+        bool asksTheNameFirst;
+    };
+    for (const Command& command : {Command{window->actNewProject, false}, Command{window->actOpenProject, true}}) {
+        SCOPED_TRACE(command.action->objectName().toStdString());
+        prompts.questions.clear();
+        prompts.saveFilters.clear();
+        prompts.savePaths = {fresh};
+        prompts.openPaths = {other};
+        prompts.answers = {TAskAnswer::No, TAskAnswer::Cancel}; // c.qst is asked first
+        command.action->trigger();
+        idle();
+        EXPECT_EQ(prompts.questions.size(), 2);
+        EXPECT_EQ(tabs(), (QStringList{"a.qst*", "b.qst", "c.qst*"}));
+        int modified = 0;
+        for (const auto& doc : OpenDocuments())
+            modified += doc->GetModified() ? 1 : 0;
+        EXPECT_EQ(modified, 2) << "the document answered No keeps its changes";
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_TRUE(ProjectFileName.isEmpty());
+        if (!command.asksTheNameFirst)
+            EXPECT_TRUE(prompts.saveFilters.isEmpty()) << "the file name is asked after the save questions";
+    }
+
+    // Answered through, New Project closes everything; the declined changes are dropped.
+    prompts.questions.clear();
+    prompts.savePaths = {fresh};
+    prompts.answers = {TAskAnswer::No, TAskAnswer::No};
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(prompts.questions.size(), 2) << "each document asked once";
+    EXPECT_EQ(tabCount(), 0);
+    EXPECT_EQ(ProjectFileName, fresh);
+    EXPECT_EQ(FileBytes(docsDir.path() + QStringLiteral("/a.qst")), ":start\r\npln Hello\r\nend\r\n");
 }
 
 TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectAndANamedActiveDocument)

@@ -69,7 +69,8 @@ std::vector<std::string> refsOf(std::string_view line)
     std::vector<std::string> out;
     for (const TQuestLineRef& r : refs) {
         out.push_back(std::string(QuestRefKindName(r.Kind)) + " " + r.Target + " @" + std::to_string(r.Column));
-        EXPECT_EQ(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes)), r.Target);
+        EXPECT_EQ(r.MenuPrefix + std::string(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes))),
+                  r.Target);
     }
     return out;
 }
@@ -97,7 +98,18 @@ const RefCase kRefCases[] = {
     {"KeywordMustStartThePiece", "pln goto cave", {}},
     {"DynamicTarget", "goto room#n#", {"goto room#n# @6"}},
     {"CyrillicColumnCountsCharacters", "pln Привет & goto Пещера", {"goto Пещера @19"}},
-    {"HeadLineCanHoldAReference", ":start & goto hall", {"goto hall @15"}},
+    {"HeadLineHoldsNoReference", ":a then goto b & goto c", {}},
+    {"ButtonTargetOfStatements", "btn proc test_proc, Check", {"proc test_proc @10"}},
+    {"ActionButtonGivesItsGoto", "btn gold = gold - 5 & goto inn, Pay", {"goto inn @28"}},
+    {"ActionButtonGivesNoLocationOfItsOwn", "btn n=n+1, Count", {}},
+    {"ButtonTargetRunsToTheComma", "btn a & goto b, B", {"goto b @14"}},
+    {"LinkNamesItsText", "pln Go [[north]] now", {"btn north @10"}},
+    {"LinkWithATarget", "p [[Go| hall ]] & goto x", {"btn hall @9", "goto x @24"}},
+    {"LinkOfStatements", "pln [[Pay|gold=gold-1 & goto inn]]", {"goto inn @30"}},
+    {"MenuNamesEachItem", "pln [[Take|take_|apple, old_coin]]", {"btn take_apple @18", "btn take_old_coin @25"}},
+    {"LinksOnlyInPrintedText", "instr x=[[a]]", {}},
+    {"AmpersandInsideALinkDoesNotSplit", "println [[a|b & goto c]] & goto d", {"goto c @22", "goto d @33"}},
+    {"CommaInsideALinkIsNoButtonComma", "btn x [[a,b]] & goto y", {"btn x [[a,b]] @5", "goto y @22"}},
 };
 
 class QuestRefs : public testing::TestWithParam<RefCase> {};
@@ -157,6 +169,9 @@ const DiagCase kDiagCases[] = {
     {"ReferenceInACommentDoesNotCount",
      {":start", "; goto lonely", ":lonely"},
      {"0:3:1: note: lonely [unreferenced-location]"}},
+    {"MissingInclude",
+     {":start", "  %include parts\\x.qst ; the rest", "%include main.qst"},
+     {"0:2:12: error: parts/x.qst [missing-include]"}},
     {"SortedByLineAndColumn",
      {":start", "goto x & goto y", ":z"},
      {"0:2:6: error: x [missing-location]", "0:2:15: error: y [missing-location]",
@@ -284,6 +299,54 @@ TEST(QuestRename, RenamesHeadsAndStaticReferencesOnly)
     EXPECT_EQ(applyRename(lines, plan),
               (std::vector<std::string>{":start", "goto Зал & btn Зал, Hall", ":Зал ; the hall", "goto hall#n",
                                         ":Зал", "goto start"}));
+}
+
+TEST(QuestRename, LinksAndMenusAreRenamed)
+{
+    const std::vector<std::string> lines = {":start", "pln [[hall]] or [[Run|hall]] & btn goto hall, G",
+                                            "pln [[Take|ha|ll, x]]", ":hall", ":hax"};
+    TQuestIndex index;
+    index.SetLines(index.AddFile("q"), lines);
+    const TQuestRename plan = PlanQuestRename(index, index.FindLocation("hall"), "harbour");
+    ASSERT_EQ(plan.Error, TQuestRenameError::None);
+    EXPECT_EQ(applyRename(lines, plan),
+              (std::vector<std::string>{":start", "pln [[harbour]] or [[Run|harbour]] & btn goto harbour, G",
+                                        "pln [[Take|ha|rbour, x]]", ":harbour", ":hax"}));
+    EXPECT_EQ(PlanQuestRename(index, index.FindLocation("hall"), "room").Error, TQuestRenameError::MenuPrefix);
+}
+
+TEST(QuestRename, RefusedWhenTheTextAroundWouldReadOtherwise)
+{
+    struct TCase {
+        std::vector<std::string> Lines;
+        const char* NewName;
+        TQuestRenameError Expected;
+    } cases[] = {
+        {{":s", "goto a.then goto b", ":a.", ":b"}, "ax", TQuestRenameError::ChangesReading},
+        {{":s", "goto a.then goto b", ":a.", ":b"}, "a-", TQuestRenameError::None},
+        {{":s", "btn a., Go", ":a."}, "x=1", TQuestRenameError::ChangesReading},
+        {{":s", "btn a., Go", ":a."}, "goto x", TQuestRenameError::ChangesReading},
+        {{":s", "goto a.", ":a."}, "goto x", TQuestRenameError::None},
+        {{":s", "pln [[a.]]", ":a."}, "b|c", TQuestRenameError::ChangesReading},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.NewName);
+        TQuestIndex index;
+        index.SetLines(index.AddFile("q"), c.Lines);
+        EXPECT_EQ(PlanQuestRename(index, index.FindLocation("a."), c.NewName).Error, c.Expected);
+    }
+}
+
+TEST(QuestIndex, IncludedFileGivenIsNoProblem)
+{
+    TQuestIndex index;
+    index.SetLines(index.AddFile("q/_main.qst"), std::vector<std::string>{":start", "%include parts\\one.qst", "goto one"});
+    EXPECT_EQ(diagnosticsOf(index), (std::vector<std::string>{"0:2:10: error: parts/one.qst [missing-include]",
+                                                              "0:3:6: error: one [missing-location]"}));
+    index.SetLines(index.AddFile("q/parts/one.qst"), std::vector<std::string>{":one"});
+    EXPECT_EQ(diagnosticsOf(index), std::vector<std::string>{});
+    ASSERT_EQ(index.Includes().size(), 1u);
+    EXPECT_EQ(index.Includes()[0].Target, 1);
 }
 
 struct RenameErrorCase {

@@ -1,0 +1,105 @@
+// The quest player: a counting loop of a million iterations (statements a
+// second; the goal is at least five million), loading and starting a
+// generated 750-location quest and a 5 MB one (goals 20 ms and 200 ms, with
+// the memory kept after loading under three times the text), and 1000 seeded
+// random walks of 100 choices on the 750-location quest (goal 10 s).
+#include "QuestGenerator.h"
+
+#include "player/uPlayTranscript.h"
+#include "player/uPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One quest file held in memory.
+bool loadText(TPlayer& player, const std::string& text, TPlayOptions options = {})
+{
+    return player.Load(
+        {"bench.qst"},
+        [&text](const std::string&, std::string& bytes, std::string&) {
+            bytes = text;
+            return true;
+        },
+        options);
+}
+
+// About 12 lines a location.
+const std::string& quest750()
+{
+    static const std::string text = GenerateQuest(750 * 12);
+    return text;
+}
+
+const std::string& quest5MB()
+{
+    static const std::string text = [] {
+        std::string t;
+        for (std::size_t lines = 40000;; lines += 10000) {
+            t = GenerateQuest(lines);
+            if (t.size() >= 5u * 1024 * 1024)
+                return t;
+        }
+    }();
+    return text;
+}
+
+void BM_CountingLoop(benchmark::State& state)
+{
+    const std::string text = ":start\ni=0\n:loop\ni=i+1\nif i<1000000 then goto loop\npln done #i$\nend\n";
+    TPlayOptions options;
+    options.MaxSteps = 100000000;
+    long long statements = 0;
+    for (auto _ : state) {
+        TPlayer player;
+        loadText(player, text, options);
+        const long long before = player.StepsRun();
+        player.Start();
+        statements += player.StepsRun() - before;
+        if (player.State().Stop != TPlayStop::Choice)
+            state.SkipWithError("the loop did not end");
+    }
+    state.counters["statements/s"] = benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
+}
+
+void loadAndStart(benchmark::State& state, const std::string& text)
+{
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        TPlayer player;
+        loadText(player, text);
+        player.Start();
+        kept = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(player.State().Text.data());
+    }
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["kept_per_text_byte"] = static_cast<double>(kept) / static_cast<double>(text.size());
+}
+
+void BM_LoadAndStart750Locations(benchmark::State& state) { loadAndStart(state, quest750()); }
+void BM_LoadAndStart5MB(benchmark::State& state) { loadAndStart(state, quest5MB()); }
+
+void BM_Random1000Walks(benchmark::State& state)
+{
+    TPlayer player;
+    loadText(player, quest750());
+    for (auto _ : state) {
+        const TRandomReport report = RandomWalks(player, 1000, 100, 1);
+        benchmark::DoNotOptimize(report.Text.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndStart750Locations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndStart5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Random1000Walks)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
