@@ -11,7 +11,7 @@
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSynEditControl.h"
-#include "quest/uQuestIncludes.h"
+#include "quest/uQuestIndex.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/uConfig.h"
 #include "shell/uRunQuest.h"
@@ -213,13 +213,24 @@ std::shared_ptr<IDocument> documentOf(const std::string& path)
 // (in the text as the editor holds it where the file is open), each once.
 std::vector<std::string> questFiles(const std::string& target)
 {
-    std::vector<std::string> files{target};
-    const auto add = [&files](const std::string& path) {
-        for (const std::string& f : files)
-            if (SamePath(f, path))
+    TQuestIndex index;
+    const auto add = [&index](const std::string& path) {
+        for (int f = 0; f < index.FileCount(); ++f)
+            if (SamePath(index.FilePath(f), path))
                 return;
-        files.push_back(path);
+        std::string text;
+        const auto editor = std::dynamic_pointer_cast<TEditor>(documentOf(path));
+        if (editor && editor->Window) {
+            text = EditorTextCopy(*editor->Window->SynEditor);
+        } else {
+            std::string bytes;
+            if (!ReadFileBytes(path, bytes))
+                return; // neither open nor readable: nothing of it to save
+            text = DecodeText(bytes).text;
+        }
+        index.SetText(index.AddFile(path), text);
     };
+    add(target);
     if (EditorServices().QuestFiles) {
         std::vector<std::string> project;
         for (const QString& f : EditorServices().QuestFiles())
@@ -229,22 +240,15 @@ std::vector<std::string> questFiles(const std::string& target)
             for (const std::string& f : project)
                 add(f);
     }
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string text;
-        const auto editor = std::dynamic_pointer_cast<TEditor>(documentOf(files[i]));
-        if (editor && editor->Window) {
-            text = EditorTextCopy(*editor->Window->SynEditor);
-        } else {
-            std::string bytes;
-            if (!ReadFileBytes(files[i], bytes))
-                continue;
-            text = DecodeText(bytes).text;
-        }
-        const std::string folder = QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[i]))).absolutePath())
-                                       .toStdString();
-        for (const std::string& included : QuestIncludes(text, folder))
-            add(included);
+    // The files the includes name join the quest, and their own includes too.
+    for (size_t k = 0; k < index.Includes().size(); ++k) {
+        const TQuestInclude include = index.Includes()[k];
+        if (include.Target < 0)
+            add(include.Path);
     }
+    std::vector<std::string> files;
+    for (int f = 0; f < index.FileCount(); ++f)
+        files.push_back(index.FilePath(f));
     return files;
 }
 
