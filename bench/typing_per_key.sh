@@ -36,41 +36,8 @@ DELAY=${ZAK_BENCH_DELAY:-60}
 MAP=${ZAK_BENCH_MAP:-0}
 KEYS=40
 
-for tool in Xvfb xdotool awk; do
-    command -v "$tool" >/dev/null || { echo "typing_per_key: $tool is missing" >&2; exit 2; }
-done
-[ -x "$BUILD/bin/zakedit" ] && [ -x "$BUILD/bin/make_quest" ] || {
-    echo "typing_per_key: build zakedit and make_quest in $BUILD first" >&2
-    exit 2
-}
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zak_typing.XXXXXX")
-PIDS=()
-cleanup() {
-    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# The editor runs from a copy of its folder, so that it starts with default
-# settings and writes none beside the build.
-mkdir -p "$WORK/zak"
-cp "$BUILD/bin/zakedit" "$WORK/zak/"
-cp -r "$BUILD/bin/data" "$WORK/zak/data"
-
-Xvfb "$DISPLAY_NO" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-PIDS+=($!)
-sleep 1
-export DISPLAY=$DISPLAY_NO
-if command -v openbox >/dev/null; then
-    HOME="$WORK" openbox >/dev/null 2>&1 &
-    PIDS+=($!)
-    sleep 1
-fi
-
-TICK=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
+. bench/xvfb_session.sh
+zak_session typing_per_key "$BUILD" "$DISPLAY_NO" xdotool
 
 # wait_idle <pid> [seconds]: waits until the process has used at most 2 ticks
 # over the last seconds (IDLE unless given; a blinking caret costs a little)

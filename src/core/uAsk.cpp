@@ -15,6 +15,33 @@
 
 namespace {
 
+// A question box with a check box under the text: Yes reads yesText, No
+// reads noText (the standard No when empty); `checked` holds the check box's
+// state on entry and on return.
+TAskAnswer askWithCheck(const QString& caption, const QString& text, const QString& yesText, const QString& noText,
+                        const QString& checkText, bool& checked, unsigned buttons)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QPushButton* yes = (buttons & askYes) ? box.addButton(yesText, QMessageBox::YesRole) : nullptr;
+    QPushButton* no = nullptr;
+    if (buttons & askNo)
+        no = noText.isEmpty() ? box.addButton(QMessageBox::No) : box.addButton(noText, QMessageBox::NoRole);
+    if (buttons & askCancel)
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    if (yes)
+        box.setDefaultButton(yes);
+    auto* check = new QCheckBox(checkText, &box);
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    box.exec();
+    checked = check->isChecked();
+    if (yes && box.clickedButton() == yes)
+        return TAskAnswer::Yes;
+    if (no && box.clickedButton() == no)
+        return TAskAnswer::No;
+    return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
+}
+
 class TQtPrompts final : public IUserPrompts {
 public:
     TAskAnswer question(const QString& caption, const QString& text, unsigned buttons) override
@@ -48,23 +75,7 @@ public:
     TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
                                  const QString& checkText, bool& checked, unsigned buttons) override
     {
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
-        QPushButton* yes = (buttons & askYes) ? box.addButton(yesText, QMessageBox::YesRole) : nullptr;
-        QPushButton* no = (buttons & askNo) ? box.addButton(QMessageBox::No) : nullptr;
-        if (buttons & askCancel)
-            box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-        if (yes)
-            box.setDefaultButton(yes);
-        auto* check = new QCheckBox(checkText, &box);
-        check->setChecked(checked);
-        box.setCheckBox(check);
-        box.exec();
-        checked = check->isChecked();
-        if (yes && box.clickedButton() == yes)
-            return TAskAnswer::Yes;
-        if (no && box.clickedButton() == no)
-            return TAskAnswer::No;
-        return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
+        return askWithCheck(caption, text, yesText, QString(), checkText, checked, buttons);
     }
 
     void information(const QString& caption, const QString& text) override
@@ -195,17 +206,5 @@ TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, con
 TAskAnswer IUserPrompts::choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
                                          const QString& noText, const QString& checkText, bool& checked)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
-    QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(noText, QMessageBox::DestructiveRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.setDefaultButton(yes);
-    auto* check = new QCheckBox(checkText, &box);
-    check->setChecked(checked);
-    box.setCheckBox(check);
-    box.exec();
-    checked = check->isChecked();
-    if (box.clickedButton() == yes)
-        return TAskAnswer::Yes;
-    return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
+    return askWithCheck(caption, text, yesText, noText, checkText, checked, askYes | askNo | askCancel);
 }

@@ -1,5 +1,12 @@
 #include "core/uAsk.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,5 +59,53 @@ TEST(UserPrompts, InstalledAnswererIsUsedUntilRemoved)
     EXPECT_EQ(SetUserPrompts(before), &counting);
     EXPECT_NE(&UserPrompts(), &counting);
 }
+
+// The default box of a three-way choice with a check box: the two named
+// answers, Cancel (also Escape), and the check box's state handed back.
+struct ChoiceCase {
+    const char* name;
+    const char* press; // the text of the button to press; none: Escape
+    TAskAnswer answer;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class ChoiceWithCheckTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChoiceWithCheckTest, AnswersAsTheButtonPressed)
+{
+    TCountingPrompts prompts; // keeps the default box
+    QStringList shown;
+    bool boxFound = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxFound = true;
+        for (QAbstractButton* b : box->buttons())
+            shown << b->text();
+        EXPECT_FALSE(box->checkBox()->isChecked());
+        box->checkBox()->setChecked(true);
+        for (QAbstractButton* b : box->buttons())
+            if (GetParam().press && b->text() == QString::fromUtf8(GetParam().press))
+                return b->click();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    bool checked = false;
+    EXPECT_EQ(prompts.choiceWithCheck("Run", "Unsaved files", "Save All and Run", "Run the Saved Versions",
+                                      "Always save", checked),
+              GetParam().answer);
+    ASSERT_TRUE(boxFound);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.contains("Save All and Run"));
+    EXPECT_TRUE(shown.contains("Run the Saved Versions"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ChoiceWithCheckTest,
+                         ::testing::Values(ChoiceCase{"Yes", "Save All and Run", TAskAnswer::Yes},
+                                           ChoiceCase{"No", "Run the Saved Versions", TAskAnswer::No},
+                                           ChoiceCase{"Escape", nullptr, TAskAnswer::Cancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
