@@ -3,8 +3,6 @@
 // generated 750-location quest and a 5 MB one (goals 20 ms and 200 ms, with
 // the memory kept after loading under three times the text), and 1000 seeded
 // random walks of 100 choices on the 750-location quest (goal 10 s).
-#include "QuestGenerator.h"
-
 #include "player/uPlayTranscript.h"
 #include "player/uPlayer.h"
 
@@ -29,22 +27,41 @@ bool loadText(TPlayer& player, const std::string& text, TPlayOptions options = {
         options);
 }
 
-// About 12 lines a location.
+// A quest as authors write them: each location prints its text, counts
+// visits, hands out an item, offers buttons and a link, and ends.
+std::string playQuest(int locations)
+{
+    std::string t = "; generated for the player benchmark\r\n";
+    for (int n = 0; n < locations; ++n) {
+        const std::string name = "loc" + std::to_string(n);
+        t += ":" + name + "\r\n";
+        t += "; комментарий к локации " + std::to_string(n) + "\r\n";
+        t += "cls\r\n";
+        t += "pln Вы стоите в комнате номер " + std::to_string(n) + ". <b>Здесь темно</b> и тихо; a door leads on.\r\n";
+        t += "if count_" + name + " > 1 then pln You have been here #count_" + name + "$ times. else pln A new place.\r\n";
+        t += "inv+ " + std::to_string(1 + n % 3) + ", Coin" + std::to_string(n % 50) + " & gold = gold + " + std::to_string(n % 7) + "\r\n";
+        t += "pln [[Look around|pln Nothing but dust.]] or [[go back|loc" + std::to_string(n > 0 ? n - 1 : 0) + "]]\r\n";
+        t += "btn loc" + std::to_string((n + 1) % locations) + ", Идти дальше на север\r\n";
+        t += "btn loc" + std::to_string((n * 7 + 3) % locations) + ", Go south\r\n";
+        t += "if gold > 100 then btn gold = gold - 100 & pln You pay., Pay the guard\r\n";
+        t += "end\r\n";
+    }
+    return t;
+}
+
 const std::string& quest750()
 {
-    static const std::string text = GenerateQuest(750 * 12);
+    static const std::string text = playQuest(750);
     return text;
 }
 
 const std::string& quest5MB()
 {
     static const std::string text = [] {
-        std::string t;
-        for (std::size_t lines = 40000;; lines += 10000) {
-            t = GenerateQuest(lines);
-            if (t.size() >= 5u * 1024 * 1024)
-                return t;
-        }
+        int n = 750;
+        std::string t = playQuest(n);
+        n = static_cast<int>(static_cast<double>(n) * 5.0 * 1024 * 1024 / static_cast<double>(t.size())) + 1;
+        return playQuest(n);
     }();
     return text;
 }

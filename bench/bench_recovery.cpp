@@ -1,17 +1,21 @@
-// The recovery journal on a 47 MB quest, offscreen: what a copy costs the
-// typing thread and how long the background write takes.
+// The recovery journal on a 47 MB quest, offscreen: what a store costs the
+// typing thread and how long the background write takes, for the two kinds of
+// store: a full copy of the text (what every store was before the edit
+// journal, and still the first one after the text is first modified) and the
+// edits made since the last store (every later store).
 //
-// BM_TypingWithJournal, per iteration:
-//   key_ms            a key press in the middle of the text, no copy pending (reference)
-//   copy_ms           taking the copy on the typing thread (TDocumentRecovery::StoreNow:
-//                     the buffer made contiguous and copied once)
-//   first_key_ms      the first key press after the copy (the editor moves its gap back)
-//   key_writing_ms    key presses while the journal's thread writes the copy
-//   write_ms          from the copy to the file being on the disk (encoding, write,
+// BM_TypingWithJournal, per iteration (20 keys typed in the middle of the text):
+//   key_ms            a key press, nothing stored (reference)
+//   edits_store_ms    the store after the 20 keys: their edits handed to the journal
+//   edits_write_ms    from that store to the edits being on the disk (append, fdatasync)
+//   full_store_ms     a store that copies the whole text (TDocumentRecovery::StoreNow
+//                     when a full copy is due: the buffer copied around its gap)
+//   full_write_ms     from that store to the copy being on the disk (encoding, write,
 //                     fsync, rename on the journal's thread)
+//   first_key_ms      the first key press after the full copy
 // Each counter is a median over the iterations, wall clock, in milliseconds;
-// the *_cpu_ms counters are the typing thread's CPU time for the same steps, and
-// plain_copy_cpu_ms (the reference) copying a std::string of the same size.
+// the *_cpu_ms counters are the typing thread's CPU time for the same steps,
+// and plain_copy_cpu_ms (the reference) copying a std::string of the same size.
 #include "BenchTempFolder.h"
 #include "QuestGenerator.h"
 #include "core/uAsk.h"
@@ -97,17 +101,32 @@ void BM_TypingWithJournal(benchmark::State& state)
     QCoreApplication::processEvents();
     const int middle = syn->lineCount() / 2;
 
-    std::vector<double> key, copy, firstKey, keyWriting, write;
-    std::vector<double> keyCpu, copyCpu, firstKeyCpu, referenceCpu;
+    std::vector<double> key, keyCpu, editsStore, editsStoreCpu, editsWrite, fullStore, fullStoreCpu, fullWrite;
+    std::vector<double> firstKey, referenceCpu;
+    syn->setCaretPos({5, middle});
+    QTest::keyClick(syn, Qt::Key_A); // modified, the gap at the caret
+    recovery->StoreNow();            // the first full copy
+    journal.Flush();
     for (auto _ : state) {
-        syn->setCaretPos({5, middle});
-        QTest::keyClick(syn, Qt::Key_A); // the gap is at the caret now
-        QElapsedTimer t;
+        // Typing: edits only.
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            const double cpu = threadCpuMs();
+            t.start();
+            QTest::keyClick(syn, i % 10 == 9 ? Qt::Key_Return : Qt::Key_A);
+            key.push_back(msSince(t));
+            keyCpu.push_back(threadCpuMs() - cpu);
+        }
+        if (recovery->FullCopyDue())
+            state.SkipWithError("a full copy was due after a few keys");
+        QElapsedTimer sinceStore;
         double cpu = threadCpuMs();
-        t.start();
-        QTest::keyClick(syn, Qt::Key_A);
-        key.push_back(msSince(t));
-        keyCpu.push_back(threadCpuMs() - cpu);
+        sinceStore.start();
+        recovery->StoreNow();
+        editsStore.push_back(msSince(sinceStore));
+        editsStoreCpu.push_back(threadCpuMs() - cpu);
+        journal.Flush();
+        editsWrite.push_back(msSince(sinceStore));
 
         // The reference: one plain copy of a string of the same size.
         cpu = threadCpuMs();
@@ -119,38 +138,35 @@ void BM_TypingWithJournal(benchmark::State& state)
         }
         referenceCpu.push_back(threadCpuMs() - cpu);
 
-        QElapsedTimer sinceCopy;
-        cpu = threadCpuMs();
-        sinceCopy.start();
-        recovery->StoreNow();
-        copy.push_back(msSince(sinceCopy));
-        copyCpu.push_back(threadCpuMs() - cpu);
-        cpu = threadCpuMs();
-        t.restart();
+        // A full copy, as every store took one before: saved state, then a key.
+        doc->SetModified(false);
         QTest::keyClick(syn, Qt::Key_B);
+        cpu = threadCpuMs();
+        sinceStore.restart();
+        recovery->StoreNow();
+        fullStore.push_back(msSince(sinceStore));
+        fullStoreCpu.push_back(threadCpuMs() - cpu);
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(syn, Qt::Key_C);
         firstKey.push_back(msSince(t));
-        firstKeyCpu.push_back(threadCpuMs() - cpu);
-        for (int i = 0; i < 5; ++i) {
-            t.restart();
-            QTest::keyClick(syn, Qt::Key_C);
-            keyWriting.push_back(msSince(t));
-        }
         journal.Flush();
-        write.push_back(msSince(sinceCopy));
-        state.SetIterationTime(msSince(sinceCopy) / 1000);
+        fullWrite.push_back(msSince(sinceStore));
+        state.SetIterationTime(msSince(sinceStore) / 1000);
     }
     std::string bytes;
     if (!ReadFileBytes(journal.CopyFileName(recovery->DocumentId()), bytes) || bytes.size() < text.size())
         state.SkipWithError("the copy was not written whole");
     state.counters["text_mb"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     state.counters["key_ms"] = median(key);
-    state.counters["copy_ms"] = median(copy);
-    state.counters["first_key_ms"] = median(firstKey);
-    state.counters["key_writing_ms"] = median(keyWriting);
-    state.counters["write_ms"] = median(write);
     state.counters["key_cpu_ms"] = median(keyCpu);
-    state.counters["copy_cpu_ms"] = median(copyCpu);
-    state.counters["first_key_cpu_ms"] = median(firstKeyCpu);
+    state.counters["edits_store_ms"] = median(editsStore);
+    state.counters["edits_store_cpu_ms"] = median(editsStoreCpu);
+    state.counters["edits_write_ms"] = median(editsWrite);
+    state.counters["full_store_ms"] = median(fullStore);
+    state.counters["full_store_cpu_ms"] = median(fullStoreCpu);
+    state.counters["full_write_ms"] = median(fullWrite);
+    state.counters["first_key_ms"] = median(firstKey);
     state.counters["plain_copy_cpu_ms"] = median(referenceCpu);
 
     doc->SetModified(false);

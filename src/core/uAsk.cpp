@@ -15,33 +15,6 @@
 
 namespace {
 
-// A question box with a check box under the text: Yes reads yesText, No
-// reads noText (the standard No when empty); `checked` holds the check box's
-// state on entry and on return.
-TAskAnswer askWithCheck(const QString& caption, const QString& text, const QString& yesText, const QString& noText,
-                        const QString& checkText, bool& checked, unsigned buttons)
-{
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
-    QPushButton* yes = (buttons & askYes) ? box.addButton(yesText, QMessageBox::YesRole) : nullptr;
-    QPushButton* no = nullptr;
-    if (buttons & askNo)
-        no = noText.isEmpty() ? box.addButton(QMessageBox::No) : box.addButton(noText, QMessageBox::NoRole);
-    if (buttons & askCancel)
-        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    if (yes)
-        box.setDefaultButton(yes);
-    auto* check = new QCheckBox(checkText, &box);
-    check->setChecked(checked);
-    box.setCheckBox(check);
-    box.exec();
-    checked = check->isChecked();
-    if (yes && box.clickedButton() == yes)
-        return TAskAnswer::Yes;
-    if (no && box.clickedButton() == no)
-        return TAskAnswer::No;
-    return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
-}
-
 class TQtPrompts final : public IUserPrompts {
 public:
     TAskAnswer question(const QString& caption, const QString& text, unsigned buttons) override
@@ -75,7 +48,23 @@ public:
     TAskAnswer questionWithCheck(const QString& caption, const QString& text, const QString& yesText,
                                  const QString& checkText, bool& checked, unsigned buttons) override
     {
-        return askWithCheck(caption, text, yesText, QString(), checkText, checked, buttons);
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+        QPushButton* yes = (buttons & askYes) ? box.addButton(yesText, QMessageBox::YesRole) : nullptr;
+        QPushButton* no = (buttons & askNo) ? box.addButton(QMessageBox::No) : nullptr;
+        if (buttons & askCancel)
+            box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        if (yes)
+            box.setDefaultButton(yes);
+        auto* check = new QCheckBox(checkText, &box);
+        check->setChecked(checked);
+        box.setCheckBox(check);
+        box.exec();
+        checked = check->isChecked();
+        if (yes && box.clickedButton() == yes)
+            return TAskAnswer::Yes;
+        if (no && box.clickedButton() == no)
+            return TAskAnswer::No;
+        return (buttons & askCancel) ? TAskAnswer::Cancel : TAskAnswer::No;
     }
 
     void information(const QString& caption, const QString& text) override
@@ -203,8 +192,17 @@ TAskAnswer IUserPrompts::choice(const QString& caption, const QString& text, con
     return box.clickedButton() == no ? TAskAnswer::No : TAskAnswer::Cancel;
 }
 
-TAskAnswer IUserPrompts::choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
-                                         const QString& noText, const QString& checkText, bool& checked)
+int IUserPrompts::choose(const QString& caption, const QString& text, const QStringList& answers, int escapeAnswer)
 {
-    return askWithCheck(caption, text, yesText, noText, checkText, checked, askYes | askNo | askCancel);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, DialogParent());
+    QList<QPushButton*> buttons;
+    for (const QString& answer : answers)
+        buttons << box.addButton(answer, QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.constFirst());
+    if (escapeAnswer >= 0 && escapeAnswer < buttons.size())
+        box.setEscapeButton(buttons[escapeAnswer]);
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? static_cast<int>(chosen) : escapeAnswer;
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -34,12 +35,10 @@ public:
     // Qt message box.
     virtual TAskAnswer choice(const QString& caption, const QString& text, const QString& yesText,
                               const QString& noText);
-    // A question with three answers: `yesText` (the default button) answers
-    // Yes, `noText` No, and Cancel (or closing the box) Cancel; a check box
-    // (checkText) under the text, `checked` holding its state on entry and on
-    // return. The default shows a Qt message box.
-    virtual TAskAnswer choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
-                                       const QString& noText, const QString& checkText, bool& checked);
+    // A question whose answers the caller names, in order (the first is the
+    // default button): the index of the one chosen, or `escapeAnswer` when
+    // the box is closed otherwise. The default shows a Qt message box.
+    virtual int choose(const QString& caption, const QString& text, const QStringList& answers, int escapeAnswer);
     // A message box with one OK button.
     virtual void information(const QString& caption, const QString& text) = 0;
     // The application's general error report.

@@ -24,6 +24,7 @@ TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning, const 
     s.Height = ini.ReadInteger(kMain, "Height", 0);
     s.Maximized = ini.ReadBool(kMain, "Maximized", false);
     s.ShowStatusbar = ini.ReadBool(kMain, "ShowStatusbar", true);
+    s.WordWrap = ini.ReadBool(kMain, "WordWrap", true);
 
     std::vector<std::string> problems;
     bool unreadable = false;
@@ -65,6 +66,8 @@ TIniError SaveMainSettings(TIniFile& ini, const TMainSettings& s)
     if (auto e = ini.WriteBool(kMain, "WordWrap", s.WordWrap)) return e;
     if (auto e = ini.WriteColor(kMain, "BGColor", s.BGColor)) return e;
     if (auto e = ini.WriteColor(kMain, "KWColor", s.KWColor)) return e;
+    if (s.Language.empty())
+        return std::nullopt;
     return ini.WriteString(kMain, "Language", s.Language);
 }
 

@@ -18,9 +18,11 @@ struct TMainSettings {
     int Height = 0;
     bool Maximized = false;
     bool ShowStatusbar = true;
-    bool WordWrap = false; // written at exit, never read back
+    bool WordWrap = true; // whether documents open with word wrap on
     TColor BGColor = clWhite;
     TColor KWColor = clBlack;
+    // Empty when the user never chose one: the locale decides, and nothing is
+    // written (see SaveMainSettings).
     std::string Language = "russian.lng";
 
     // The stored bounds apply only when both width and height are positive.
@@ -38,8 +40,10 @@ TMainSettings LoadMainSettings(const TIniFile& ini, std::string* warning = nullp
                                const std::string& defaultLanguage = "russian.lng");
 
 // Writes every key of section Main in the order Left, Top, Width, Height,
-// Maximized, ShowStatusbar, WordWrap, BGColor, KWColor, Language. Stops at the
-// first failed write and returns its error; the keys after it are not written.
+// Maximized, ShowStatusbar, WordWrap, BGColor, KWColor, Language (Language
+// only when not empty: a language the locale picked is not pinned). Stops at
+// the first failed write and returns its error; the keys after it are not
+// written.
 [[nodiscard]] TIniError SaveMainSettings(TIniFile& ini, const TMainSettings& settings);
 
 // The language file to use when no settings file names one, for a locale name

@@ -69,6 +69,12 @@ std::string LangText(int number)
     return LanguageTable ? LanguageTable->LangText(number) : std::string();
 }
 
+std::string LangTextOr(int number, std::string_view fallback)
+{
+    std::string text = LangText(number);
+    return text.empty() ? std::string(fallback) : text;
+}
+
 bool IsLanguageFileName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&

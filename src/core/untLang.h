@@ -27,6 +27,8 @@ extern std::string LanguageFileName;
 
 // Language text N of LanguageTable, or the empty text when there is no table.
 std::string LangText(int number);
+// Language text N, or `fallback` (the English wording) when the table has none.
+std::string LangTextOr(int number, std::string_view fallback);
 
 // True for a plain file name: not empty, no folder part, not "." or "..". The
 // name comes from the settings file, so one that could reach outside the

@@ -5,7 +5,9 @@
 #include "core/uUntitledPool.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
+#include "documents/uDiskText.h"
 #include "documents/uDocumentRecovery.h"
+#include "documents/uDocumentWatch.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uEditorText.h"
 #include "documents/uLineEdits.h"
@@ -64,6 +66,7 @@ QString langText(int number) { return QString::fromStdString(LangText(number)); 
 
 constexpr int kNoWrapLargeText = 1200;
 constexpr int kNoWrapLongLine = 1701;
+constexpr int kMissingOnDisk = 2106;
 // How long typing must pause before the side lists of a large text are rescanned.
 constexpr int kLargeTextRescanDelayMs = 300;
 
@@ -263,6 +266,10 @@ QString TEditor::GetEditorState()
             + (!noWrap.isEmpty()   ? noWrap
                    : longLine ? QStringLiteral("No wrap (long line)")
                               : QStringLiteral("No wrap (large text)"));
+    }
+    if (Window->DiskWatch && Window->DiskWatch->Missing()) {
+        const QString missing = langText(kMissingOnDisk);
+        state += QStringLiteral(", ") + (missing.isEmpty() ? QStringLiteral("Not on disk") : missing);
     }
     return state;
 }
@@ -607,6 +614,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     SynEditor = new TSynEditControl(this);
     SynEditor->setObjectName(QStringLiteral("SynEditor"));
+    SynEditor->setWordWrap(EditorServices().WordWrap);
     InstallLineEdits(SynEditor);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -645,6 +653,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     new TListClicks(InventoryBox, [this] { InventoryBoxClick(); }, [this] { InventoryBoxDblClick(); });
     Navigator = new TQuestNavigator(*this);
     new TDocumentRecovery(this); // copies of unsaved text for the recovery journal
+    DiskWatch = new TDocumentWatch(this);
 }
 
 TEditorForm::~TEditorForm()
@@ -827,16 +836,24 @@ bool TEditorForm::LoadFile(const QString& path)
     if (status.type() == fs::file_type::not_found) {
         SynEditor->clearLines();
         FileFormat = TTextFormat{};
+        if (path.isEmpty())
+            DiskWatch->Forget();
+        else
+            DiskWatch->Known(FileStampOf(native), {});
         return true;
     }
     std::string bytes;
     std::string error;
     if (ec)
         error = "Cannot open \"" + native + "\": " + ec.message();
+    // The version on disk is told by what it was before the read: a change
+    // made while reading differs from it.
+    const TFileStamp stamp = FileStampOf(native);
     if (ec || !ReadFileBytes(native, bytes, &error)) {
         UserPrompts().error(applicationTitle(), QString::fromStdString(error));
         return false;
     }
+    DiskWatch->Known(stamp, bytes);
     // UTF-8 bytes become the text without a copy, so a big file is held twice
     // only while the editor takes it.
     TDecodedText decoded = DecodeOwnedText(std::move(bytes));
@@ -855,6 +872,9 @@ bool TEditorForm::SaveDocument()
 bool TEditorForm::SaveToPath()
 {
     if (!Document)
+        return false;
+    // A change on disk the author has not seen is shown before it is overwritten.
+    if (!DiskWatch->ConfirmOverwrite())
         return false;
     const std::string_view text = SynEditor->textView();
     TTextFormat format = FileFormat;
@@ -880,6 +900,7 @@ bool TEditorForm::SaveToPath()
         UserPrompts().error(applicationTitle(), QString::fromStdString(error));
         return false;
     }
+    DiskWatch->Known(FileStampOf(nativePath(Document->FilePath)), bytes);
     FileFormat = format;
     SynEditor->setModifiedState(false);
     return true;
@@ -910,6 +931,8 @@ bool TEditorForm::SaveAsDialog()
             return false;
     }
     Document->SetFileName(path);
+    // The file chosen (and agreed to be replaced) is no version this document has read.
+    DiskWatch->Forget();
     UpdateCaption();
     UpdateHighlighter();
     const bool saved = SaveToPath();

@@ -27,6 +27,7 @@ class QToolButton;
 class TEditorForm;
 class TQuestNavigator;
 class TOutlineTracker;
+class TDocumentWatch;
 class TRecentFiles;
 class TSynCustomHighlighter;
 class TSynEditControl;
@@ -66,6 +67,9 @@ struct TEditorServices {
     QList<QAction*> PopupEditActions;
     // The recovery journal fed with copies of unsaved texts; none: no copies.
     IRecoveryJournal* Recovery = nullptr;
+    // Whether new document windows start with word wrap on: the settings' and
+    // then the Word Wrap command's last choice.
+    bool WordWrap = NewDocumentWordWrap;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
     // The files that form one quest (the open project's, main file first);
@@ -232,6 +236,8 @@ public:
     QAction* mAddSnippet;
     // The quest index of this document: navigation, completion, problems.
     TQuestNavigator* Navigator = nullptr;
+    // Watches the file on disk for changes made by other programs.
+    TDocumentWatch* DiskWatch = nullptr;
 
     // Operations used by the document object
     void BringToView();

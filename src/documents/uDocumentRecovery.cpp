@@ -2,6 +2,8 @@
 
 #include "core/uRecovery.h"
 #include "documents/frmEditor.h"
+#include "documents/uDiskText.h"
+#include "documents/uDocumentWatch.h"
 #include "documents/uSynEditControl.h"
 
 #include <QFile>
@@ -26,6 +28,16 @@ std::string copyOfText(const TSynEditControl& editor, IRecoveryJournal& target)
     return text;
 }
 
+// Edits waiting for a store beyond this size are written as a full copy instead.
+constexpr size_t kMaxPendingBytes = 4u * 1024 * 1024;
+// A full copy is taken again once the edits appended since the last one pass
+// this size or a quarter of the text, whichever is larger: reading a copy back
+// then replays a bounded journal, and a full copy's cost is spread over at
+// least that much typing.
+constexpr size_t kMinJournalBytes = 1024 * 1024;
+// What a record costs in the journal besides its bytes.
+constexpr size_t kRecordBytes = 40;
+
 int nextDocumentId()
 {
     static int last = 0;
@@ -49,6 +61,47 @@ TDocumentRecovery::TDocumentRecovery(TEditorForm* form) : QObject(form), m_form(
     connect(&m_max, &QTimer::timeout, this, &TDocumentRecovery::StoreNow);
     connect(form->SynEditor, &TSynEditControl::contentChanged, this, &TDocumentRecovery::edited);
     connect(form->SynEditor, &TSynEditControl::statusChanged, this, &TDocumentRecovery::modifiedChanged);
+    connect(form->SynEditor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                recordEdit(position, type, text, length);
+            });
+}
+
+void TDocumentRecovery::recordEdit(int position, int type, const char*, int length)
+{
+    // Only what a full copy already holds is continued by edits. The editor
+    // tells of each change before it is made, without the inserted bytes:
+    // those are read once the insert is done, when the next change is told
+    // or at the next store.
+    if (!m_stored || length <= 0 || !(type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)))
+        return;
+    fillLastInsert();
+    TRecoveryEdit edit;
+    edit.offset = static_cast<size_t>(position);
+    if (type & QsciScintillaBase::SC_MOD_BEFOREINSERT)
+        m_unfilled = static_cast<size_t>(length);
+    else
+        edit.removed = static_cast<size_t>(length);
+    m_pendingBytes += m_unfilled + kRecordBytes;
+    m_pending.push_back(std::move(edit));
+    if (m_pendingBytes > kMaxPendingBytes) {
+        // A change this large (a replace over the whole text) is cheaper as a copy.
+        m_stored = false;
+        m_pending.clear();
+        m_pendingBytes = 0;
+        m_unfilled = 0;
+    }
+}
+
+void TDocumentRecovery::fillLastInsert()
+{
+    if (m_unfilled == 0 || m_pending.empty())
+        return;
+    TRecoveryEdit& last = m_pending.back();
+    const auto parts = m_form->SynEditor->textAroundGap(last.offset, last.offset + m_unfilled);
+    last.inserted.reserve(m_unfilled);
+    last.inserted.append(parts[0]).append(parts[1]);
+    m_unfilled = 0;
 }
 
 TDocumentRecovery::~TDocumentRecovery() { drop(); }
@@ -77,6 +130,23 @@ void TDocumentRecovery::StoreNow()
     const TEditor* document = m_form->Document;
     if (!target || !document || !m_form->SynEditor->modifiedState())
         return;
+    TSynEditControl* editor = m_form->SynEditor;
+    fillLastInsert();
+    const TViewPlace place = ViewPlaceOf(*editor);
+    const size_t due = std::max(kMinJournalBytes, static_cast<size_t>(editor->length()) / 4);
+    if (m_stored && m_appendedBytes + m_pendingBytes <= due) {
+        // Only what changed since the last store: the cost of a key does not
+        // grow with the size of the text.
+        TRecoveryEdits edits;
+        edits.edits = std::move(m_pending);
+        edits.caret = place.caret;
+        edits.firstLine = place.firstLine;
+        m_appendedBytes += m_pendingBytes + kRecordBytes;
+        m_pending.clear();
+        m_pendingBytes = 0;
+        target->Append(m_id, std::move(edits));
+        return;
+    }
     TRecoveryCopy copy;
     copy.path = QFile::encodeName(document->FilePath).toStdString();
     copy.untitledNo = document->FilePath.isEmpty() ? document->UntitledNo : -1;
@@ -84,9 +154,15 @@ void TDocumentRecovery::StoreNow()
     copy.format.lineBreak = m_form->SynEditor->newLineBreak();
     // One copy of the buffer here; encoding and writing happen on the
     // journal's own thread.
-    copy.text = copyOfText(*m_form->SynEditor, *target);
+    copy.text = copyOfText(*editor, *target);
+    copy.caret = place.caret;
+    copy.firstLine = place.firstLine;
     target->Store(m_id, std::move(copy));
     m_stored = true;
+    m_pending.clear();
+    m_pendingBytes = 0;
+    m_unfilled = 0;
+    m_appendedBytes = 0;
 }
 
 void TDocumentRecovery::modifiedChanged(unsigned changes)
@@ -99,12 +175,33 @@ void TDocumentRecovery::drop()
 {
     m_idle.stop();
     m_max.stop();
+    m_pending.clear();
+    m_pendingBytes = 0;
+    m_unfilled = 0;
+    m_appendedBytes = 0;
     if (!m_stored)
         return;
     m_stored = false;
     if (IRecoveryJournal* target = journal())
         target->Drop(m_id);
 }
+
+namespace {
+
+// The copy's text as one undoable edit over what the editor holds, with the
+// copy's caret and view.
+void bringBack(TEditorForm& form, const TRecoveryCopy& copy)
+{
+    form.FileFormat = copy.format;
+    ReplaceTextAsOneEdit(*form.SynEditor, copy.text);
+    RestoreViewPlace(*form.SynEditor, {copy.caret, copy.firstLine});
+    form.SynEditorChange();
+    form.UpdateCaption();
+    if (TDocumentRecovery* recovery = TDocumentRecovery::Of(&form))
+        recovery->StoreNow();
+}
+
+} // namespace
 
 bool RestoreRecoveryCopy(IDocument& document, const TRecoveryCopy& copy)
 {
@@ -114,12 +211,27 @@ bool RestoreRecoveryCopy(IDocument& document, const TRecoveryCopy& copy)
         return false;
     editor->SetFileName(QFile::decodeName(QByteArray::fromStdString(copy.path)));
     form->UpdateHighlighter(); // before the text, as for a file being opened
-    form->FileFormat = copy.format;
-    form->SynEditor->loadText(copy.text, copy.format.lineBreak);
-    form->SynEditor->setModifiedState(true);
-    form->SynEditorChange();
-    form->UpdateCaption();
-    if (TDocumentRecovery* recovery = TDocumentRecovery::Of(form))
-        recovery->StoreNow();
+    // The file's text as the disk holds it now (none when it is gone or
+    // cannot be read: the copy is all there is), unmodified.
+    std::string bytes;
+    TDecodedText disk;
+    const TFileStamp stamp = FileStampOf(copy.path);
+    if (!copy.path.empty() && ReadFileBytes(copy.path, bytes)) {
+        form->DiskWatch->Known(stamp, bytes);
+        disk = DecodeOwnedText(std::move(bytes));
+    } else if (!copy.path.empty()) {
+        form->DiskWatch->Known(stamp, {});
+    }
+    form->SynEditor->loadText(disk.text, copy.format.lineBreak);
+    bringBack(*form, copy);
+    return true;
+}
+
+bool ApplyRecoveryCopy(IDocument& document, const TRecoveryCopy& copy)
+{
+    auto* editor = dynamic_cast<TEditor*>(&document);
+    if (!editor || !editor->Window)
+        return false;
+    bringBack(*editor->Window, copy);
     return true;
 }

@@ -22,7 +22,8 @@ struct TCaretPos {
     bool operator==(const TCaretPos&) const = default;
 };
 
-// Whether a new document window starts with word wrap on.
+// Whether an editor starts with word wrap on, before the settings say otherwise
+// (TEditorServices::WordWrap).
 constexpr bool NewDocumentWordWrap = true;
 
 class IDocument {

@@ -217,8 +217,15 @@ TFileReplaceResult ReplaceInFile(const TFileHits& hits)
     }
     const std::string changed = ApplyEdits(decoded.text, edits);
     std::string out;
-    if (!EncodeText(changed, decoded.format, out)) {
+    // The check a save makes: the bytes written must read back as the text.
+    result.encodeProblem = EncodeTextChecked(changed, decoded.format, out);
+    if (result.encodeProblem == TEncodeProblem::Unencodable) {
         result.error = "\"" + hits.path + "\": a replacement holds characters that Windows-1251 cannot store";
+        return result;
+    }
+    if (result.encodeProblem == TEncodeProblem::ReadsAsUtf8) {
+        result.error = "\"" + hits.path + "\": stored in Windows-1251, the replaced text would read back as other "
+                       "characters (its bytes pass for UTF-8)";
         return result;
     }
     if (!WriteFileAtomic(target.string(), out, &result.error))

@@ -124,12 +124,16 @@ std::string ApplyEdits(std::string_view text, const std::vector<TTextEdit>& edit
 struct TFileReplaceResult {
     int replaced = 0;
     std::string error; // nothing was written when set
+    // Why the new text could not be written in the file's code page so that
+    // it reads back the same (the file is then left alone).
+    TEncodeProblem encodeProblem = TEncodeProblem::None;
 };
 
 // Replaces the checked matches in a file that no document shows: reads it,
 // checks the found lines are unchanged, makes the edits and writes the file
 // back through the atomic save in its own code page, byte-order mark and line
-// breaks. A change that Windows-1251 cannot hold leaves the file alone.
+// breaks. A change that Windows-1251 cannot hold, or whose Windows-1251 bytes
+// would read back as other text (they pass for UTF-8), leaves the file alone.
 TFileReplaceResult ReplaceInFile(const TFileHits& hits);
 
 // "PATH:LINE:COL: TEXT" for every match of the hits, one per line (LINE and

@@ -647,7 +647,8 @@ void TSynEditControl::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
-    if (key == Qt::Key_Tab && mods == Qt::NoModifier && smartTab()) {
+    // Tab in an open completion list takes its entry.
+    if (key == Qt::Key_Tab && mods == Qt::NoModifier && !SendScintilla(SCI_AUTOCACTIVE) && smartTab()) {
         e->accept();
         return;
     }

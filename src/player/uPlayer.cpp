@@ -143,23 +143,27 @@ struct TRawPiece {
     std::int32_t File, Line, Column;
 };
 
+// A line of the quest text after loading (or one made while playing). It is
+// kept small: a large quest has hundreds of thousands of them.
 struct TLineInfo {
-    const char* Data = nullptr;
-    std::uint32_t Offset = 0; // in the pool while loading
+    std::uint32_t Offset = 0; // in the pool; a made line: its index in m_madeTexts
     std::uint32_t Length = 0;
-    std::uint32_t PieceBegin = 0, PieceCount = 0;
+    std::int32_t SrcLine = 0; // where the text begins in its file
+    std::int32_t SrcColumn = 1;
+    std::uint32_t Extra = kNoExtra; // further pieces (after a comment or a joined line): m_extras
     std::int32_t Head = -1;     // a head line: its index in m_heads
     std::int32_t Compiled = -1; // index into m_compiled
-    std::uint8_t Kind = 0;      // 0 quest text, 1 the end of the text, 2 made while playing
-    TPlaySource Base;           // made while playing: where from
-    std::string_view Text() const { return {Data, Length}; }
+    std::uint16_t File = 0;
+    std::uint8_t Kind = 0; // 0 quest text, 1 the end of the text, 2 made while playing
+    static constexpr std::uint32_t kNoExtra = 0xFFFFFFFFu;
+};
+
+struct TExtraPieces {
+    std::uint32_t Begin = 0, Count = 0; // in m_pieces
 };
 
 struct THead {
-    std::string Name; // as written
-    std::string Key;  // folded
     std::uint32_t Line = 0;
-    TPlaySource Pos;
     bool First = false; // not a duplicate
 };
 
@@ -184,9 +188,12 @@ public:
     std::uint32_t m_textLines = 0; // lines of the quest text; then the end line
     std::deque<TCompiled> m_compiled;
     std::deque<std::string> m_madeTexts;
+    std::vector<TPlaySource> m_madeBase; // where each made line comes from
+    std::vector<TExtraPieces> m_extras;
     std::unordered_map<std::string, std::uint32_t> m_madeLines;
     std::vector<THead> m_heads;
-    std::unordered_map<std::string, int> m_headByKey;
+    std::vector<std::pair<std::size_t, int>> m_headIndex; // (hash of the folded name, first head), sorted
+    mutable std::vector<std::string> m_headKeys;           // folded names, filled when asked
     std::vector<int> m_useHeads;    // heads named use_..., first ones only
     std::vector<bool> m_reached;    // by head
     long long m_steps = 0;
@@ -194,11 +201,36 @@ public:
 
     TPlayState& st() { return m_p.m_state; }
 
+    std::string_view lineText(std::uint32_t line) const
+    {
+        const TLineInfo& l = m_lines[line];
+        if (l.Kind == 2)
+            return m_madeTexts[l.Offset];
+        if (l.Kind == 1)
+            return {};
+        return std::string_view(m_pool).substr(l.Offset, l.Length);
+    }
+    std::string_view headName(int h) const
+    {
+        return trim(lineText(m_heads[static_cast<size_t>(h)].Line).substr(1));
+    }
+    const std::string& headKey(int h) const
+    {
+        std::string& k = m_headKeys[static_cast<size_t>(h)];
+        if (k.empty())
+            k = FoldLetterCase(headName(h));
+        return k;
+    }
+    TPlaySource headPos(int h) const { return positionAt(m_heads[static_cast<size_t>(h)].Line, 0); }
+
     // ---- Loading ----
 
     void loadFile(const std::string& text, int file, std::vector<std::pair<std::string, TPlaySource>>& includes)
     {
         const std::uint32_t firstLine = static_cast<std::uint32_t>(m_lines.size());
+        // Grown once: a doubling buffer would keep up to twice the text.
+        m_pool.reserve(m_pool.size() + text.size());
+        m_lines.reserve(m_lines.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
         std::vector<TRawPiece> cur;
         std::uint32_t lineStart = static_cast<std::uint32_t>(m_pool.size());
         int line = 0, col = 1;
@@ -255,12 +287,11 @@ public:
         std::uint32_t out = firstLine;
         for (std::uint32_t k = firstLine; k < m_lines.size(); ++k) {
             TLineInfo& l = m_lines[k];
-            const std::string_view t(m_pool.data() + l.Offset, l.Length);
+            const std::string_view t = std::string_view(m_pool).substr(l.Offset, l.Length);
             if (t.starts_with('%')) {
                 const TQuestIncludeLine inc = ParseQuestInclude(t);
                 if (inc.Present) {
                     m_lines[out] = l; // for its position; the line itself leaves the text
-                    m_lines[out].Data = m_pool.data() + l.Offset;
                     includes.push_back({inc.Path, positionAt(out, static_cast<std::uint32_t>(inc.Byte))});
                     continue;
                 }
@@ -307,25 +338,33 @@ public:
         if (continuation && m_lines.size() > firstLine) {
             TLineInfo& prev = m_lines.back();
             m_pool.erase(lineStart, 1);
-            for (TRawPiece& p : kept) {
+            if (prev.Extra == TLineInfo::kNoExtra) {
+                prev.Extra = static_cast<std::uint32_t>(m_extras.size());
+                m_extras.push_back({static_cast<std::uint32_t>(m_pieces.size()), 0});
+            }
+            for (TRawPiece p : kept) {
                 if (p.Offset == 0)
                     ++p.Column;
                 else
                     --p.Offset;
                 p.Offset += prev.Length;
                 m_pieces.push_back(p);
-                ++prev.PieceCount;
+                ++m_extras[prev.Extra].Count;
             }
             prev.Length += static_cast<std::uint32_t>(t.size() - 1);
             return;
         }
-        (void)file;
         TLineInfo l;
         l.Offset = lineStart;
         l.Length = static_cast<std::uint32_t>(t.size());
-        l.PieceBegin = static_cast<std::uint32_t>(m_pieces.size());
-        l.PieceCount = static_cast<std::uint32_t>(kept.size());
-        m_pieces.insert(m_pieces.end(), kept.begin(), kept.end());
+        l.File = static_cast<std::uint16_t>(file);
+        l.SrcLine = kept[0].Line;
+        l.SrcColumn = kept[0].Column;
+        if (kept.size() > 1) {
+            l.Extra = static_cast<std::uint32_t>(m_extras.size());
+            m_extras.push_back({static_cast<std::uint32_t>(m_pieces.size()), static_cast<std::uint32_t>(kept.size() - 1)});
+            m_pieces.insert(m_pieces.end(), kept.begin() + 1, kept.end());
+        }
         m_lines.push_back(l);
     }
 
@@ -339,24 +378,45 @@ public:
         TLineInfo endLine;
         endLine.Kind = 1;
         m_lines.push_back(endLine);
-        for (TLineInfo& l : m_lines)
-            if (l.Kind == 0)
-                l.Data = m_pool.data() + l.Offset;
+        m_lines.shrink_to_fit();
+        m_pieces.shrink_to_fit();
+        m_extras.shrink_to_fit();
+        m_pool.shrink_to_fit();
         for (std::uint32_t k = 0; k < m_textLines; ++k) {
-            const std::string_view t = m_lines[k].Text();
+            const std::string_view t = lineText(k);
             if (t.empty() || t[0] != ':')
                 continue;
-            THead h;
-            h.Name = std::string(trim(t.substr(1)));
-            h.Key = FoldLetterCase(h.Name);
-            h.Line = k;
-            h.Pos = positionAt(k, 0);
             m_lines[k].Head = static_cast<int>(m_heads.size());
-            h.First = m_headByKey.emplace(h.Key, static_cast<int>(m_heads.size())).second;
-            if (h.First && h.Key.starts_with("use_"))
-                m_useHeads.push_back(static_cast<int>(m_heads.size()));
-            m_heads.push_back(std::move(h));
+            m_heads.push_back({k, false});
         }
+        m_heads.shrink_to_fit();
+        m_headKeys.resize(m_heads.size());
+        // The first head of each name is the location.
+        std::vector<std::pair<std::size_t, int>> all;
+        all.reserve(m_heads.size());
+        for (size_t h = 0; h < m_heads.size(); ++h)
+            all.push_back({std::hash<std::string_view>()(FoldLetterCase(headName(static_cast<int>(h)))), static_cast<int>(h)});
+        std::sort(all.begin(), all.end());
+        for (size_t i = 0; i < all.size();) {
+            size_t j = i;
+            while (j < all.size() && all[j].first == all[i].first)
+                ++j;
+            for (size_t k = i; k < j; ++k) {
+                const std::string key = FoldLetterCase(headName(all[k].second));
+                bool seen = false;
+                for (size_t m = i; m < k && !seen; ++m)
+                    seen = m_heads[static_cast<size_t>(all[m].second)].First
+                           && FoldLetterCase(headName(all[m].second)) == key;
+                if (!seen) {
+                    m_heads[static_cast<size_t>(all[k].second)].First = true;
+                    m_headIndex.push_back(all[k]);
+                    if (key.starts_with("use_"))
+                        m_useHeads.push_back(all[k].second);
+                }
+            }
+            i = j;
+        }
+        std::sort(m_useHeads.begin(), m_useHeads.end());
         m_reached.assign(m_heads.size(), false);
     }
 
@@ -364,25 +424,27 @@ public:
     {
         const TLineInfo& l = m_lines[line];
         if (l.Kind == 2)
-            return l.Base;
-        if (l.Kind == 1 || l.PieceCount == 0) {
-            // The end of the text: after the last line.
+            return m_madeBase[l.Offset];
+        if (l.Kind == 1) {
+            // The end of the text: the start of the last line.
             if (m_textLines == 0)
                 return TPlaySource{m_p.m_files.empty() ? -1 : 0, 0, 1};
             const TLineInfo& last = m_lines[m_textLines - 1];
-            const TRawPiece& p = m_pieces[last.PieceBegin];
-            return TPlaySource{p.File, p.Line, p.Column};
+            return TPlaySource{last.File, last.SrcLine, last.SrcColumn};
         }
-        const TRawPiece* best = &m_pieces[l.PieceBegin];
-        for (std::uint32_t k = 1; k < l.PieceCount; ++k) {
-            const TRawPiece& p = m_pieces[l.PieceBegin + k];
-            if (p.Offset <= offset)
-                best = &p;
+        TRawPiece best{0, l.File, l.SrcLine, l.SrcColumn};
+        if (l.Extra != TLineInfo::kNoExtra) {
+            const TExtraPieces& e = m_extras[l.Extra];
+            for (std::uint32_t k = 0; k < e.Count; ++k) {
+                const TRawPiece& p = m_pieces[e.Begin + k];
+                if (p.Offset <= offset)
+                    best = p;
+            }
         }
-        const std::string_view t = l.Text();
-        const size_t from = std::min<size_t>(best->Offset, t.size());
+        const std::string_view t = lineText(line);
+        const size_t from = std::min<size_t>(best.Offset, t.size());
         const size_t to = std::min<size_t>(offset, t.size());
-        return TPlaySource{best->File, best->Line, best->Column + (to > from ? utf8Chars(t.substr(from, to - from)) : 0)};
+        return TPlaySource{best.File, best.Line, best.Column + (to > from ? utf8Chars(t.substr(from, to - from)) : 0)};
     }
 
     // ---- Reading statements ----
@@ -402,7 +464,7 @@ public:
                 end.Parsed->Op = SOp::End;
                 c.Instrs.push_back(std::move(end));
             } else if (l.Head < 0) {
-                compileList(line, l.Text(), 0, l.Length, c.Instrs);
+                compileList(line, lineText(line), 0, static_cast<std::uint32_t>(lineText(line).size()), c.Instrs);
             }
         }
         return m_compiled[static_cast<size_t>(m_lines[line].Compiled)];
@@ -493,11 +555,11 @@ public:
         if (const auto it = m_madeLines.find(key); it != m_madeLines.end())
             return it->second;
         m_madeTexts.push_back(text);
+        m_madeBase.push_back(from);
         TLineInfo l;
         l.Kind = 2;
-        l.Data = m_madeTexts.back().data();
-        l.Length = static_cast<std::uint32_t>(m_madeTexts.back().size());
-        l.Base = from;
+        l.Offset = static_cast<std::uint32_t>(m_madeTexts.size() - 1);
+        l.Length = static_cast<std::uint32_t>(text.size());
         m_lines.push_back(l);
         const auto index = static_cast<std::uint32_t>(m_lines.size() - 1);
         m_madeLines.emplace(std::move(key), index);
@@ -506,8 +568,13 @@ public:
 
     int findLocation(std::string_view name) const
     {
-        const auto it = m_headByKey.find(FoldLetterCase(trim(name)));
-        return it == m_headByKey.end() ? -1 : it->second;
+        const std::string key = FoldLetterCase(trim(name));
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        auto it = std::lower_bound(m_headIndex.begin(), m_headIndex.end(), std::pair<std::size_t, int>(hash, -1));
+        for (; it != m_headIndex.end() && it->first == hash; ++it)
+            if (headKey(it->second) == key)
+                return it->second;
+        return -1;
     }
 
     TStmt parseStmt(std::string_view raw) const
@@ -732,7 +799,7 @@ public:
 
     void bumpCount(int head)
     {
-        TPlayValue& v = st().Vars["count_" + m_heads[static_cast<size_t>(head)].Key];
+        TPlayValue& v = st().Vars["count_" + headKey(head)];
         double n = 0;
         if (!v.IsText)
             n = v.Number;
@@ -762,12 +829,11 @@ public:
     void enterLocation(int head)
     {
         bumpCount(head);
-        const THead& h = m_heads[static_cast<size_t>(head)];
         TPlayValue cur = Variable("current_loc");
         setVar("previous_loc", std::move(cur));
-        setVar("current_loc", TPlayValue::Str(h.Key));
+        setVar("current_loc", TPlayValue::Str(headKey(head)));
         m_reached[static_cast<size_t>(head)] = true;
-        st().Pos = {h.Line + 1, 0};
+        st().Pos = {m_heads[static_cast<size_t>(head)].Line + 1, 0};
     }
 
     void callLocation(int head, TPlayCodePos ret, TPlayFrame::Kind kind = TPlayFrame::Call, int enter = -1)
@@ -1212,7 +1278,7 @@ public:
 
     Flow execInstr(TInstr& in, std::uint32_t line)
     {
-        const std::string_view t = m_lines[line].Text();
+        const std::string_view t = lineText(line);
         switch (in.Kind) {
         case IKind::Jump:
             st().Pos.Instr = in.Jump;
@@ -1271,12 +1337,13 @@ public:
                 if (state.Pos.Instr >= c.Instrs.size()) {
                     const TLineInfo& l = m_lines[line];
                     if (l.Kind == 2) {
+                        const TPlaySource base = m_madeBase[l.Offset];
                         if (!state.Frames.empty() && state.Frames.back().FrameKind == TPlayFrame::Inline) {
                             state.Pos = state.Frames.back().Return;
                             state.Frames.pop_back();
                             continue;
                         }
-                        if (doEnd(l.Base) == Flow::Stop)
+                        if (doEnd(base) == Flow::Stop)
                             return;
                         continue;
                     }
@@ -1458,7 +1525,7 @@ void TPlayer::Start(std::uint32_t seed)
     m_state = TPlayState{};
     m_state.Random = seed;
     if (!m_impl->m_heads.empty()) {
-        const std::string& first = m_impl->m_heads.front().Key;
+        const std::string& first = m_impl->headKey(0);
         m_state.Vars["current_loc"] = TPlayValue::Str(first);
         m_state.Vars["previous_loc"] = TPlayValue::Str(first);
     }
@@ -1525,22 +1592,22 @@ std::vector<TPlayAction> TPlayer::Actions() const
         std::replace(s.begin(), s.end(), '_', ' ');
         return s;
     };
-    const auto& heads = m_impl->m_heads;
-    for (int h : m_impl->m_useHeads) {
-        const THead& head = heads[static_cast<size_t>(h)];
-        if (head.Key.starts_with("use_inv_") && head.Key.size() > 8)
-            out.push_back({"Inventory > " + shown(head.Name.substr(8)), head.Key, h});
+    const TImpl& impl = *m_impl;
+    for (int h : impl.m_useHeads) {
+        const std::string& key = impl.headKey(h);
+        if (key.starts_with("use_inv_") && key.size() > 8)
+            out.push_back({"Inventory > " + shown(std::string(impl.headName(h).substr(8))), key, h});
     }
     for (const TPlayItem& item : m_state.Items) {
         const std::string generic = "use_" + item.Key;
         const std::string prefix = generic + "_";
         const int g = m_impl->findLocation(generic);
         if (g >= 0)
-            out.push_back({shown(item.Name), heads[static_cast<size_t>(g)].Key, g});
-        for (int h : m_impl->m_useHeads) {
-            const THead& head = heads[static_cast<size_t>(h)];
-            if (head.Key.size() > prefix.size() && head.Key.starts_with(prefix))
-                out.push_back({shown(item.Name) + " > " + shown(head.Name.substr(prefix.size())), head.Key, h});
+            out.push_back({shown(item.Name), impl.headKey(g), g});
+        for (int h : impl.m_useHeads) {
+            const std::string& key = impl.headKey(h);
+            if (key.size() > prefix.size() && key.starts_with(prefix))
+                out.push_back({shown(item.Name) + " > " + shown(std::string(impl.headName(h).substr(prefix.size()))), key, h});
         }
     }
     return out;
@@ -1591,16 +1658,16 @@ bool TPlayer::Continue()
 std::string TPlayer::LocationOf(std::string_view target) const
 {
     const int loc = m_impl->findLocation(target);
-    return loc < 0 ? std::string() : m_impl->m_heads[static_cast<size_t>(loc)].Key;
+    return loc < 0 ? std::string() : m_impl->headKey(loc);
 }
 
 std::vector<TPlayer::TLocationInfo> TPlayer::Locations() const
 {
     std::vector<TLocationInfo> out;
     for (size_t k = 0; k < m_impl->m_heads.size(); ++k) {
-        const THead& h = m_impl->m_heads[k];
-        if (h.First)
-            out.push_back({h.Name, h.Pos, static_cast<bool>(m_impl->m_reached[k])});
+        const int h = static_cast<int>(k);
+        if (m_impl->m_heads[k].First)
+            out.push_back({std::string(m_impl->headName(h)), m_impl->headPos(h), static_cast<bool>(m_impl->m_reached[k])});
     }
     return out;
 }
@@ -1610,7 +1677,7 @@ std::vector<TPlayer::TStatementInfo> TPlayer::StatementsNeverRun()
     std::vector<TStatementInfo> out;
     for (std::uint32_t line = 0; line < m_impl->m_textLines; ++line) {
         const TCompiled& c = m_impl->compiled(line);
-        const std::string_view t = m_impl->m_lines[line].Text();
+        const std::string_view t = m_impl->lineText(line);
         for (const TInstr& in : c.Instrs) {
             if (in.Ran || in.Kind == IKind::Jump)
                 continue;

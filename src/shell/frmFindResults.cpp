@@ -55,6 +55,8 @@ enum : int {
     kNothingToSearchText = 1519,
     kChangedText = 1520,
     kReadOnlyFileText = 1521,
+    kUnencodableText = 2112,
+    kReadsAsUtf8Text = 2113,
 };
 
 QString text(int number, const char* fallback)
@@ -80,6 +82,11 @@ QString defaultText(int number)
     case kNothingToSearchText: return text(number, "There is nothing to search: no project files and no open documents.");
     case kChangedText: return text(number, "\"%s\" has changed since it was searched");
     case kReadOnlyFileText: return text(number, "\"%s\" is read-only");
+    case kUnencodableText:
+        return text(number, "\"%s\": a replacement holds characters that Windows-1251 cannot store; the file was left alone");
+    case kReadsAsUtf8Text:
+        return text(number, "\"%s\": stored in Windows-1251, the new text would read back as other characters "
+                            "(its bytes pass for UTF-8); the file was left alone");
     default: break;
     }
     return QString::fromStdString(LangText(number));
@@ -658,6 +665,12 @@ QString TFindResultsPanel::ApplyReplacements()
             continue;
         }
         const TFileReplaceResult result = ReplaceInFile(hits);
+        if (result.encodeProblem != TEncodeProblem::None) {
+            problems << fillIn(defaultText(result.encodeProblem == TEncodeProblem::Unencodable ? kUnencodableText
+                                                                                                : kReadsAsUtf8Text),
+                               {qs(hits.title)});
+            continue;
+        }
         if (!result.error.empty()) {
             problems << qs(result.error);
             continue;

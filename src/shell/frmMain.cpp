@@ -442,6 +442,7 @@ void TMainForm::LoadSettings()
         setGeometry(settings.Left, settings.Top, settings.Width, settings.Height);
     m_startMaximized = settings.Maximized;
     StatusBar->setVisible(settings.ShowStatusbar);
+    EditorServices().WordWrap = settings.WordWrap;
     BackgroundColor = settings.BGColor;
     KeywordColor = settings.KWColor;
     LanguageFileName = settings.Language;
@@ -466,11 +467,13 @@ void TMainForm::SaveSettings()
     settings.Height = normal.height();
     settings.Maximized = isMaximized();
     settings.ShowStatusbar = !StatusBar->isHidden();
-    settings.WordWrap = actWordWrap->isChecked();
+    settings.WordWrap = EditorServices().WordWrap;
     settings.BGColor = BackgroundColor;
     settings.KWColor = KeywordColor;
-    settings.Language = LanguageFileName;
     TIniFile ini(SettingsFileName());
+    // A language the locale picked is not pinned: the settings name one only
+    // once the user has chosen it (the language dialog writes it at once).
+    settings.Language = ini.ValueExists("Main", "Language") ? LanguageFileName : std::string();
     if (const TIniError error = SaveMainSettings(ini, settings)) {
         showError(*error);
         return;
@@ -625,7 +628,7 @@ void TMainForm::actWordWrapUpdate()
 {
     // Without a document the check shows what a new document starts with.
     const std::shared_ptr<IEditActions> edit = ActiveEditActions;
-    actWordWrap->setChecked(edit ? edit->IsWordWrap() : NewDocumentWordWrap);
+    actWordWrap->setChecked(edit ? edit->IsWordWrap() : EditorServices().WordWrap);
 }
 
 void TMainForm::actFileRunUpdate()
@@ -687,8 +690,12 @@ void TMainForm::actKeyWordColorExecute()
 void TMainForm::actWordWrapExecute()
 {
     // Qt has already flipped the check; the next update reads it back from the document.
-    if (const std::shared_ptr<IDocument> doc = ActiveDocument)
+    if (const std::shared_ptr<IDocument> doc = ActiveDocument) {
         doc->ToggleWordWrap();
+        // The user's choice is what later documents start with.
+        if (const std::shared_ptr<IEditActions> edit = ActiveEditActions)
+            EditorServices().WordWrap = edit->IsWordWrap();
+    }
 }
 
 void TMainForm::actAboutExecute()

@@ -1,6 +1,7 @@
 #include "shell/uRecoveryOffer.h"
 
 #include "core/uAsk.h"
+#include "core/uPathCompare.h"
 #include "core/uRecovery.h"
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
@@ -24,11 +25,7 @@ constexpr int kMoreText = 1404;
 // At most this many documents are named in the question.
 constexpr int kListedCopies = 15;
 
-QString text(int number, const char* fallback)
-{
-    const QString t = QString::fromStdString(LangText(number));
-    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString text(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 QString copyName(const TRecoveryCopy& copy)
 {
@@ -36,6 +33,20 @@ QString copyName(const TRecoveryCopy& copy)
         return QFile::decodeName(QByteArray::fromStdString(copy.path));
     const QString untitled = UntitledText;
     return copy.untitledNo > 0 ? untitled + QString::number(copy.untitledNo) : untitled;
+}
+
+// The open document of a file, by the file system's own rule of identity.
+std::shared_ptr<IDocument> openDocumentOf(const std::string& path)
+{
+    if (path.empty() || !DocumentFactory)
+        return nullptr;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        std::shared_ptr<IDocument> document = DocumentFactory->GetDocument(i);
+        if (document && document->HasWindow() && !document->GetFileName().isEmpty()
+            && SamePath(QFile::encodeName(document->GetFileName()).toStdString(), path))
+            return document;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -71,6 +82,12 @@ void OfferRecoveredDocuments(TMainForm& window, TRecoveryJournal& journal)
     if (answer == TAskAnswer::Yes) {
         std::shared_ptr<IDocument> last;
         for (const TRecoveredCopy& entry : found) {
+            // A file already open takes its copy in its own window, no second one.
+            if (const std::shared_ptr<IDocument> open = openDocumentOf(entry.copy.path);
+                open && ApplyRecoveryCopy(*open, entry.copy)) {
+                last = open;
+                continue;
+            }
             const std::shared_ptr<IDocument> document = window.CreateDocumentWindow();
             if (!document || !RestoreRecoveryCopy(*document, entry.copy))
                 continue;

@@ -58,6 +58,7 @@ constexpr int kMissingFileText = 1063;
 constexpr int kUnsavedQuestText = 1800;
 constexpr int kSaveAllAndRunText = 1801;
 constexpr int kRunSavedText = 1802;
+constexpr int kCancelText = 1803;
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kSaveBeforeRunKey = "SaveBeforeRun";
 
@@ -265,23 +266,20 @@ bool settleUnsavedQuestFiles(const std::string& target)
                 unsaved.push_back(doc);
     if (unsaved.empty())
         return true;
-    TIniFile settings(SettingsFileName());
-    if (!settings.ReadBool(kOptionsSection, kSaveBeforeRunKey, false)) {
+    // The settings may say to always save (the untitled document's question sets it).
+    if (!TIniFile(SettingsFileName()).ReadBool(kOptionsSection, kSaveBeforeRunKey, false)) {
         QStringList names;
         for (const auto& doc : unsaved)
             names << doc->GetFileName();
-        bool always = false;
-        const TAskAnswer answer = UserPrompts().choiceWithCheck(
+        enum { SaveAll, RunSaved, Cancel };
+        const int answer = UserPrompts().choose(
             QApplication::applicationDisplayName(),
             lang(kUnsavedQuestText) + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')),
-            lang(kSaveAllAndRunText), lang(kRunSavedText), lang(kAlwaysSaveText), always);
-        if (answer == TAskAnswer::No)
+            {lang(kSaveAllAndRunText), lang(kRunSavedText), lang(kCancelText)}, Cancel);
+        if (answer == RunSaved)
             return true; // the files as they are on disk
-        if (answer != TAskAnswer::Yes)
+        if (answer != SaveAll)
             return false;
-        if (always)
-            if (const TIniError error = settings.WriteBool(kOptionsSection, kSaveBeforeRunKey, true))
-                UserPrompts().error(QApplication::applicationDisplayName(), QString::fromStdString(*error));
     }
     for (const auto& doc : unsaved) {
         if (const auto actions = std::dynamic_pointer_cast<IFileActions>(doc))

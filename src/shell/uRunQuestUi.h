@@ -56,7 +56,8 @@ bool RunQuestEnabled();
 // the user is asked once with their list: save them all and run, run the
 // versions saved on disk, or cancel; nothing is saved without that answer,
 // unless the settings say to always save (Options, SaveBeforeRun, which the
-// questions' check box sets). A failure is reported as an error.
+// untitled document's question has a check box for). A failure is reported as
+// an error.
 TRunResult RunQuest(const QString& options);
 
 // The desktop's default opener (QDesktopServices::openUrl). Tests put their own

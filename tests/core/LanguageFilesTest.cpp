@@ -36,7 +36,8 @@ std::vector<int> requiredNumbers()
         {1500, 1521},
         {1600, 1617}, // the quest map
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
-        {1800, 1802}, // Run and the quest's unsaved files
+        {1800, 1803}, // Run and the quest's unsaved files
+        {2100, 2113}, // a file changed on disk, Replace in Files' code-page check
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
@@ -198,7 +199,8 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617};
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617,
+                                   2100, 2101, 2105, 2107, 2110, 2112, 2113};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -305,6 +307,13 @@ const TFormatCase kFormatCases[] = {
     {"MapNoSuchLocation", 1612, 1},      // the text searched for
     {"MapNotSaved", 1616, 1},            // the file name
     {"MapStraightLinks", 1617, 1},       // how many links
+    {"ReloadedFromDisk", 2100, 1},       // the document title
+    {"ChangedOnDisk", 2101, 1},          // the document title
+    {"GoneFromDisk", 2105, 1},           // the document title
+    {"CompareTitle", 2107, 1},           // the document title
+    {"ChangedBeforeSave", 2110, 1},      // the document title
+    {"ReplaceUnencodable", 2112, 1},     // the file
+    {"ReplaceReadsAsUtf8", 2113, 1},     // the file
 };
 
 class LanguageFormat : public testing::TestWithParam<std::tuple<TShippedFile, TFormatCase>> {};

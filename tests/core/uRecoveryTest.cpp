@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +25,7 @@ void PrintTo(const TRecoveryCopy& c, std::ostream* os)
     *os << "{path=\"" << c.path << "\" untitled=" << c.untitledNo
         << " utf8=" << (c.format.encoding == TTextEncoding::Utf8) << " bom=" << c.format.bom
         << " lb=" << static_cast<int>(c.format.lineBreak) << " final=" << c.format.finalLineBreak
-        << " text=" << ::testing::PrintToString(c.text) << "}";
+        << " caret=" << c.caret << " top=" << c.firstLine << " text=" << ::testing::PrintToString(c.text) << "}";
 }
 
 namespace {
@@ -70,6 +74,12 @@ const CopyCase kCopies[] = {
      makeCopy("/q/d.qst", -1, TTextEncoding::Utf8, false, TLineBreak::Lf, true,
               std::string("length=1\n\nZAKEdit recovery 1\n\0\x01" "end", 34))},
     {"EmptyText", makeCopy("/q/e.qst", -1, TTextEncoding::Windows1251, false, TLineBreak::CrLf, false, "")},
+    {"CaretAndView", [] {
+         TRecoveryCopy c = makeCopy("/q/f.qst", -1, TTextEncoding::Utf8, false, TLineBreak::Lf, true, "a\nb\nc\n");
+         c.caret = 4;
+         c.firstLine = 2;
+         return c;
+     }()},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, RecoveryCopyFormat, ::testing::ValuesIn(kCopies),
@@ -344,8 +354,294 @@ TEST_F(RecoveryJournal, UnreadableCopyIsPutAsideNotDeleted)
     EXPECT_EQ(journal.ClaimEndedSessions().size(), 1u);
     journal.DiscardClaimed();
     journal.Flush();
-    const fs::path aside = fs::path(root()) / "unreadable" / (fs::path(ended).filename().string() + "-d9.zrc");
+    const fs::path aside = fs::path(root()) / "unreadable" / fs::path(ended).filename() / "d9.zrc";
     EXPECT_EQ(readAll(aside), "ZAKEdit recovery 1\nlength=100\n\ncut");
+    EXPECT_FALSE(fs::exists(ended));
+}
+
+// Two sessions whose name and copy name joined with a dash read the same.
+TEST_F(RecoveryJournal, SetAsideNamesNeverCollide)
+{
+    for (const auto& [session, file, bytes] : {std::tuple{"s5-6", "d1.zrc", "first"}, std::tuple{"s5", "6-d1.zrc", "second"}}) {
+        fs::create_directories(fs::path(root()) / session);
+        { std::ofstream(fs::path(root()) / session / "lock") << deadPid() << "\n"; }
+        { std::ofstream(fs::path(root()) / session / file, std::ios::binary) << bytes; }
+    }
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    EXPECT_TRUE(journal.ClaimEndedSessions().empty());
+    journal.DiscardClaimed();
+    journal.Flush();
+    std::vector<std::string> kept;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(root()) / "unreadable"))
+        if (e.is_regular_file())
+            kept.push_back(readAll(e.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
+}
+
+// "unreadable" cannot be made (a file holds its name, as after a full disk).
+TEST_F(RecoveryJournal, UnreadableCopyThatCannotBeSetAsideKeepsItsSession)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    { std::ofstream(fs::path(ended) / "d9.zrc", std::ios::binary) << "broken"; }
+    { std::ofstream(fs::path(root()) / "unreadable") << "in the way"; }
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    EXPECT_EQ(journal.ClaimEndedSessions().size(), 1u);
+    journal.DiscardClaimed();
+    journal.Flush();
+    EXPECT_EQ(readAll(fs::path(ended) / "d9.zrc"), "broken");
+    EXPECT_FALSE(fs::exists(fs::path(ended) / "d1.zrc")) << "the copy that was offered goes";
+    // The next start finds only the broken copy and tries again.
+    journal.Finish();
+    fs::remove(fs::path(root()) / "unreadable");
+    TRecoveryJournal later(root());
+    ASSERT_TRUE(later.Open());
+    EXPECT_TRUE(later.ClaimEndedSessions().empty());
+    later.DiscardClaimed();
+    later.Flush();
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_EQ(readAll(fs::path(root()) / "unreadable" / fs::path(ended).filename() / "d9.zrc"), "broken");
+}
+
+// A FIFO named like a copy would block a reader that opens it plainly.
+TEST_F(RecoveryJournal, CopyThatIsNoRegularFileIsNotReadAndStartUpDoesNotWait)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    const fs::path fifo = fs::path(ended) / "d2.zrc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    std::future<size_t> claimed = std::async(std::launch::async, [&journal] { return journal.ClaimEndedSessions().size(); });
+    if (claimed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked reader go before failing.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "the claim waited on a FIFO";
+    }
+    EXPECT_EQ(claimed.get(), 1u);
+}
+
+TEST_F(RecoveryJournal, CopyLargerThanTheLimitIsNotRead)
+{
+    const std::string ended = leaveEndedSession({fileCopy});
+    const fs::path huge = fs::path(ended) / "d2.zrc";
+    { std::ofstream(huge, std::ios::binary) << "ZAKEdit recovery 1\n"; }
+    fs::resize_file(huge, kMaxRecoveryFileBytes + 1); // sparse: no room taken
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    EXPECT_EQ(journal.ClaimEndedSessions().size(), 1u);
+    journal.DiscardClaimed();
+    journal.Flush();
+    EXPECT_EQ(fs::file_size(fs::path(root()) / "unreadable" / fs::path(ended).filename() / "d2.zrc"),
+              kMaxRecoveryFileBytes + 1);
+}
+
+// Links inside the recovery folder pointing outside it.
+class RecoveryFolderLinks : public RecoveryJournal {
+protected:
+    TempDir outside;
+    std::string victim() const { return outside.File("victim"); }
+
+    void SetUp() override
+    {
+        fs::create_directories(root());
+        { std::ofstream(victim(), std::ios::binary) << FormatRecoveryCopy(fileCopy); }
+    }
+    void claimAndDiscard(size_t expectedCopies)
+    {
+        TRecoveryJournal journal(root());
+        ASSERT_TRUE(journal.Open());
+        EXPECT_EQ(journal.ClaimEndedSessions().size(), expectedCopies);
+        journal.DiscardClaimed();
+        journal.Flush();
+        journal.Finish();
+    }
+};
+
+TEST_F(RecoveryFolderLinks, ASessionThatIsALinkIsNeitherClaimedNorEmptied)
+{
+    fs::create_directories(outside.File("folder"));
+    { std::ofstream(outside.File("folder/lock")) << deadPid() << "\n"; }
+    { std::ofstream(outside.File("folder/d1.zrc"), std::ios::binary) << FormatRecoveryCopy(fileCopy); }
+    { std::ofstream(outside.File("folder/d2.zrc"), std::ios::binary) << "broken"; }
+    const std::string lockBefore = readAll(outside.File("folder/lock"));
+    fs::create_directory_symlink(outside.File("folder"), fs::path(root()) / "s1-1");
+    claimAndDiscard(0);
+    EXPECT_EQ(readAll(outside.File("folder/lock")), lockBefore);
+    EXPECT_EQ(readAll(outside.File("folder/d2.zrc")), "broken");
+    EXPECT_TRUE(fs::exists(outside.File("folder/d1.zrc")));
+}
+
+TEST_F(RecoveryFolderLinks, ALockThatIsALinkIsNotWrittenThrough)
+{
+    const fs::path session = fs::path(root()) / "s1-1";
+    fs::create_directories(session);
+    fs::create_symlink(victim(), session / "lock");
+    { std::ofstream(session / "d1.zrc", std::ios::binary) << FormatRecoveryCopy(fileCopy); }
+    const std::string before = readAll(victim());
+    claimAndDiscard(0);
+    EXPECT_EQ(readAll(victim()), before);
+}
+
+TEST_F(RecoveryFolderLinks, ACopyThatIsALinkIsNotFollowed)
+{
+    const fs::path session = fs::path(root()) / "s1-1";
+    fs::create_directories(session);
+    { std::ofstream(session / "lock") << deadPid() << "\n"; }
+    fs::create_symlink(victim(), session / "d1.zrc");
+    const std::string before = readAll(victim());
+    claimAndDiscard(0);
+    EXPECT_EQ(readAll(victim()), before);
+    EXPECT_TRUE(fs::is_symlink(fs::path(root()) / "unreadable" / "s1-1" / "d1.zrc")) << "the link itself set aside";
+}
+
+TEST_F(RecoveryFolderLinks, AnUnreadableFolderThatIsALinkIsNotWrittenInto)
+{
+    fs::create_directories(outside.File("aside"));
+    fs::create_directory_symlink(outside.File("aside"), fs::path(root()) / "unreadable");
+    const fs::path session = fs::path(root()) / "s1-1";
+    fs::create_directories(session);
+    { std::ofstream(session / "lock") << deadPid() << "\n"; }
+    { std::ofstream(session / "d1.zrc", std::ios::binary) << "broken"; }
+    claimAndDiscard(0);
+    EXPECT_TRUE(fs::is_empty(outside.File("aside")));
+    EXPECT_EQ(readAll(session / "d1.zrc"), "broken") << "kept with its session";
+}
+
+// ---- the edits appended after a full copy ----
+
+TRecoveryEdit edit(size_t offset, size_t removed, std::string inserted)
+{
+    return {offset, removed, std::move(inserted)};
+}
+
+std::string applied(std::string text, const std::vector<TRecoveryEdit>& edits, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        text.replace(edits[i].offset, edits[i].removed, edits[i].inserted);
+    return text;
+}
+
+TEST(RecoveryEdits, ACutAnywhereGivesTheEditsBeforeTheCut)
+{
+    TRecoveryCopy base;
+    base.text = ":start\r\npln Hello\r\nend\r\n";
+    const std::vector<TRecoveryEdit> edits = {edit(17, 0, " world"), edit(0, 7, ""), edit(4, 2, "\nP 1 2\nE 0 0 0 0\n"),
+                                              edit(2, 0, std::string("\0\xFF", 2))};
+    const TRecoveryEdits first{{edits[0], edits[1]}, 5, 3};
+    const TRecoveryEdits second{{edits[2], edits[3]}, 2, 0};
+    const std::string file = FormatRecoveryEditsHeader(7) + FormatRecoveryEdits(first) + FormatRecoveryEdits(second);
+    size_t last = 0;
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+        TRecoveryCopy copy = base;
+        const size_t count = ApplyRecoveryEdits(std::string_view(file).substr(0, cut), 7, copy);
+        ASSERT_GE(count, last) << "cut at " << cut;
+        ASSERT_EQ(copy.text, applied(base.text, edits, count)) << "cut at " << cut;
+        last = count;
+    }
+    EXPECT_EQ(last, edits.size());
+    TRecoveryCopy whole = base;
+    ApplyRecoveryEdits(file, 7, whole);
+    EXPECT_EQ(whole.caret, 2u);
+    EXPECT_EQ(whole.firstLine, 0);
+}
+
+TEST(RecoveryEdits, EditsOfAnotherCopyOrOutsideTheTextAreNotApplied)
+{
+    TRecoveryCopy copy;
+    copy.text = "abc";
+    const std::string file = FormatRecoveryEditsHeader(3) + FormatRecoveryEdits({{edit(1, 1, "X")}, 0, 0});
+    std::string error;
+    EXPECT_EQ(ApplyRecoveryEdits(file, 4, copy, &error), 0u);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ApplyRecoveryEdits(file, 0, copy), 0u) << "a copy that names no edits";
+    EXPECT_EQ(copy.text, "abc");
+
+    const std::string outside = FormatRecoveryEditsHeader(3) + FormatRecoveryEdits({{edit(1, 1, "X"), edit(3, 1, "Y"), edit(0, 0, "Z")}, 0, 0});
+    EXPECT_EQ(ApplyRecoveryEdits(outside, 3, copy), 1u) << "stops at the edit beyond the text";
+    EXPECT_EQ(copy.text, "aXc");
+
+    // A flipped byte in an edit's text stops there too.
+    TRecoveryCopy again;
+    again.text = "abc";
+    std::string damaged = FormatRecoveryEditsHeader(3) + FormatRecoveryEdits({{edit(0, 0, "12"), edit(0, 0, "34")}, 0, 0});
+    damaged[damaged.rfind("34")] = '5';
+    EXPECT_EQ(ApplyRecoveryEdits(damaged, 3, again), 1u);
+    EXPECT_EQ(again.text, "12abc");
+}
+
+TEST_F(RecoveryJournal, EditsAppendedToACopyAreReadBackAfterACrash)
+{
+    TRecoveryCopy withPlace = fileCopy;
+    withPlace.caret = 2;
+    withPlace.firstLine = 1;
+    std::string session;
+    {
+        TRecoveryJournal run(root());
+        ASSERT_TRUE(run.Open());
+        run.Store(1, withPlace);
+        run.Append(1, {{edit(2, 0, "\npln typed")}, 12, 1});
+        run.Append(1, {{edit(0, 0, "; note\n")}, 19, 0});
+        run.Flush();
+        session = run.SessionFolder();
+        EXPECT_EQ(ParseRecoveryCopy(readAll(run.CopyFileName(1)))->text, fileCopy.text) << "the full copy is not written again";
+        EXPECT_TRUE(fs::exists(run.EditsFileName(1)));
+    } // no Finish: as a kill leaves it
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    const std::vector<TRecoveredCopy> found = journal.ClaimEndedSessions();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].copy.text, "; note\n:a\npln typed\nend");
+    EXPECT_EQ(found[0].copy.caret, 19u);
+    EXPECT_EQ(found[0].copy.firstLine, 0);
+    EXPECT_EQ(found[0].copy.path, fileCopy.path);
+    journal.DiscardClaimed();
+    journal.Flush();
+    EXPECT_FALSE(fs::exists(session));
+}
+
+TEST_F(RecoveryJournal, ANewCopyMakesTheOlderEditsVoidEvenIfTheyStay)
+{
+    std::string session;
+    std::string staleEdits;
+    {
+        TRecoveryJournal run(root());
+        ASSERT_TRUE(run.Open());
+        run.Store(1, fileCopy);
+        run.Append(1, {{edit(0, 0, "old ")}, 0, 0});
+        run.Flush();
+        staleEdits = readAll(run.EditsFileName(1));
+        TRecoveryCopy newer = fileCopy;
+        newer.text = "newer";
+        run.Store(1, newer);
+        run.Flush();
+        EXPECT_FALSE(fs::exists(run.EditsFileName(1)));
+        session = run.SessionFolder();
+    }
+    // As a crash between the new copy and the removal of the old edits leaves it.
+    { std::ofstream(fs::path(session) / "d1.zre", std::ios::binary) << staleEdits; }
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    const std::vector<TRecoveredCopy> found = journal.ClaimEndedSessions();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].copy.text, "newer");
+}
+
+TEST_F(RecoveryJournal, DropRemovesTheEditsToo)
+{
+    TRecoveryJournal journal(root());
+    ASSERT_TRUE(journal.Open());
+    journal.Store(1, fileCopy);
+    journal.Append(1, {{edit(0, 0, "x")}, 0, 0});
+    journal.Flush();
+    ASSERT_TRUE(fs::exists(journal.EditsFileName(1)));
+    journal.Drop(1);
+    journal.Flush();
+    EXPECT_FALSE(fs::exists(journal.CopyFileName(1)));
+    EXPECT_FALSE(fs::exists(journal.EditsFileName(1)));
 }
 
 TEST_F(RecoveryJournal, FolderThatCannotBeMadeIsReported)

@@ -43,11 +43,11 @@ TEST(MainSettings, NoSettingsFileGivesTheDefaultsAndExitWritesEveryMainKey)
     ASSERT_FALSE(recent.SaveRecentFiles(ini));
     EXPECT_EQ(ReadBytes(dir.File("ZAKEdit.ini")),
               "[Main]\r\nLeft=0\r\nTop=0\r\nWidth=600\r\nHeight=431\r\nMaximized=0\r\n"
-              "ShowStatusbar=1\r\nWordWrap=0\r\nBGColor=clWhite\r\nKWColor=clBlack\r\n"
+              "ShowStatusbar=1\r\nWordWrap=1\r\nBGColor=clWhite\r\nKWColor=clBlack\r\n"
               "Language=russian.lng\r\n");
 }
 
-TEST(MainSettings, RoundTripExceptWordWrapWhichIsNeverRead)
+TEST(MainSettings, RoundTrip)
 {
     TempDir dir;
     TIniFile ini(dir.File("ZAKEdit.ini"));
@@ -58,17 +58,27 @@ TEST(MainSettings, RoundTripExceptWordWrapWhichIsNeverRead)
     s.Height = 700;
     s.Maximized = true;
     s.ShowStatusbar = false;
-    s.WordWrap = true;
+    s.WordWrap = false;
     s.BGColor = RGBColor(255, 255, 192);
     s.KWColor = clNavy;
     s.Language = "english.lng";
     ASSERT_FALSE(SaveMainSettings(ini, s));
-    EXPECT_EQ(ini.ReadString("Main", "WordWrap", ""), "1");
+    EXPECT_EQ(ini.ReadString("Main", "WordWrap", ""), "0");
     EXPECT_EQ(ini.ReadString("Main", "BGColor", ""), "$00C0FFFF");
+    EXPECT_EQ(LoadMainSettings(ini), s);
+}
 
-    TMainSettings expected = s;
-    expected.WordWrap = false;
-    EXPECT_EQ(LoadMainSettings(ini), expected);
+// A language the locale picked is not written: the next start asks the locale again.
+TEST(MainSettings, AnEmptyLanguageIsNotWritten)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("ZAKEdit.ini"));
+    TMainSettings s;
+    s.Language.clear();
+    ASSERT_FALSE(SaveMainSettings(ini, s));
+    EXPECT_FALSE(ini.ValueExists("Main", "Language"));
+    EXPECT_TRUE(ini.ValueExists("Main", "KWColor"));
+    EXPECT_EQ(LoadMainSettings(ini, nullptr, "english.lng").Language, "english.lng");
 }
 
 struct SizeCase {

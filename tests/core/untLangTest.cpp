@@ -81,6 +81,17 @@ TEST_F(LangTest, LangTextAsksForTheDecimalNumber)
     EXPECT_EQ(LangText(805), "");
 }
 
+TEST_F(LangTest, TextOrItsFallbackWhenTheTableHasNone)
+{
+    LanguageFileName = "edge.lng";
+    TLang lang;
+    LanguageTable = &lang;
+    EXPECT_EQ(LangTextOr(804, "English"), "Checking");
+    EXPECT_EQ(LangTextOr(806, "English"), "English");
+    LanguageTable = nullptr;
+    EXPECT_EQ(LangTextOr(804, "English"), "English");
+}
+
 struct KeywordCase {
     const char* name;
     const char* file;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -57,6 +58,29 @@ public:
         const TAskAnswer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    // Answers of choose(): the index of the answer, in order.
+    std::deque<int> choices;
+    // Shown a dialog of the program's own: its result code (none: the dialog runs).
+    std::function<int(QDialog&)> onDialog;
+
+    int choose(const QString&, const QString& text, const QStringList&, int escapeAnswer) override
+    {
+        calls.push_back({"choose", text});
+        if (choices.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return escapeAnswer;
+        }
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
+    int execDialog(QDialog& dialog) override
+    {
+        if (!onDialog)
+            return IUserPrompts::execDialog(dialog);
+        calls.push_back({"dialog", dialog.objectName()});
+        return onDialog(dialog);
     }
     void information(const QString&, const QString& text) override { calls.push_back({"information", text}); }
     void error(const QString&, const QString& text) override { calls.push_back({"error", text}); }

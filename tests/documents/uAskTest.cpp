@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -60,19 +59,19 @@ TEST(UserPrompts, InstalledAnswererIsUsedUntilRemoved)
     EXPECT_NE(&UserPrompts(), &counting);
 }
 
-// The default box of a three-way choice with a check box: the two named
-// answers, Cancel (also Escape), and the check box's state handed back.
-struct ChoiceCase {
+// The default box of a question with named answers: the index of the one
+// pressed, the escape answer for Escape.
+struct ChooseCase {
     const char* name;
     const char* press; // the text of the button to press; none: Escape
-    TAskAnswer answer;
+    int answer;
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChooseCase& c, std::ostream* os) { *os << c.name; }
 
-class ChoiceWithCheckTest : public ::testing::TestWithParam<ChoiceCase> {};
+class ChooseTest : public ::testing::TestWithParam<ChooseCase> {};
 
-TEST_P(ChoiceWithCheckTest, AnswersAsTheButtonPressed)
+TEST_P(ChooseTest, AnswersWithTheIndexOfTheButtonPressed)
 {
     TCountingPrompts prompts; // keeps the default box
     QStringList shown;
@@ -84,28 +83,23 @@ TEST_P(ChoiceWithCheckTest, AnswersAsTheButtonPressed)
         boxFound = true;
         for (QAbstractButton* b : box->buttons())
             shown << b->text();
-        EXPECT_FALSE(box->checkBox()->isChecked());
-        box->checkBox()->setChecked(true);
         for (QAbstractButton* b : box->buttons())
             if (GetParam().press && b->text() == QString::fromUtf8(GetParam().press))
                 return b->click();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    bool checked = false;
-    EXPECT_EQ(prompts.choiceWithCheck("Run", "Unsaved files", "Save All and Run", "Run the Saved Versions",
-                                      "Always save", checked),
+    EXPECT_EQ(prompts.choose("Run", "Unsaved files", {"Save All and Run", "Run the Saved Versions", "Cancel"}, 2),
               GetParam().answer);
     ASSERT_TRUE(boxFound);
-    EXPECT_TRUE(checked);
     EXPECT_EQ(shown.size(), 3);
-    EXPECT_TRUE(shown.contains("Save All and Run"));
     EXPECT_TRUE(shown.contains("Run the Saved Versions"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, ChoiceWithCheckTest,
-                         ::testing::Values(ChoiceCase{"Yes", "Save All and Run", TAskAnswer::Yes},
-                                           ChoiceCase{"No", "Run the Saved Versions", TAskAnswer::No},
-                                           ChoiceCase{"Escape", nullptr, TAskAnswer::Cancel}),
+INSTANTIATE_TEST_SUITE_P(Buttons, ChooseTest,
+                         ::testing::Values(ChooseCase{"First", "Save All and Run", 0},
+                                           ChooseCase{"Second", "Run the Saved Versions", 1},
+                                           ChooseCase{"Third", "Cancel", 2},
+                                           ChooseCase{"Escape", nullptr, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -261,6 +261,46 @@ TEST_F(FindInFilesTest, AReplacementWindows1251CannotHoldLeavesTheFileAlone)
     EXPECT_EQ(readBytes(cp1251), before);
 }
 
+// Windows-1251 bytes that pass for UTF-8 would read back as other text: the
+// file is left alone, as a save would not write them without asking.
+struct ReadsAsUtf8Case {
+    const char* name;
+    std::string bytes;
+    std::string search;
+    std::string replacement;
+};
+
+class ReplaceInFileCodePage : public FindInFilesTest, public ::testing::WithParamInterface<ReadsAsUtf8Case> {};
+
+TEST_P(ReplaceInFileCodePage, ChangeThatWouldReadBackAsOtherTextLeavesTheFileAlone)
+{
+    const ReadsAsUtf8Case& c = GetParam();
+    const fs::path file = dir / "w.qst";
+    writeBytes(file, c.bytes);
+    TFindInFilesRequest request;
+    request.searchText = c.search;
+    request.replaceText = c.replacement;
+    request.options = O::MatchCase;
+    request.replace = true;
+    TFindInFilesSearch search;
+    ASSERT_TRUE(search.Prepare(request));
+    TFileHits hits;
+    search.SearchSource({file.string(), {}, false, {}}, hits);
+    ASSERT_EQ(hits.MatchCount(), 1);
+    const TFileReplaceResult r = ReplaceInFile(hits);
+    EXPECT_EQ(r.replaced, 0);
+    EXPECT_EQ(r.encodeProblem, TEncodeProblem::ReadsAsUtf8);
+    EXPECT_NE(r.error, "");
+    EXPECT_EQ(readBytes(file), c.bytes);
+}
+
+const ReadsAsUtf8Case kReadsAsUtf8[] = {
+    {"TwoLettersThatFormAUtf8Character", "x\r\n", "x", "\xD0\x9F\xD0\x86"}, // "ПІ" would be CF B2
+    {"ALetterReplacedBeforeAUtf8LikePair", "\xE0 \xC2\xA9\r\n", "\xD0\xB0", "a"}, // "а В©" -> "a ©"
+};
+INSTANTIATE_TEST_SUITE_P(All, ReplaceInFileCodePage, ::testing::ValuesIn(kReadsAsUtf8),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FindInFilesTest, ReplaceWritesThroughASymbolicLink)
 {
     const fs::path link = dir / "link.qst";

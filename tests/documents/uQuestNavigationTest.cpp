@@ -210,6 +210,24 @@ TEST_F(QuestNavigation, CompletionOffersLocationsAfterGotoAndKeywordsAtAStatemen
     EXPECT_EQ(nav(doc)->LastCompletion(), (QStringList{"btn", "end", "goto", "inv+", "pln"}));
 }
 
+// Tab takes the entry of an open list, even where the line above offers the
+// caret a word start to tab to.
+TEST_F(QuestNavigation, TabAcceptsTheOpenCompletionList)
+{
+    auto doc = quest("q.qst", ":start\r\n:hall\r\ngoto hall    & pln the   end\r\n\r\n");
+    TSynEditControl* syn = synOf(doc);
+    caretAt(doc, 4, 1);
+    QTest::keyClicks(syn, "goto h");
+    QTest::keyClick(syn, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(syn->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClick(syn, Qt::Key_Tab);
+    EXPECT_EQ(syn->lineText(3), "goto hall");
+    EXPECT_FALSE(syn->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    // Without a list, Tab still goes to the next word start of the line above.
+    QTest::keyClick(syn, Qt::Key_Tab);
+    EXPECT_EQ(syn->lineText(3), "goto hall    ");
+}
+
 // ---- problems ----
 
 TEST_F(QuestNavigation, ProblemsFollowAnEditWithSquigglesAndThePage)

@@ -58,13 +58,20 @@ protected:
         return RecoveryJournal()->CopyFileName(TDocumentRecovery::Of(form)->DocumentId());
     }
 
+    // The document's copy as the next start reads it: the full copy with
+    // the edits appended since.
     static std::optional<TRecoveryCopy> copyOf(TEditorForm* form)
     {
         RecoveryJournal()->Flush();
         std::string bytes;
         if (!ReadFileBytes(copyFile(form), bytes))
             return std::nullopt;
-        return ParseRecoveryCopy(bytes);
+        std::uint64_t generation = 0;
+        std::optional<TRecoveryCopy> copy = ParseRecoveryCopy(bytes, nullptr, &generation);
+        const std::string edits = RecoveryJournal()->EditsFileName(TDocumentRecovery::Of(form)->DocumentId());
+        if (copy && ReadFileBytes(edits, bytes))
+            ApplyRecoveryEdits(bytes, generation, *copy);
+        return copy;
     }
 
     bool copyWritten(TEditorForm* form)
@@ -275,6 +282,101 @@ TEST_F(Recovery, RestoreAllOpensModifiedDocumentsAndLeavesTheFilesAlone)
     file.close(); // the save replaced the file
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF:start\npln Привет\nend"));
+}
+
+// Undo shows what the disk holds; Redo brings the recovered text back.
+TEST_F(Recovery, RestoredDocumentIsTheDiskTextPlusOneUndoableEditWithCaretAndView)
+{
+    std::string disk = ":start\r\n";
+    for (int i = 0; i < 300; ++i)
+        disk += "pln line " + std::to_string(i) + "\r\n";
+    const QString path = makeQuest(QStringLiteral("kept.qst"), QByteArray::fromStdString(disk));
+    std::string recovered = disk;
+    recovered.replace(recovered.find("line 250"), 8, "typed before the crash");
+    TRecoveryCopy kept = copy(path, -1, TTextFormat{}, recovered);
+    kept.caret = recovered.find("before the crash");
+    kept.firstLine = 240;
+    leaveKilledRun({kept});
+    start();
+    prompts.answers = {TAskAnswer::Yes};
+    OfferRecovery(window);
+    idle();
+    ASSERT_EQ(tabCount(), 1);
+    TEditorForm* restored = currentEditor();
+    TSynEditControl* syn = restored->SynEditor;
+    EXPECT_EQ(syn->wholeText(), recovered);
+    EXPECT_TRUE(syn->modifiedState());
+    EXPECT_EQ(syn->caretByte(), kept.caret);
+    const long top = syn->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_EQ(syn->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top)), 240);
+
+    restored->Document->DoUndo();
+    EXPECT_EQ(syn->wholeText(), disk);
+    EXPECT_FALSE(syn->modifiedState()) << "the disk's text is the saved one";
+    EXPECT_FALSE(restored->Document->UndoEnabled());
+    restored->Document->DoRedo();
+    EXPECT_EQ(syn->wholeText(), recovered);
+    EXPECT_TRUE(syn->modifiedState());
+}
+
+// The same file reached through a linked folder is the open document.
+TEST_F(Recovery, RestoredFileAlreadyOpenTakesItsCopyInItsOwnTab)
+{
+    const QString path = makeQuest(QStringLiteral("open.qst"), QByteArray("on disk\r\n"));
+    const QString linked = docsDir.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(docsDir.path(), linked));
+    leaveKilledRun({copy(linked + QStringLiteral("/open.qst"), -1, TTextFormat{}, "recovered\r\n")});
+    start({path});
+    ASSERT_EQ(tabCount(), 1);
+    prompts.answers = {TAskAnswer::Yes};
+    OfferRecovery(window);
+    idle();
+    ASSERT_EQ(tabCount(), 1) << "no second tab";
+    TEditorForm* form = currentEditor();
+    EXPECT_EQ(form->Document->FilePath, path);
+    EXPECT_EQ(form->SynEditor->wholeText(), "recovered\r\n");
+    EXPECT_TRUE(form->SynEditor->modifiedState());
+    form->Document->DoUndo();
+    EXPECT_EQ(form->SynEditor->wholeText(), "on disk\r\n");
+}
+
+// After the first copy, typing hands the journal only the edits; what a
+// crash leaves reads back as the text.
+TEST_F(Recovery, TypingAfterTheFirstCopyAppendsEditsThatReadBackAsTheText)
+{
+    start({makeQuest(QStringLiteral("a.qst"))});
+    TEditorForm* form = currentEditor();
+    TSynEditControl* syn = form->SynEditor;
+    syn->setCaretPos({1, 2});
+    QTest::keyClicks(syn, "pln one ");
+    ASSERT_TRUE(copyWritten(form));
+    RecoveryJournal()->Flush();
+    const std::string firstCopy = [&] { std::string b; ReadFileBytes(copyFile(form), b); return b; }();
+    TDocumentRecovery* recovery = TDocumentRecovery::Of(form);
+    EXPECT_FALSE(recovery->FullCopyDue());
+
+    QTest::keyClicks(syn, "two ");
+    QTest::keyClick(syn, Qt::Key_Return);
+    QTest::keyClick(syn, Qt::Key_Backspace);
+    syn->setCaretPos({1, 1});
+    QTest::keyClicks(syn, "; at the top");
+    recovery->StoreNow();
+    RecoveryJournal()->Flush();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(copyFile(form), bytes));
+    EXPECT_EQ(bytes, firstCopy) << "no second full copy";
+    const std::string edits = RecoveryJournal()->EditsFileName(recovery->DocumentId());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(edits)));
+
+    // What the next start reads from the two files.
+    std::uint64_t generation = 0;
+    std::optional<TRecoveryCopy> back = ParseRecoveryCopy(bytes, nullptr, &generation);
+    ASSERT_TRUE(back.has_value());
+    std::string journal;
+    ASSERT_TRUE(ReadFileBytes(edits, journal));
+    EXPECT_GT(ApplyRecoveryEdits(journal, generation, *back), 0u);
+    EXPECT_EQ(back->text, syn->wholeText());
+    EXPECT_EQ(back->caret, syn->caretByte());
 }
 
 TEST_F(Recovery, LastRestoredIsActiveAndHasTheFocus)

@@ -66,10 +66,16 @@ public:
     {
         return question(caption, text, askYes | askNo);
     }
-    TAskAnswer choiceWithCheck(const QString& caption, const QString& text, const QString& yesText,
-                               const QString& noText, const QString& checkText, bool& checked) override
+    // Answers of choose() by index, in order; an empty queue closes the box.
+    std::deque<int> choices;
+    int choose(const QString&, const QString& text, const QStringList&, int escapeAnswer) override
     {
-        return questionWithCheck(caption, text, yesText, checkText, checked, askYes | askNo | askCancel);
+        questions << text;
+        if (choices.empty())
+            return escapeAnswer;
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
     }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }

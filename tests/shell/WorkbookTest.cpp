@@ -396,8 +396,9 @@ TEST_F(Workbook, StartsWithDefaultsWithoutASettingsFile)
     shutDown();
     const TIniFile ini = settings();
     for (const char* key : {"Left", "Top", "Width", "Height", "Maximized", "ShowStatusbar", "WordWrap",
-                            "BGColor", "KWColor", "Language"})
+                            "BGColor", "KWColor"})
         EXPECT_TRUE(ini.ValueExists("Main", key)) << key;
+    EXPECT_FALSE(ini.ValueExists("Main", "Language")) << "the locale keeps deciding until the user chooses";
     EXPECT_TRUE(ini.ReadSection("MRUFiles").empty());
     EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), 600);
     EXPECT_EQ(ini.ReadString("Main", "BGColor", ""), "clWhite");
@@ -475,6 +476,32 @@ TEST_F(Workbook, WordWrapFollowsTheFocusedDocument)
     idle();
     EXPECT_FALSE(window->actWordWrap->isChecked());
     EXPECT_FALSE(ActiveEditActions->IsWordWrap());
+}
+
+// The stored choice decides how documents open, and the Word Wrap command's
+// last choice is stored at exit.
+TEST_F(Workbook, WordWrapSettingIsReadBackAndFollowsTheCommand)
+{
+    {
+        TIniFile ini = settings();
+        ASSERT_FALSE(ini.WriteBool("Main", "WordWrap", false));
+    }
+    start({makeQuest(QStringLiteral("a.qst"))});
+    focusCurrent();
+    EXPECT_FALSE(ActiveEditActions->IsWordWrap());
+    EXPECT_FALSE(window->actWordWrap->isChecked());
+    window->actFileNew->trigger();
+    focusCurrent();
+    EXPECT_FALSE(ActiveEditActions->IsWordWrap()) << "a new document follows the setting too";
+
+    window->actWordWrap->trigger();
+    idle();
+    EXPECT_TRUE(ActiveEditActions->IsWordWrap());
+    window->actFileNew->trigger();
+    focusCurrent();
+    EXPECT_TRUE(ActiveEditActions->IsWordWrap()) << "later documents follow the last choice";
+    shutDown();
+    EXPECT_TRUE(settings().ReadBool("Main", "WordWrap", false));
 }
 
 TEST_F(Workbook, AutosaveTickSavesTheFocusedDocumentAndRearms)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The recovery journal through the real program on an X display (Xvfb with
 # openbox): text typed into a quest is in a recovery copy a few seconds later;
-# after kill -9 the next start asks once, Enter (Restore all, the default)
-# restores it, the quest file itself never changes, and the old copies are gone.
+# text typed after that copy goes to the copy's edit file (the copy itself is
+# not written again); after kill -9 the next start asks once, Enter (Restore
+# all, the default) restores both, the quest file itself never changes, and the
+# old copies are gone.
 # Usage: kill9_recovery.sh PROGRAM   (runs itself under xvfb-run)
 set -euo pipefail
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -28,6 +30,9 @@ original=$(md5sum <"$quest")
 # Waits (up to 15 s) for a command to succeed.
 waitfor() { for _ in $(seq 1 150); do "$@" && return 0; sleep 0.1; done; return 1; }
 copies() { find "$recovery" -name 'd*.zrc' 2>/dev/null; }
+editFiles() { find "$recovery" -name 'd*.zre' 2>/dev/null; }
+# An edit file with at least $1 edits (one a typed character).
+editsWritten() { local f; for f in $(editFiles); do [ "$(grep -aEc 'E [0-9]+ [0-9]+ [0-9]+ [0-9]+$' "$f")" -ge "$1" ] && return 0; done; return 1; }
 copyHolds() { local f; for f in $(copies); do grep -q "$1" "$f" && return 0; done; return 1; }
 
 "$program" "$quest" >"$tmp/first.log" 2>&1 & first=$!; pids+=($first)
@@ -39,6 +44,10 @@ xdotool type --delay 30 'pln typed before the kill '
 typed=$(date +%s.%N)
 waitfor copyHolds 'typed before the kill' || fail "no recovery copy within 15 s of typing"
 echo "copy written $(awk "BEGIN { print $(date +%s.%N) - $typed }") s after the last key (polled every 0.1 s)"
+firstCopy=$(md5sum <"$(copies | head -1)")
+xdotool type --delay 30 'and after the copy '
+waitfor editsWritten 19 || fail "no edits appended within 15 s of typing"
+[ "$(md5sum <"$(copies | head -1)")" = "$firstCopy" ] || fail "the full copy was written again for a few keys"
 { kill -9 "$first" && wait "$first"; } 2>/dev/null || true
 [ "$(md5sum <"$quest")" = "$original" ] || fail "the quest file was written"
 killed=$(ls -d "$recovery"/s* | head -1)
@@ -51,7 +60,8 @@ sleep 0.5
 xdotool key Return
 waitfor bash -c "[ ! -e '$killed' ]" || fail "the killed run's copies were not taken"
 waitfor copyHolds 'typed before the kill' || fail "the restored document has no copy of its own"
+copyHolds 'typed before the kill and after the copy' || fail "the edits after the copy were not restored"
 [ "$(md5sum <"$quest")" = "$original" ] || fail "the quest file was written by the restore"
 kill -0 "$second" || fail "the second run ended"
 grep -q "$quest" "$(copies | head -1)" || fail "the restored copy lost the quest's path"
-echo "ok: typed text survived kill -9 and was restored into $quest (file unchanged)"
+echo "ok: typed text (a copy and the edits after it) survived kill -9 and was restored into $quest (file unchanged)"

@@ -266,7 +266,8 @@ TEST_F(RunCommands, RunAndRunDebugStartTheInterpreterWithTheLiveOptions)
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
 }
 
-// Unsaved changes: save and run, or cancel; "always save" is remembered.
+// Unsaved changes: save and run, run the saved file, or cancel; with "always
+// save" in the settings nothing is asked.
 TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
 {
     start();
@@ -280,32 +281,33 @@ TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
     fConfig->eZAK->setText(zak.Program());
     const QString question = QString::fromStdString(LangText(1800)) + QStringLiteral("\n\n") + quest;
 
-    prompts.answers = {TAskAnswer::Cancel};
-    window->actFileRun->trigger();
+    window->actFileRun->trigger(); // the box closed: Cancel
     EXPECT_EQ(prompts.questions, QStringList{question});
     EXPECT_FALSE(zak.RanWithin(300));
     EXPECT_TRUE(ActiveDocument->GetModified());
     EXPECT_EQ(fileText(), QByteArray(":start\r\nend\r\n"));
 
-    prompts.answers = {TAskAnswer::Yes};
+    prompts.choices = {1}; // run the saved version
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
+    EXPECT_TRUE(ActiveDocument->GetModified());
+    EXPECT_EQ(fileText(), QByteArray(":start\r\nend\r\n"));
+
+    prompts.choices = {0}; // save and run
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
     EXPECT_FALSE(ActiveDocument->GetModified());
     EXPECT_EQ(fileText(), QByteArray("pln changed\r\n:start\r\nend\r\n"));
     EXPECT_FALSE(settings().ValueExists("Options", "SaveBeforeRun"));
+    EXPECT_EQ(prompts.questions.size(), 3);
 
-    // "Always save": remembered, and never asked again.
+    // "Always save" in the settings: saved, never asked.
+    writeSetting("Options", "SaveBeforeRun", "1");
     currentEditor()->SynEditor->insertAtCaret("; more\r\n");
-    prompts.answers = {TAskAnswer::Yes};
-    prompts.checks = {true};
     window->actFileRunDebug->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-d", quest}));
-    EXPECT_TRUE(settings().ReadBool("Options", "SaveBeforeRun", false));
-    currentEditor()->SynEditor->insertAtCaret("; again\r\n");
-    window->actFileRun->trigger();
-    EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
     EXPECT_EQ(prompts.questions.size(), 3);
-    EXPECT_TRUE(fileText().contains("; more\r\n; again\r\n"));
+    EXPECT_TRUE(fileText().contains("; more\r\n"));
 }
 
 // The interpreter reads every file of the quest from disk: the open ones with
@@ -349,7 +351,7 @@ TEST_F(RunCommands, UnsavedQuestFilesAreListedInOneQuestion)
                            + QLatin1Char('\n') + part + QLatin1Char('\n') + included;
 
     // The saved versions: run as they are on disk, nothing written.
-    prompts.answers = {TAskAnswer::No};
+    prompts.choices = {1};
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), QStringList{main});
     EXPECT_EQ(zak.StartFolder(), QFileInfo(QFileInfo(main).path()).canonicalFilePath());
@@ -360,13 +362,13 @@ TEST_F(RunCommands, UnsavedQuestFilesAreListedInOneQuestion)
     }
 
     // Cancel: nothing runs, nothing is written.
-    prompts.answers = {TAskAnswer::Cancel};
+    prompts.choices = {2};
     window->actFileRun->trigger();
     EXPECT_FALSE(zak.RanWithin(300));
     EXPECT_EQ(onDisk(part), QByteArray(":start\r\nend\r\n"));
 
     // Save all and run: the quest's files are saved, the other file is not.
-    prompts.answers = {TAskAnswer::Yes};
+    prompts.choices = {0};
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), QStringList{main});
     EXPECT_EQ(prompts.questions.size(), 3);
