@@ -59,8 +59,9 @@ constexpr const char* kUsage =
     "play      plays the files as one quest (or a .qsproj project) and prints a\n"
     "          transcript of every stop; choices: N button, lN link, uN inventory\n"
     "          action, k or kCODE key, =TEXT answer (--choices-file: one a line);\n"
-    "          --auto N takes N choices by a seeded walk; exit 1 for a choice not\n"
-    "          offered, 2 when the player stopped with an error\n"
+    "          --auto N takes N choices by a seeded walk; runtime warnings go to\n"
+    "          standard error; exit 1 for a choice not offered, 2 when the player\n"
+    "          stopped with an error\n"
     "          --check replays a saved transcript and exits 1 at the first difference\n"
     "          --random plays seeded walks and reports locations never reached,\n"
     "          statements never run and warnings; exit 1 when a walk hit an error\n"
@@ -409,6 +410,14 @@ int runPlay(const std::vector<std::string>& args)
     }
     walk.WalkSeed = options.Seed ^ 0x9E3779B9u;
     const TPlayRun run = PlayTranscript(player, walk);
+    // Runtime warnings go to standard error, beside the transcript.
+    for (const TPlayWarning& w : player.Warnings()) {
+        std::string line = PlayPositionText(player, w.Pos) + (w.EndedPlay ? "error: " : "warning: ") + w.Message;
+        for (char& c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     if (const int status = emit(run.Transcript); status != 0)
         return status;
     if (run.End == TPlayEnd::EngineError)

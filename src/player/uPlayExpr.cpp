@@ -2,6 +2,7 @@
 
 #include "quest/uTextCase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -452,7 +453,13 @@ public:
         case TExprOp::Add:
             if (!a.IsText && !b.IsText)
                 return TPlayValue::Num(a.Number + b.Number);
-            return TPlayValue::Str(a.ToText() + b.ToText());
+        {
+            // A text never grows past a megabyte: a doubling loop ends there.
+            std::string joined = a.ToText();
+            const std::string right = b.ToText();
+            joined.append(right, 0, std::min(right.size(), kMaxPlayText - std::min(kMaxPlayText, joined.size())));
+            return TPlayValue::Str(std::move(joined));
+        }
         case TExprOp::Sub: return TPlayValue::Num(numericOrZero(a) - numericOrZero(b));
         case TExprOp::Mul: return TPlayValue::Num(numericOrZero(a) * numericOrZero(b));
         case TExprOp::Div: {

@@ -4,9 +4,13 @@
 
 #include "player/uPlayer.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The longest text a value holds (bytes).
+inline constexpr std::size_t kMaxPlayText = 1 << 20;
 
 enum class TExprOp : std::uint8_t {
     Num, Str, Var, Count, Rnd, RndN, Time, Date, Inv,

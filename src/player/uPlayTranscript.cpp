@@ -51,13 +51,7 @@ bool parseIndex(std::string_view s, int& value)
 // The walk's own generator, apart from the quest's random numbers.
 struct TWalkRandom {
     std::uint32_t A;
-    double Draw()
-    {
-        const std::uint32_t a = A += 0x6D2B79F5u;
-        std::uint32_t t = (a ^ (a >> 15)) * (1u | a);
-        t = (t + ((t ^ (t >> 7)) * (61u | t))) ^ t;
-        return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-    }
+    double Draw() { return Mulberry32Draw(A); }
 };
 
 std::string targetText(const TPlayer& player, const std::string& target)

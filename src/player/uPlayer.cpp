@@ -178,6 +178,8 @@ public:
 
 class TPlayer::TImpl final : public TExprContext {
 public:
+    static constexpr size_t kMaxPieces = 200000;
+
     explicit TImpl(TPlayer& p) : m_p(p) {}
 
     TPlayer& m_p;
@@ -752,13 +754,7 @@ public:
                 return static_cast<double>(item.Count);
         return 0;
     }
-    double RandomDraw() override
-    {
-        std::uint32_t a = st().Random += 0x6D2B79F5u;
-        std::uint32_t t = (a ^ (a >> 15)) * (1u | a);
-        t = (t + ((t ^ (t >> 7)) * (61u | t))) ^ t;
-        return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-    }
+    double RandomDraw() override { return Mulberry32Draw(st().Random); }
     long long nowSeconds() const
     {
         return m_options.FixedClock ? m_options.ClockSeconds : static_cast<long long>(std::time(nullptr));
@@ -1002,6 +998,14 @@ public:
 
     void print(std::string_view text, bool lineEnd, const TPlaySource& pos)
     {
+        // A runaway loop of printing stops adding to the screen at some point.
+        if (st().Text.size() >= kMaxPieces) {
+            if (st().Text.size() == kMaxPieces) {
+                warn(pos, "the screen is full: text is no longer added");
+                st().Text.push_back(TPlayPiece{{}, pos, true, {}, -1, -1});
+            }
+            return;
+        }
         const int color = currentColor();
         size_t b = 0;
         for (const TQuestLinkSpan& span : FindQuestLinks(text)) {
@@ -1445,6 +1449,14 @@ public:
         run();
     }
 };
+
+double Mulberry32Draw(std::uint32_t& state)
+{
+    const std::uint32_t a = state += 0x6D2B79F5u;
+    std::uint32_t t = (a ^ (a >> 15)) * (1u | a);
+    t = (t + ((t ^ (t >> 7)) * (61u | t))) ^ t;
+    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
+}
 
 TPlayer::TPlayer() : m_impl(std::make_unique<TImpl>(*this)) {}
 TPlayer::~TPlayer() = default;

@@ -46,6 +46,10 @@ struct TPlayValue {
 };
 std::string FormatPlayNumber(double n);
 
+// One draw of the 32-bit mulberry32 generator whose state is `state`:
+// 0 <= x < 1.
+double Mulberry32Draw(std::uint32_t& state);
+
 // A piece of printed text. Line breaks are not inside Text: a piece with
 // LineEnd ends its line.
 struct TPlayPiece {

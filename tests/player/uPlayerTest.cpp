@@ -192,6 +192,11 @@ TEST(PlayerRules, FirstScreens)
         {"later commas belong to the caption", ":s\nbtn hall, Yes, sir & pln after\nend\n", "after [1] Yes, sir"},
         {"count test against a variable", ":s\ngold=3\nif 3 gold then pln rich\nif 4 gold then pln richer\nend\n", "rich"},
         {"tokens split a text", ":s\ntokens \"take the key\"\npln #tokens_num$ #token3$\nend\n", "3 key"},
+        {"a picture in the text flow", ":s\npln a\nimage pic.png|A picture\npln b <img src=\"x.gif\">\nend\n",
+         "a / [image: pic.png]b [image: x.gif]"},
+        {"forget_procs drops the way back", ":s\nproc p\npln after\nend\n:p\nforget_procs\npln in p\nend\n", "in p"},
+        {"clsl leaves the text of links", ":s\npln [[north]] & clsl\nbtn s, Stay\nend\n:north\nend\n", "north [1] Stay"},
+        {"goto to a missing location runs on", ":s\ngoto nowhere & pln on\nend\n", "on"},
     };
     for (const TScreenCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -407,6 +412,25 @@ TEST(PlayerLoading, NoFilesAtAll)
     p.Start();
     EXPECT_EQ(p.State().Stop, TPlayStop::Choice);
     EXPECT_EQ(p.Warnings().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlayerGuard, DoublingTextsAndEndlessPrintingStayBounded)
+{
+    TPlayer p;
+    StartQuest(p, ":s\nx=\"ab\"\n:l\nx=x+x\nn=n+1\nif n<40 then goto l\npln #n$\nend\n");
+    EXPECT_EQ(Screen(p), "40");
+    EXPECT_EQ(p.State().Vars.at("x").Text.size(), size_t{1} << 20);
+
+    TPlayOptions o;
+    o.MaxSteps = 1000000;
+    StartQuest(p, ":s\npln line\ngoto s\n", o);
+    EXPECT_EQ(p.State().Stop, TPlayStop::Stall);
+    EXPECT_LE(p.State().Text.size(), 200001u);
+    EXPECT_EQ(p.Warnings().front().Message, "the screen is full: text is no longer added");
 }
 
 } // namespace

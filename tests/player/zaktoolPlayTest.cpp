@@ -100,6 +100,16 @@ TEST(ZaktoolPlay, EndsAndExitStatuses)
     }
 }
 
+TEST(ZaktoolPlay, RuntimeWarningsOnStandardError)
+{
+    TTempFolder tmp;
+    const std::string runaway = tmp.Write("runaway.qst", ":start\nfrobnicate\n:a\ngoto a\n");
+    const RunResult r = runTool({"play", runaway, "--max-steps", "1000"});
+    EXPECT_EQ(r.err, runaway + ":2:1: warning: unknown statement: frobnicate\n" + runaway
+                         + ":4:1: error: over 1000 statements without a stop\n");
+    EXPECT_EQ(r.out.find("frobnicate"), std::string::npos) << "warnings never go into the transcript";
+}
+
 TEST(ZaktoolPlay, AutoWalkReplaysFromItsChoices)
 {
     const RunResult first = runTool(withOptions({"play", kCave, "--auto", "12"}));
@@ -139,6 +149,30 @@ TEST(ZaktoolPlay, RandomWalksReportWhatTheyNeverReached)
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.out.find(runaway + ":3:1: error: over 1000000 statements without a stop"), std::string::npos)
         << bad.out;
+}
+
+} // namespace
+
+namespace {
+
+// The editor's own reading (check, refs) and the player agree on includes
+// and links.
+TEST(ZaktoolCheck, IncludesAndLinksJoinTheQuest)
+{
+    const RunResult check = runTool({"check", kCave});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, "") << "the treasure room of the included file is no missing location";
+
+    const RunResult refs = runTool({"refs", kCave});
+    const std::string extra = (kFixtures / "parts" / "extra.qst").lexically_normal().string();
+    EXPECT_NE(refs.out.find(kCave + ":6:25: btn cave\n"), std::string::npos) << refs.out;
+    EXPECT_NE(refs.out.find(extra + ":7:5: btn start\n"), std::string::npos) << refs.out;
+
+    TTempFolder tmp;
+    const std::string quest = tmp.Write("_q.qst", ":start\n  %include nowhere\\x.qst ; gone\ngoto start\n");
+    const RunResult missing = runTool({"check", quest});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, quest + ":2:12: error: nowhere/x.qst [missing-include]\n");
 }
 
 } // namespace
