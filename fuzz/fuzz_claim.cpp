@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +60,18 @@ std::multiset<std::string> contents(const fs::path& root)
     return out;
 }
 
+// Writes a file as the harness plants it; never through a link, and never
+// into a FIFO planted before (an open for writing would wait for a reader).
 void write(const fs::path& p, const std::string& bytes)
 {
-    std::ofstream(p, std::ios::binary) << bytes;
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    }
+    ::close(fd);
 }
 
 std::string pickName(FuzzedDataProvider& in, const std::vector<std::string>& names)

@@ -9,6 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         FUZZ_CHECK(result.replaced == hits.CheckedCount(), FuzzShow(bytes));
         const TDecodedText read = DecodeText(after);
         FUZZ_EQ(read.text, expected);
-        FUZZ_CHECK(read.format.encoding == before.format.encoding, FuzzShow(bytes) + "\n" + FuzzShow(after));
+        // A text of ASCII alone reads the same in either code page.
+        const bool ascii = std::all_of(expected.begin(), expected.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        FUZZ_CHECK(ascii || read.format.encoding == before.format.encoding, FuzzShow(bytes) + "\n" + FuzzShow(after));
         FUZZ_CHECK(read.format.bom == before.format.bom, FuzzShow(after));
     }
     return 0;
