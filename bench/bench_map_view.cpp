@@ -1,11 +1,15 @@
 // The whole path of the map for a generated quest of 750 locations and 1,500
 // links: index and graph, layout by Graphviz, the scene built and the map
 // painted once into a window of 1000 x 700 pixels, fitted. It must stay
-// within a second.
+// within a second. And the map following one key in a large text (the same
+// quest with its locations' texts grown to N MB): what the map does after
+// the pause, against reading the whole text again.
 #include "MapQuestGenerator.h"
 #include "QtBenchMain.h"
 
+#include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
+#include "map/uQuestMapSync.h"
 #include "quest/uQuestIndex.h"
 
 #include <QApplication>
@@ -50,6 +54,67 @@ void BM_SceneAndPaintOnly(benchmark::State& state)
     }
 }
 
+// The 750-location quest with printed lines added to its locations up to `mb` megabytes.
+std::string grownMapQuest(int mb)
+{
+    const std::string quest = GenerateMapQuest(750, 1500);
+    std::string text;
+    text.reserve(static_cast<size_t>(mb) << 20);
+    const std::string filler = "pln A long corridor, lit by torches; the walls are wet and cold.\r\n";
+    size_t at = 0;
+    const size_t heads = 750;
+    const size_t perHead = ((static_cast<size_t>(mb) << 20) - quest.size()) / filler.size() / heads + 1;
+    while (at < quest.size()) {
+        size_t next = quest.find("\r\n:", at);
+        next = next == std::string::npos ? quest.size() : next + 2;
+        text.append(quest, at, next - at);
+        for (size_t k = 0; k < perHead; ++k)
+            text += filler;
+        at = next;
+    }
+    return text;
+}
+
+// One key in the middle of the text, then the map as it is made after the
+// pause (its layout kept: the picture does not change).
+void BM_MapAfterAKey(benchmark::State& state)
+{
+    TSynEditControl editor;
+    editor.loadText(grownMapQuest(static_cast<int>(state.range(0))), TLineBreak::CrLf);
+    TQuestMapPanel panel;
+    panel.resize(1000, 700);
+    TQuestMapHost host;
+    host.ActiveEditor = [&editor]() -> QsciScintilla* { return &editor; };
+    host.ActiveFile = [] { return QStringLiteral("bench.qst"); };
+    TQuestMapController controller(&panel, host);
+    controller.setSynchronous(true);
+    controller.setActive(true);
+    const int line = editor.lineCount() / 2;
+    for (auto _ : state) {
+        editor.insertAt(QStringLiteral("x"), line, 4);
+        controller.refresh();
+    }
+    state.counters["MB"] = static_cast<double>(editor.length()) / (1 << 20);
+}
+
+// What a map after a key cost when every file was read whole: the text copied
+// out of the editor, indexed, and the graph built.
+void BM_MapWholeTextAfterAKey(benchmark::State& state)
+{
+    TSynEditControl editor;
+    editor.loadText(grownMapQuest(static_cast<int>(state.range(0))), TLineBreak::CrLf);
+    const int line = editor.lineCount() / 2;
+    for (auto _ : state) {
+        editor.insertAt(QStringLiteral("x"), line, 4);
+        TQuestMapSource source;
+        source.Paths = {"bench.qst"};
+        source.Texts = {EditorTextCopy(editor)};
+        benchmark::DoNotOptimize(BuildQuestMapGraph(source).Nodes.size());
+    }
+}
+
+BENCHMARK(BM_MapAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWholeTextAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapShown)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SceneAndPaintOnly)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,41 +22,9 @@ SIZES=("$@")
 DISPLAY_NO=${ZAK_BENCH_DISPLAY:-:97}
 TIMEOUT=${ZAK_BENCH_TIMEOUT:-600}
 
-for tool in Xvfb awk; do
-    command -v "$tool" >/dev/null || { echo "open_to_idle: $tool is missing" >&2; exit 2; }
-done
-[ -x "$BUILD/bin/zakedit" ] && [ -x "$BUILD/bin/make_quest" ] || {
-    echo "open_to_idle: build zakedit and make_quest in $BUILD first" >&2
-    exit 2
-}
+. bench/xvfb_session.sh
+zak_session open_to_idle "$BUILD" "$DISPLAY_NO"
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/zak_open_to_idle.XXXXXX")
-PIDS=()
-cleanup() {
-    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# The editor runs from a copy of its folder, so that it starts with default
-# settings and writes none beside the build.
-mkdir -p "$WORK/zak"
-cp "$BUILD/bin/zakedit" "$WORK/zak/"
-cp -r "$BUILD/bin/data" "$WORK/zak/data"
-
-Xvfb "$DISPLAY_NO" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-PIDS+=($!)
-sleep 1
-export DISPLAY=$DISPLAY_NO
-if command -v openbox >/dev/null; then
-    HOME="$WORK" openbox >/dev/null 2>&1 &
-    PIDS+=($!)
-    sleep 1
-fi
-
-TICK=$(getconf CLK_TCK)
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 # measure <label> <command...>: prints "cpu_s wall_s peak_mib" of one run.

@@ -1079,7 +1079,7 @@ void TEditorForm::jumpToLine(int line)
     if (line >= 0) {
         SynEditor->setBookmark(0, line + 1, 1);
         SynEditor->gotoBookmark(0);
-        TQuestNavigator::ShowLineNearTop(SynEditor, line);
+        ShowLineNearTop(*SynEditor, line);
     }
     SynEditor->clearBookmark(0);
 }

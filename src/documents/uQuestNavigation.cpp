@@ -530,25 +530,7 @@ void TQuestNavigator::jumpToProblem(bool forward)
 
 // ---- jumps ----
 
-void TQuestNavigator::ShowLineNearTop(TSynEditControl* editor, int line)
-{
-    using Sci = QsciScintillaBase;
-    const auto l = static_cast<unsigned long>(std::max(line, 0));
-    editor->SendScintilla(Sci::SCI_ENSUREVISIBLE, l);
-    editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positionOfLine(editor, line)));
-    const long visible = editor->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, l);
-    // Two lines of what comes before stay in sight; the rest of the view is the location's body.
-    editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - 2)));
-    editor->SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
-}
-
-void TQuestNavigator::JumpTo(int line, int byte)
-{
-    using Sci = QsciScintillaBase;
-    ShowLineNearTop(m_editor, line);
-    if (byte > 0)
-        m_editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positionOfLine(m_editor, line) + byte));
-}
+void TQuestNavigator::JumpTo(int line, int byte) { ShowLineNearTop(*m_editor, line, byte); }
 
 bool TQuestNavigator::JumpToLocation(const std::string& name)
 {

@@ -95,10 +95,6 @@ public:
     QListWidget* ReferencesList() const;
     TProblemsPage* ProblemsPage() const { return m_problems; }
 
-    // Shows a line (from 0) near the top of an editor, so that what follows
-    // it is visible; the caret goes to its first column.
-    static void ShowLineNearTop(TSynEditControl* editor, int line);
-
 signals:
     // After each update of the index.
     void indexUpdated();

@@ -187,6 +187,50 @@ TSynEditControl::~TSynEditControl()
     }
 }
 
+void ShowLineNearTop(QsciScintillaBase& editor, int line, int byte)
+{
+    using Sci = QsciScintillaBase;
+    const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
+    const auto l = static_cast<unsigned long>(std::clamp<long>(line, 0, std::max(0L, lines - 1)));
+    editor.SendScintilla(Sci::SCI_ENSUREVISIBLE, l);
+    const long start = editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, l);
+    const long end = editor.SendScintilla(Sci::SCI_GETLINEENDPOSITION, l);
+    editor.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(std::min(start + std::max(byte, 0), end)));
+    // The first row of the line as shown (a wrapped line above takes several).
+    const long row = editor.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, l);
+    editor.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, row - 2)));
+    editor.SendScintilla(Sci::SCI_SETXOFFSET, 0UL);
+    // A caret far along a wrapped line (or right of the view) is brought into sight.
+    editor.SendScintilla(Sci::SCI_SCROLLCARET);
+}
+
+std::array<std::string_view, 2> TextAroundGap(const QsciScintillaBase& editor, size_t from, size_t to)
+{
+    using Sci = QsciScintillaBase;
+    const size_t length = static_cast<size_t>(std::max(0L, editor.SendScintilla(Sci::SCI_GETLENGTH)));
+    to = std::min(to, length);
+    from = std::min(from, to);
+    const size_t gap = std::clamp(static_cast<size_t>(std::max(0L, editor.SendScintilla(Sci::SCI_GETGAPPOSITION))), from, to);
+    const auto part = [&editor](size_t start, size_t count) -> std::string_view {
+        if (count == 0)
+            return {};
+        // The pointer comes back as the message's long result.
+        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(editor.SendScintilla(
+            Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(count))));
+        return p ? std::string_view(p, count) : std::string_view();
+    };
+    return {part(from, gap - from), part(gap, to - gap)};
+}
+
+std::string EditorTextCopy(const QsciScintillaBase& editor)
+{
+    const auto parts = TextAroundGap(editor, 0, static_cast<size_t>(-1));
+    std::string text;
+    text.reserve(parts[0].size() + parts[1].size());
+    text.append(parts[0]).append(parts[1]);
+    return text;
+}
+
 // ---- lines ----
 
 long TSynEditControl::positionOfLine(int line) const
@@ -223,19 +267,7 @@ std::string_view TSynEditControl::textView() const
 
 std::array<std::string_view, 2> TSynEditControl::textAroundGap(size_t from, size_t to) const
 {
-    const size_t length = static_cast<size_t>(std::max(0L, SendScintilla(SCI_GETLENGTH)));
-    to = std::min(to, length);
-    from = std::min(from, to);
-    const size_t gap = std::clamp(static_cast<size_t>(std::max(0L, SendScintilla(SCI_GETGAPPOSITION))), from, to);
-    const auto part = [this](size_t start, size_t count) -> std::string_view {
-        if (count == 0)
-            return {};
-        // The pointer comes back as the message's long result.
-        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(count))));
-        return p ? std::string_view(p, count) : std::string_view();
-    };
-    return {part(from, gap - from), part(gap, to - gap)};
+    return TextAroundGap(*this, from, to);
 }
 
 bool TSynEditControl::allLinesEmpty() const

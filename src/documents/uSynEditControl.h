@@ -28,6 +28,19 @@ enum TSynStatusChange : unsigned {
     scReadOnly = 32,
 };
 
+// Every jump to a line (a location, a reference, a problem, a line number, a
+// map node) goes through here: the caret to the byte of the line (both from
+// 0), the line near the top of the view with two of the rows shown before it
+// in sight. Rows are counted as the editor shows them: with word wrap a long
+// line takes several, so the line number alone is no row number.
+void ShowLineNearTop(QsciScintillaBase& editor, int line, int byte = 0);
+
+// The bytes [from, to) of an editor's text as the two parts that lie before
+// and after its buffer's gap (either may be empty); nothing moves in the buffer.
+std::array<std::string_view, 2> TextAroundGap(const QsciScintillaBase& editor, size_t from, size_t to);
+// The whole text of an editor, copied once (no detour through UTF-16).
+std::string EditorTextCopy(const QsciScintillaBase& editor);
+
 class TSynEditControl : public QsciScintilla {
     Q_OBJECT
 

@@ -1,10 +1,13 @@
 // Keeps the map in step with the documents: the map of the active document (or
 // of the whole project when the document belongs to it), rebuilt a moment
-// after typing stops, laid out on a worker thread so that typing never waits;
-// a click on a node goes to its head line, and the caret's location is
-// highlighted on the map.
+// after an edit in any of its open files stops, on a worker thread so that
+// typing never waits. Its index of the quest is kept from one map to the next:
+// only the lines an edit touched are read again, and the layout is made again
+// only when the picture changes. A click on a node goes to its head line as
+// the text holds it now, and the caret's location is highlighted on the map.
 #pragma once
 
+#include "documents/uChangedStretch.h"
 #include "map/uGraphLayout.h"
 #include "quest/uQuestGraph.h"
 
@@ -20,6 +23,7 @@
 
 class QTimer;
 class QsciScintilla;
+class TQuestIndex;
 class TQuestMapPanel;
 
 // What the map needs of the main window and its documents.
@@ -51,8 +55,8 @@ class TQuestMapController : public QObject {
     Q_OBJECT
 
 public:
-    // Pause after the last edit before the map follows.
-    static constexpr int kPauseMs = 400;
+    // Pause after the last edit before the map follows (as the side lists do).
+    static constexpr int kPauseMs = 300;
 
     TQuestMapController(TQuestMapPanel* panel, TQuestMapHost host, QObject* parent = nullptr);
     ~TQuestMapController() override;
@@ -82,16 +86,45 @@ signals:
 
 private:
     struct TResult;
+    struct TFileUpdate;
     void schedule();
     void start();
     void finished(const std::shared_ptr<TResult>& result);
     void bindEditor(QsciScintilla* editor);
+    // The files of the map's scope, with the texts of the open ones when
+    // `copyTexts` (else empty texts mark them); `editors` gets the editors
+    // those texts come from.
+    TQuestMapSource collectSource(std::vector<QsciScintilla*>& editors, bool copyTexts) const;
+    // Edits in exactly these editors (and the active one) refresh the map.
+    void watchEditors(const std::vector<QsciScintilla*>& editors);
+    void watchEditor(QsciScintilla* editor);
 
     TQuestMapPanel* m_panel;
     TQuestMapHost m_host;
     QTimer* m_timer;
     QPointer<QsciScintilla> m_editor;
     std::vector<QMetaObject::Connection> m_editorConnections;
+    struct TWatched {
+        QPointer<QsciScintilla> Editor;
+        QMetaObject::Connection Edits;
+    };
+    std::vector<TWatched> m_watched;
+    // The files of the index, and where each one's text came from.
+    struct TFeed {
+        std::string Path;
+        QPointer<QsciScintilla> Editor; // none: read from disk
+        bool FromEditor = false;
+        TChangedStretch Changed;        // edits in the editor since it was read
+        long Lines = 0;                 // the editor's line count then
+    };
+    std::vector<TFeed> m_feeds;
+    // The index of the map's files; while a map is being made only its job uses it.
+    std::shared_ptr<TQuestIndex> m_index;
+    // Edit notices counted: now, when the running map's texts were taken, and
+    // for the map shown. A map older than the text is not trusted for a jump.
+    unsigned m_edits = 0;
+    unsigned m_editsStarted = 0;
+    unsigned m_editsShown = 0;
     bool m_active = false;
     bool m_synchronous = false;
     bool m_running = false;

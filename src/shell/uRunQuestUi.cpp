@@ -6,8 +6,12 @@
 #include "core/uPathCompare.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
+#include "core/uCodePage.h"
+#include "documents/frmEditor.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
+#include "documents/uSynEditControl.h"
+#include "quest/uQuestIndex.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/uConfig.h"
 #include "shell/uRunQuest.h"
@@ -19,6 +23,10 @@
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +55,10 @@ constexpr int kOpenFailedText = 1060;
 constexpr int kRunnableText = 1061;
 constexpr int kNoOpenerText = 1062;
 constexpr int kMissingFileText = 1063;
+constexpr int kUnsavedQuestText = 1800;
+constexpr int kSaveAllAndRunText = 1801;
+constexpr int kRunSavedText = 1802;
+constexpr int kCancelText = 1803;
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kSaveBeforeRunKey = "SaveBeforeRun";
 
@@ -87,6 +99,8 @@ TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure)
         QProcess process;
         process.setProgram(QString::fromStdString(command.Program));
         process.setArguments(arguments);
+        // The quest's relative media and includes are found from its folder.
+        process.setWorkingDirectory(QFileInfo(target).absolutePath());
         if (!process.startDetached()) {
             why.Path = process.program();
             why.Reason = process.errorString();
@@ -155,12 +169,12 @@ std::shared_ptr<IDocument> documentToRun(const QString& projectMainFile)
     return nullptr;
 }
 
-// Saves the document to run when it has unsaved changes or no file yet,
-// asking first unless the settings say to always save. False when the run
-// should not go on.
-bool saveBeforeRun(const std::shared_ptr<IDocument>& doc)
+// Saves an untitled document to run (the interpreter needs a file), asking
+// first unless the settings say to always save. False when the run should
+// not go on.
+bool saveUntitledBeforeRun(const std::shared_ptr<IDocument>& doc)
 {
-    if (!doc || (!doc->GetModified() && !Trim(utf8(doc->GetFileName())).empty()))
+    if (!doc || !Trim(utf8(doc->GetFileName())).empty())
         return true;
     const auto actions = std::dynamic_pointer_cast<IFileActions>(doc);
     if (!actions)
@@ -183,6 +197,100 @@ bool saveBeforeRun(const std::shared_ptr<IDocument>& doc)
     return doc->HasWindow() && !doc->GetModified() && !Trim(utf8(doc->GetFileName())).empty();
 }
 
+// The open document showing a file, or null.
+std::shared_ptr<IDocument> documentOf(const std::string& path)
+{
+    for (int i = 0; DocumentFactory && i < DocumentFactory->GetCount(); ++i) {
+        const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i);
+        if (doc && doc->HasWindow() && !Trim(utf8(doc->GetFileName())).empty()
+            && SamePath(utf8(doc->GetFileName()), path))
+            return doc;
+    }
+    return nullptr;
+}
+
+// The files the interpreter reads for the quest: the file to run, the
+// project's files when it is one of them, and every file an `%include` names
+// (in the text as the editor holds it where the file is open), each once.
+std::vector<std::string> questFiles(const std::string& target)
+{
+    TQuestIndex index;
+    const auto add = [&index](const std::string& path) {
+        for (int f = 0; f < index.FileCount(); ++f)
+            if (SamePath(index.FilePath(f), path))
+                return;
+        std::string text;
+        const auto editor = std::dynamic_pointer_cast<TEditor>(documentOf(path));
+        if (editor && editor->Window) {
+            text = EditorTextCopy(*editor->Window->SynEditor);
+        } else {
+            std::string bytes;
+            if (!ReadFileBytes(path, bytes))
+                return; // neither open nor readable: nothing of it to save
+            text = DecodeText(bytes).text;
+        }
+        index.SetText(index.AddFile(path), text);
+    };
+    add(target);
+    if (EditorServices().QuestFiles) {
+        std::vector<std::string> project;
+        for (const QString& f : EditorServices().QuestFiles())
+            if (!f.trimmed().isEmpty())
+                project.push_back(utf8(f.trimmed()));
+        if (std::any_of(project.begin(), project.end(), [&target](const std::string& f) { return SamePath(f, target); }))
+            for (const std::string& f : project)
+                add(f);
+    }
+    // The files the includes name join the quest, and their own includes too.
+    for (size_t k = 0; k < index.Includes().size(); ++k) {
+        const TQuestInclude include = index.Includes()[k];
+        if (include.Target < 0)
+            add(include.Path);
+    }
+    std::vector<std::string> files;
+    for (int f = 0; f < index.FileCount(); ++f)
+        files.push_back(index.FilePath(f));
+    return files;
+}
+
+// The open documents of the quest's files with unsaved changes. When any,
+// asks once with their list: save them all and run, run what the files on
+// disk hold, or cancel (unless the settings say to always save). False when
+// the run should not go on.
+bool settleUnsavedQuestFiles(const std::string& target)
+{
+    std::vector<std::shared_ptr<IDocument>> unsaved;
+    for (const std::string& file : questFiles(target))
+        if (const std::shared_ptr<IDocument> doc = documentOf(file); doc && doc->GetModified())
+            if (std::find(unsaved.begin(), unsaved.end(), doc) == unsaved.end())
+                unsaved.push_back(doc);
+    if (unsaved.empty())
+        return true;
+    // The settings may say to always save (the untitled document's question sets it).
+    if (!TIniFile(SettingsFileName()).ReadBool(kOptionsSection, kSaveBeforeRunKey, false)) {
+        QStringList names;
+        for (const auto& doc : unsaved)
+            names << doc->GetFileName();
+        enum { SaveAll, RunSaved, Cancel };
+        const int answer = UserPrompts().choose(
+            QApplication::applicationDisplayName(),
+            lang(kUnsavedQuestText) + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')),
+            {lang(kSaveAllAndRunText), lang(kRunSavedText), lang(kCancelText)}, Cancel);
+        if (answer == RunSaved)
+            return true; // the files as they are on disk
+        if (answer != SaveAll)
+            return false;
+    }
+    for (const auto& doc : unsaved) {
+        if (const auto actions = std::dynamic_pointer_cast<IFileActions>(doc))
+            actions->DoSave();
+        // A failed write leaves it unsaved: no run.
+        if (!doc->HasWindow() || doc->GetModified())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TRunResult RunQuest(const QString& options)
@@ -196,9 +304,13 @@ TRunResult RunQuest(const QString& options)
         request.Interpreter = fConfig->InterpreterPath();
     if (fSetProjectFile)
         request.ProjectMainFile = fSetProjectFile->MainFile();
-    if (!saveBeforeRun(documentToRun(request.ProjectMainFile)))
+    if (!saveUntitledBeforeRun(documentToRun(request.ProjectMainFile)))
         return TRunResult::NotRun;
     request.ActiveFileName = active->GetFileName();
+    if (Trim(utf8(request.ActiveFileName)).empty())
+        return TRunResult::NotRun;
+    if (!settleUnsavedQuestFiles(RunTarget(utf8(request.ProjectMainFile), utf8(request.ActiveFileName))))
+        return TRunResult::NotRun;
     TRunFailure failure;
     const TRunResult result = StartQuest(request, &failure);
     if (const QString message = RunFailureText(result, failure); !message.isEmpty())

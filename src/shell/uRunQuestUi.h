@@ -48,11 +48,16 @@ QString RunFailureText(TRunResult result, const TRunFailure& failure);
 bool RunQuestEnabled();
 
 // RunQuest of the main window: the interpreter path from the options dialog,
-// the main file from the project dialog, the active document's file. When the
-// file to run is a document with unsaved changes (or untitled), it is saved
-// first: the user is asked (save and run, or cancel) unless the settings say
-// to always save (Options, SaveBeforeRun), which the question's check box
-// sets. A failure is reported as an error.
+// the main file from the project dialog, the active document's file. The
+// interpreter reads the quest from disk and starts in the quest's folder. An
+// untitled document to run is saved first (the user is asked: save and run,
+// or cancel). When any file of the quest (the file to run, the project's
+// files, the files its `%include` lines name) is open with unsaved changes,
+// the user is asked once with their list: save them all and run, run the
+// versions saved on disk, or cancel; nothing is saved without that answer,
+// unless the settings say to always save (Options, SaveBeforeRun, which the
+// untitled document's question has a check box for). A failure is reported as
+// an error.
 TRunResult RunQuest(const QString& options);
 
 // The desktop's default opener (QDesktopServices::openUrl). Tests put their own

@@ -36,6 +36,7 @@ std::vector<int> requiredNumbers()
         {1500, 1521},
         {1600, 1617}, // the quest map
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
+        {1800, 1803}, // Run and the quest's unsaved files
         {2100, 2113}, // a file changed on disk, Replace in Files' code-page check
     };
     std::vector<int> numbers;

@@ -1,5 +1,11 @@
 #include "core/uAsk.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,5 +58,48 @@ TEST(UserPrompts, InstalledAnswererIsUsedUntilRemoved)
     EXPECT_EQ(SetUserPrompts(before), &counting);
     EXPECT_NE(&UserPrompts(), &counting);
 }
+
+// The default box of a question with named answers: the index of the one
+// pressed, the escape answer for Escape.
+struct ChooseCase {
+    const char* name;
+    const char* press; // the text of the button to press; none: Escape
+    int answer;
+};
+
+void PrintTo(const ChooseCase& c, std::ostream* os) { *os << c.name; }
+
+class ChooseTest : public ::testing::TestWithParam<ChooseCase> {};
+
+TEST_P(ChooseTest, AnswersWithTheIndexOfTheButtonPressed)
+{
+    TCountingPrompts prompts; // keeps the default box
+    QStringList shown;
+    bool boxFound = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxFound = true;
+        for (QAbstractButton* b : box->buttons())
+            shown << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (GetParam().press && b->text() == QString::fromUtf8(GetParam().press))
+                return b->click();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(prompts.choose("Run", "Unsaved files", {"Save All and Run", "Run the Saved Versions", "Cancel"}, 2),
+              GetParam().answer);
+    ASSERT_TRUE(boxFound);
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown.contains("Run the Saved Versions"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ChooseTest,
+                         ::testing::Values(ChooseCase{"First", "Save All and Run", 0},
+                                           ChooseCase{"Second", "Run the Saved Versions", 1},
+                                           ChooseCase{"Third", "Cancel", 2},
+                                           ChooseCase{"Escape", nullptr, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,8 @@
-// The map beside an editor, offscreen: a click on a node goes to its head
-// line, the caret's location is highlighted, edits reach the map after the
-// pause, and a project's files form one map.
+// The map beside the document editors, offscreen: a click on a node goes to
+// its head line (as the text holds it now), the caret's location is
+// highlighted, edits in any of the map's open files reach it after the pause,
+// and a project's files form one map.
+#include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "map/uQuestMapSync.h"
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -96,8 +99,9 @@ protected:
         return line;
     }
 
-    QsciScintilla editor;
-    QsciScintilla other;
+    // The document editor reports an edit only before it is made.
+    TSynEditControl editor;
+    TSynEditControl other;
     QString activeFile = QStringLiteral("quest.qst");
     QStringList projectFiles;
     QString otherPath;
@@ -115,8 +119,8 @@ TEST_F(QuestMapSyncTest, ClickOnANodeGoesToItsHeadLine)
     EXPECT_EQ(caretLine(editor), 8);
     clickNode(nodeNamed(graph, "hall"));
     EXPECT_EQ(caretLine(editor), 3);
-    EXPECT_LE(editor.firstVisibleLine(), 3);
-    EXPECT_GE(editor.firstVisibleLine(), 2); // the head near the top, its body below
+    // The head near the top, its body below: two lines before it in sight, as after every jump.
+    EXPECT_EQ(editor.firstVisibleLine(), 3 - 2);
     // A missing target leads to the reference that names it.
     clickNode(nodeNamed(graph, "nowhere"));
     EXPECT_EQ(caretLine(editor), 6);
@@ -154,6 +158,134 @@ TEST_F(QuestMapSyncTest, EditsReachTheMapAfterThePauseOnAWorker)
     ASSERT_TRUE(shown.wait(10000));
     clickNode(nodeNamed(panel.graph(), "cellar"));
     EXPECT_EQ(caretLine(editor), 9);
+}
+
+// Typed text: a new location, then a link to it typed into another one.
+TEST_F(QuestMapSyncTest, TypedLocationsAndLinksReachTheMap)
+{
+    showMap();
+    controller->setSynchronous(false);
+    QSignalSpy shown(controller.get(), &TQuestMapController::mapShown);
+    editor.setFocus();
+    editor.setCursorPosition(11, 0);
+    QTest::keyClicks(&editor, ":attic");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_TRUE(shown.wait(10000));
+    int attic = nodeNamed(panel.graph(), "attic");
+    ASSERT_GE(attic, 0);
+    EXPECT_TRUE(panel.graph().Nodes[static_cast<size_t>(attic)].Unreferenced);
+
+    editor.setCursorPosition(2, 0); // in the start location
+    QTest::keyClicks(&editor, "goto attic");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    ASSERT_TRUE(shown.wait(10000));
+    attic = nodeNamed(panel.graph(), "attic");
+    ASSERT_GE(attic, 0);
+    EXPECT_FALSE(panel.graph().Nodes[static_cast<size_t>(attic)].Unreferenced);
+    const TMapEdge link{nodeNamed(panel.graph(), "start"), attic, TLinkKind::Goto};
+    EXPECT_NE(std::find(panel.graph().Edges.begin(), panel.graph().Edges.end(), link), panel.graph().Edges.end());
+}
+
+// A click before the map has followed an edit still finds the head where it is now.
+TEST_F(QuestMapSyncTest, AClickRightAfterAnEditGoesToTheCurrentLine)
+{
+    showMap();
+    controller->setSynchronous(false);
+    const int cellar = nodeNamed(panel.graph(), "cellar");
+    editor.insertAt(QStringLiteral("; one\n; two\n; three\n"), 0, 0);
+    clickNode(cellar);
+    EXPECT_EQ(caretLine(editor), 8 + 3);
+    // A location renamed meanwhile is not there to go to: the caret stays.
+    editor.setCursorPosition(0, 0);
+    editor.insertAt(QStringLiteral("x"), 3 + 3, 1); // ":hall" becomes ":xhall"
+    clickNode(nodeNamed(panel.graph(), "hall"));
+    EXPECT_EQ(caretLine(editor), 0);
+}
+
+// A rename in two open files of a project, and its undo in both, show on the
+// map although only one of them is the active document.
+TEST_F(QuestMapSyncTest, ARenameInTwoFilesAndItsUndoShowOnTheMap)
+{
+    QTemporaryDir dir;
+    const QString mainPath = dir.filePath(QStringLiteral("main.qst"));
+    otherPath = dir.filePath(QStringLiteral("shop.qst"));
+    {
+        std::ofstream(mainPath.toStdString()) << ":main\nbtn shop\n";
+        std::ofstream(otherPath.toStdString()) << ":shop\nbtn main\n";
+    }
+    editor.loadText(":main\nbtn shop\n", TLineBreak::Lf);
+    other.loadText(":shop\nbtn main\n", TLineBreak::Lf);
+    projectFiles = {mainPath, otherPath};
+    activeFile = mainPath;
+    showMap();
+    controller->setSynchronous(false);
+    QSignalSpy shown(controller.get(), &TQuestMapController::mapShown);
+    const auto missing = [this] {
+        return std::count_if(panel.graph().Nodes.begin(), panel.graph().Nodes.end(),
+                             [](const TMapNode& n) { return n.Missing; });
+    };
+
+    other.beginUndoAction();
+    other.setSelection(0, 1, 0, 5);
+    other.replaceSelectedText(QStringLiteral("store"));
+    other.endUndoAction();
+    ASSERT_TRUE(shown.wait(10000)) << "an edit in the other file";
+    EXPECT_GE(nodeNamed(panel.graph(), "store"), 0);
+    EXPECT_EQ(missing(), 1) << "shop is named but gone";
+    editor.setSelection(1, 4, 1, 8);
+    editor.replaceSelectedText(QStringLiteral("store"));
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(missing(), 0);
+
+    other.undo();
+    editor.undo();
+    ASSERT_TRUE(shown.wait(10000));
+    while (shown.wait(TQuestMapController::kPauseMs * 3)) {
+    }
+    EXPECT_EQ(nodeNamed(panel.graph(), "store"), -1);
+    EXPECT_GE(nodeNamed(panel.graph(), "shop"), 0);
+    EXPECT_EQ(missing(), 0);
+}
+
+// The map reads again only the lines an edit touched; after any run of edits
+// (across lines, undone, redone, the whole text replaced) it is the map of
+// the text read whole.
+TEST_F(QuestMapSyncTest, AfterEveryEditTheMapIsThatOfTheWholeText)
+{
+    showMap();
+    const auto expectWholeTextMap = [this](const char* step) {
+        controller->refresh();
+        TQuestMapSource source;
+        source.Paths = {activeFile.toStdString()};
+        source.Texts = {editor.text().toStdString()};
+        EXPECT_EQ(panel.graph(), BuildQuestMapGraph(source)) << step;
+    };
+    const auto removeText = [this](int line1, int col1, int line2, int col2) {
+        editor.setSelection(line1, col1, line2, col2);
+        editor.removeSelectedText();
+    };
+    editor.insertAt(QStringLiteral(":attic\ngoto cellar\n"), 4, 0);
+    expectWholeTextMap("a location inserted inside another");
+    removeText(2, 0, 6, 0);
+    expectWholeTextMap("lines across two heads removed");
+    editor.insertAt(QStringLiteral("x"), 0, 1);
+    editor.insertAt(QStringLiteral("\r\n:lone\rbtn xstart\n"), 0, 7);
+    expectWholeTextMap("two edits, lone CR and CR LF breaks");
+    editor.undo();
+    editor.undo();
+    expectWholeTextMap("undone");
+    editor.redo();
+    expectWholeTextMap("redone");
+    editor.setCursorPosition(editor.lines() - 1, 0);
+    QTest::keyClicks(&editor, ":last");
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "proc start");
+    expectWholeTextMap("typed at the end");
+    editor.loadText(":other\nbtn start\n", TLineBreak::Lf);
+    expectWholeTextMap("the whole text replaced");
+    editor.selectAll();
+    editor.removeSelectedText();
+    expectWholeTextMap("everything removed");
 }
 
 TEST_F(QuestMapSyncTest, HiddenMapDoesNotFollow)

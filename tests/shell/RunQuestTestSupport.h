@@ -1,5 +1,6 @@
-// A stand-in interpreter for the Run tests: a shell script that writes its
-// arguments, one per line, into a file once it has them all.
+// A stand-in interpreter for the Run tests: a shell script that writes the
+// folder it was started in and its arguments, one per line, into files once
+// it has them all.
 #pragma once
 
 #include <QDir>
@@ -14,11 +15,13 @@ public:
     // Makes `<folder>/<name>` (executable) that records into `<folder>/args.txt`.
     StandInInterpreter(const QString& folder, const QString& name = QStringLiteral("zak"))
         : m_program(folder + QLatin1Char('/') + name), m_record(folder + QStringLiteral("/args.txt"))
+        , m_folderRecord(folder + QStringLiteral("/cwd.txt"))
     {
         QFile script(m_program);
         if (script.open(QIODevice::WriteOnly)) {
             script.write("#!/bin/sh\n"
                          "out='" + m_record.toUtf8() + "'\n"
+                         "pwd -P > '" + m_folderRecord.toUtf8() + "'\n"
                          ": > \"$out.part\"\n"
                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
                          "mv \"$out.part\" \"$out\"\n");
@@ -48,6 +51,15 @@ public:
         return lines;
     }
 
+    // The folder the last run started in (its real path), read after WaitForArguments.
+    QString StartFolder() const
+    {
+        QFile file(m_folderRecord);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("<no run>");
+        return QString::fromUtf8(file.readAll()).trimmed();
+    }
+
     // True when a run recorded something within the given time.
     bool RanWithin(int milliseconds) const
     {
@@ -58,4 +70,5 @@ public:
 private:
     QString m_program;
     QString m_record;
+    QString m_folderRecord;
 };

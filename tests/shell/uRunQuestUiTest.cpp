@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -265,7 +266,8 @@ TEST_F(RunCommands, RunAndRunDebugStartTheInterpreterWithTheLiveOptions)
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
 }
 
-// Unsaved changes: save and run, or cancel; "always save" is remembered.
+// Unsaved changes: save and run, run the saved file, or cancel; with "always
+// save" in the settings nothing is asked.
 TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
 {
     start();
@@ -277,34 +279,109 @@ TEST_F(RunCommands, UnsavedEditsAreSavedBeforeRunningOnlyWhenTheUserSays)
     };
     currentEditor()->SynEditor->insertAtCaret("pln changed\r\n");
     fConfig->eZAK->setText(zak.Program());
-    const QString question = QString::fromStdString(FormatText(LangText(1056), "a.qst"));
+    const QString question = QString::fromStdString(LangText(1800)) + QStringLiteral("\n\n") + quest;
 
-    prompts.answers = {TAskAnswer::Cancel};
-    window->actFileRun->trigger();
+    window->actFileRun->trigger(); // the box closed: Cancel
     EXPECT_EQ(prompts.questions, QStringList{question});
     EXPECT_FALSE(zak.RanWithin(300));
     EXPECT_TRUE(ActiveDocument->GetModified());
     EXPECT_EQ(fileText(), QByteArray(":start\r\nend\r\n"));
 
-    prompts.answers = {TAskAnswer::Yes};
+    prompts.choices = {1}; // run the saved version
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
+    EXPECT_TRUE(ActiveDocument->GetModified());
+    EXPECT_EQ(fileText(), QByteArray(":start\r\nend\r\n"));
+
+    prompts.choices = {0}; // save and run
     window->actFileRun->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
     EXPECT_FALSE(ActiveDocument->GetModified());
     EXPECT_EQ(fileText(), QByteArray("pln changed\r\n:start\r\nend\r\n"));
     EXPECT_FALSE(settings().ValueExists("Options", "SaveBeforeRun"));
+    EXPECT_EQ(prompts.questions.size(), 3);
 
-    // "Always save": remembered, and never asked again.
+    // "Always save" in the settings: saved, never asked.
+    writeSetting("Options", "SaveBeforeRun", "1");
     currentEditor()->SynEditor->insertAtCaret("; more\r\n");
-    prompts.answers = {TAskAnswer::Yes};
-    prompts.checks = {true};
     window->actFileRunDebug->trigger();
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-d", quest}));
-    EXPECT_TRUE(settings().ReadBool("Options", "SaveBeforeRun", false));
-    currentEditor()->SynEditor->insertAtCaret("; again\r\n");
-    window->actFileRun->trigger();
-    EXPECT_EQ(zak.WaitForArguments(), (QStringList{quest}));
     EXPECT_EQ(prompts.questions.size(), 3);
-    EXPECT_TRUE(fileText().contains("; more\r\n; again\r\n"));
+    EXPECT_TRUE(fileText().contains("; more\r\n"));
+}
+
+// The interpreter reads every file of the quest from disk: the open ones with
+// unsaved changes (the file to run, the project's files, the files an include
+// line names, as the editor holds it) are listed in one question, and nothing
+// is saved unless the answer says so. It starts in the quest's folder.
+TEST_F(RunCommands, UnsavedQuestFilesAreListedInOneQuestion)
+{
+    start();
+    const StandInInterpreter zak(binDir.path());
+    fConfig->eZAK->setText(zak.Program());
+    const QString part = openQuest(QStringLiteral("game/part.qst"));
+    const QString included = openQuest(QStringLiteral("game/media/inc.qst"));
+    const QString other = openQuest(QStringLiteral("other.qst"));
+    const QString main = openQuest(QStringLiteral("game/main.qst"));
+    fSetProjectFile->ProjectMainFile->setText(main);
+    fSetProjectFile->LB->addItem(main);
+    fSetProjectFile->LB->addItem(part);
+    const auto editorOf = [](const QString& path) -> TSynEditControl* {
+        for (int i = 0; i < DocumentFactory->GetCount(); ++i)
+            if (const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i)))
+                if (doc->FilePath == path && doc->Window)
+                    return doc->Window->SynEditor;
+        return nullptr;
+    };
+    const auto onDisk = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    const auto modified = [](const QString& path) {
+        for (int i = 0; i < DocumentFactory->GetCount(); ++i)
+            if (const auto doc = DocumentFactory->GetDocument(i); doc->GetFileName() == path)
+                return doc->GetModified();
+        return false;
+    };
+    // The include line is typed, not saved: the editor's text names the file.
+    editorOf(main)->insertAtCaret("%include media\\inc.qst ; the shop\r\n");
+    for (const QString& path : {part, included, other})
+        editorOf(path)->insertAtCaret("pln edited\r\n");
+    const QString question = QString::fromStdString(LangText(1800)) + QStringLiteral("\n\n") + main
+                           + QLatin1Char('\n') + part + QLatin1Char('\n') + included;
+
+    // The saved versions: run as they are on disk, nothing written.
+    prompts.choices = {1};
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), QStringList{main});
+    EXPECT_EQ(zak.StartFolder(), QFileInfo(QFileInfo(main).path()).canonicalFilePath());
+    EXPECT_EQ(prompts.questions, QStringList{question});
+    for (const QString& path : {main, part, included, other}) {
+        EXPECT_EQ(onDisk(path), QByteArray(":start\r\nend\r\n")) << path.toStdString();
+        EXPECT_TRUE(modified(path)) << path.toStdString();
+    }
+
+    // Cancel: nothing runs, nothing is written.
+    prompts.choices = {2};
+    window->actFileRun->trigger();
+    EXPECT_FALSE(zak.RanWithin(300));
+    EXPECT_EQ(onDisk(part), QByteArray(":start\r\nend\r\n"));
+
+    // Save all and run: the quest's files are saved, the other file is not.
+    prompts.choices = {0};
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), QStringList{main});
+    EXPECT_EQ(prompts.questions.size(), 3);
+    EXPECT_EQ(onDisk(main), QByteArray("%include media\\inc.qst ; the shop\r\n:start\r\nend\r\n"));
+    for (const QString& path : {part, included})
+        EXPECT_EQ(onDisk(path), QByteArray("pln edited\r\n:start\r\nend\r\n")) << path.toStdString();
+    EXPECT_TRUE(modified(other));
+    EXPECT_EQ(onDisk(other), QByteArray(":start\r\nend\r\n"));
+
+    // Nothing unsaved: no question.
+    window->actFileRun->trigger();
+    EXPECT_EQ(zak.WaitForArguments(), QStringList{main});
+    EXPECT_EQ(prompts.questions.size(), 3);
 }
 
 TEST_F(RunCommands, ProjectMainFileRunsOnlyWhileItExists)
