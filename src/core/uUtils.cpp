@@ -120,3 +120,25 @@ bool SameTextAscii(std::string_view a, std::string_view b)
     }
     return true;
 }
+
+std::string FormatText(std::string_view format, std::string_view arg)
+{
+    std::string out;
+    out.reserve(format.size() + arg.size());
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == 's') {
+                out.append(arg);
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(format[i]);
+    }
+    return out;
+}

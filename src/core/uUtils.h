@@ -32,3 +32,7 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 int Utf8Length(std::string_view text);
 // Byte offset of the code point with the given index (or text.size() past the end).
 size_t Utf8Offset(std::string_view text, int index);
+
+// A message format with "%s" places: each "%s" takes `arg`, "%%" gives "%",
+// anything else stays as written.
+std::string FormatText(std::string_view format, std::string_view arg);

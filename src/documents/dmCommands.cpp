@@ -5,12 +5,12 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 #include "quest/SynHighlighterZAK.h"
-#include "shell/uAppIcons.h"
-#include "shell/uIdleUpdate.h"
-#include "shell/uProgramInfo.h"
-#include "shell/uRunQuestUi.h"
+#include "core/uAppIcons.h"
+#include "core/uDesktopOpen.h"
+#include "core/uIdleUpdate.h"
+#include "core/uProgramInfo.h"
 
 #include <QAction>
 #include <QDesktopServices>

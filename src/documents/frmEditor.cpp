@@ -19,7 +19,7 @@
 #include "quest/SynHighlighterZAK.h"
 #include "quest/dlgNewLocation.h"
 #include "quest/uTextCase.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,28 +3,6 @@
 #include "core/uUtils.h"
 #include "quest/uTextCase.h"
 
-std::string FormatText(std::string_view format, std::string_view arg)
-{
-    std::string out;
-    out.reserve(format.size() + arg.size());
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == 's') {
-                out.append(arg);
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == '%') {
-                out.push_back('%');
-                ++i;
-                continue;
-            }
-        }
-        out.push_back(format[i]);
-    }
-    return out;
-}
-
 std::string LocationHeadLine(std::string_view name)
 {
     std::string head = ":";

@@ -2,12 +2,11 @@
 // location head lines, the keyword insertion, finding a line.
 #pragma once
 
+#include "core/uUtils.h" // FormatText
+
 #include <string>
 #include <string_view>
 
-// A message format with "%s" places: each "%s" takes `arg`, "%%" gives "%",
-// anything else stays as written.
-std::string FormatText(std::string_view format, std::string_view arg);
 
 // The head line of a location: ":" followed directly by the name.
 std::string LocationHeadLine(std::string_view name);

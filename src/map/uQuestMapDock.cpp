@@ -6,7 +6,6 @@
 #include "map/uQuestMapSync.h"
 #include "projects/uProjectFile.h"
 #include "projects/uSetProjectFile.h"
-#include "shell/frmMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,9 +111,9 @@ TQuestMapHost ProgramQuestMapHost()
     };
     host.EditorOf = [](const QString& path) -> QsciScintilla* { return editorOf(path); };
     host.OpenFile = [](const QString& path) -> QsciScintilla* {
-        if (!MainForm)
+        if (!EditorServices().OpenDocumentFile)
             return nullptr;
-        MainForm->OpenDocumentFile(path);
+        EditorServices().OpenDocumentFile(path);
         return editorOf(path);
     };
     return host;

@@ -6,8 +6,8 @@
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
 #include "documents/uEditAppIntfs.h"
-#include "shell/uHints.h"
-#include "shell/uIdleUpdate.h"
+#include "core/uHints.h"
+#include "core/uIdleUpdate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "documents/uSynEditControl.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/frmMain.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "shell/frmFindResults.h"
 #include "map/uQuestMapDock.h"
 #include "map/uQuestMapSync.h"
-#include "shell/uAppIcons.h"
-#include "shell/uIdleUpdate.h"
+#include "core/uAppIcons.h"
+#include "core/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
 
 #include <QAction>

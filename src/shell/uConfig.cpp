@@ -6,7 +6,7 @@
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -30,23 +30,9 @@
 
 namespace {
 
-TDesktopOpener& desktopOpener()
-{
-    static TDesktopOpener opener;
-    return opener;
-}
-
-bool openOnDesktop(const QUrl& url)
-{
-    if (const TDesktopOpener& opener = desktopOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
-
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString lang(int number) { return QString::fromStdString(LangText(number)); }
 
-constexpr int kCannotOpenText = 1054;
 constexpr int kSaveQuestionText = 1056;
 constexpr int kSaveAndRunText = 1057;
 constexpr int kAlwaysSaveText = 1058;
@@ -63,21 +49,6 @@ constexpr const char* kOptionsSection = "Options";
 constexpr const char* kSaveBeforeRunKey = "SaveBeforeRun";
 
 } // namespace
-
-TDesktopOpener SetDesktopOpener(TDesktopOpener opener)
-{
-    TDesktopOpener previous = std::move(desktopOpener());
-    desktopOpener() = std::move(opener);
-    return previous;
-}
-
-bool OpenOnDesktop(const QUrl& url) { return openOnDesktop(url); }
-
-void ReportCannotOpen(const QString& what)
-{
-    UserPrompts().error(QApplication::applicationDisplayName(),
-                        QString::fromStdString(FormatText(LangText(kCannotOpenText), utf8(what))));
-}
 
 TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure)
 {
@@ -125,7 +96,7 @@ TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure)
         why.Reason = lang(kRunnableText);
         return TRunResult::OpenFailed;
     }
-    if (!openOnDesktop(QUrl::fromLocalFile(why.Path))) {
+    if (!OpenOnDesktop(QUrl::fromLocalFile(why.Path))) {
         why.Reason = lang(kNoOpenerText);
         return TRunResult::OpenFailed;
     }

@@ -2,6 +2,7 @@
 // or, when it is missing, the quest file goes to the desktop's default opener.
 #pragma once
 
+#include "core/uDesktopOpen.h"
 #include <QString>
 
 #include <functional>
@@ -60,11 +61,3 @@ bool RunQuestEnabled();
 // an error.
 TRunResult RunQuest(const QString& options);
 
-// The desktop's default opener (QDesktopServices::openUrl). Tests put their own
-// in its place; an empty function restores the desktop's. Returns the previous one.
-using TDesktopOpener = std::function<bool(const QUrl& url)>;
-TDesktopOpener SetDesktopOpener(TDesktopOpener opener);
-// Hands an address to the desktop's opener; false when it could not open it.
-bool OpenOnDesktop(const QUrl& url);
-// The message that the desktop could not open what (a path or an address).
-void ReportCannotOpen(const QString& what);

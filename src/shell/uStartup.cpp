@@ -8,7 +8,7 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "projects/uSetProjectFile.h"
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 #include "shell/frmMainWorkbook.h"
 #include "shell/uConfig.h"
 #include "shell/uRecoveryOffer.h"
@@ -17,6 +17,7 @@
 #include "snippets/uSnippets.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -62,6 +63,11 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     fConfig = new TfConfig([window = g_mainWindow](bool on, int minutes) { window->SetAutoSave(on, minutes); },
                            g_mainWindow);
     fSnippets = new TfSnippets(SnippetDocumentsFolder(), g_mainWindow);
+    // The main window inserts the library's preview text; the library's OK asks it to.
+    g_mainWindow->SnippetText = [snippets = QPointer<TfSnippets>(fSnippets)] {
+        return snippets ? snippets->SnippetText() : QString();
+    };
+    fSnippets->InsertIntoActiveDocument = [window = g_mainWindow] { window->InsertSnippetIntoActiveDocument(); };
     fAddSnippet = new TfAddSnippet(fSnippets, g_mainWindow);
     fEncrypt = new TfEncrypt(g_mainWindow);
     // Every run starts without a project.

@@ -7,10 +7,10 @@
 #include "documents/dmCommands.h"
 #include "shell/frmMain.h"
 #include "shell/uConfig.h"
-#include "shell/uProgramInfo.h"
+#include "core/uProgramInfo.h"
 #include "shell/uVersion.h"
 #include "documents/uEditorText.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,9 @@
 #include "core/untLang.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
-#include "shell/frmMain.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippetStore.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,10 +126,6 @@ TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialo
     connect(cmdOK, &QPushButton::clicked, this, &TfSnippets::cmdOKClick);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The main window inserts the preview's text through this.
-    if (MainForm)
-        MainForm->SnippetText = [this] { return SnippetText(); };
-
     // FormCreate: the folders exist from program start on, when they can be made.
     m_documentsFolder = documentsFolder.toStdString();
     std::string error;
@@ -141,8 +136,6 @@ TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialo
 
 TfSnippets::~TfSnippets()
 {
-    if (MainForm)
-        MainForm->SnippetText = nullptr;
     if (fSnippets == this)
         fSnippets = nullptr;
 }
@@ -336,8 +329,8 @@ void TfSnippets::cmdDelClick()
 
 void TfSnippets::cmdOKClick()
 {
-    if (MainForm)
-        MainForm->InsertSnippetIntoActiveDocument();
+    if (InsertIntoActiveDocument)
+        InsertIntoActiveDocument();
     accept();
 }
 

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,9 @@ public:
     void ClearSnippetPreview();
     // The preview's lines joined by CR LF, no line break after the last one.
     QString SnippetText() const;
+    // OK puts the preview's text into the active document through this (the
+    // main window hands it in).
+    std::function<void()> InsertIntoActiveDocument;
     // Why the snippet folder cannot be used, or empty.
     QString FolderError() const { return m_folderError; }
 

@@ -7,7 +7,7 @@
 #include "documents/dlgReplaceText.h"
 #include "documents/dlgSearchProgress.h"
 #include "documents/dmCommands.h"
-#include "shell/uIdleUpdate.h"
+#include "core/uIdleUpdate.h"
 #include "documents/uEditorSearch.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "../shell/DialogTestSupport.h"
 
 #include "projects/uSetProjectFile.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QImage>

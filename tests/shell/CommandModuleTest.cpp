@@ -5,7 +5,7 @@
 #include "documents/uSynEditControl.h"
 #include "documents/uEditorText.h"
 #include "quest/SynHighlighterZAK.h"
-#include "shell/uProgramInfo.h"
+#include "core/uProgramInfo.h"
 #include "shell/uRunQuestUi.h"
 
 #include <QDesktopServices>

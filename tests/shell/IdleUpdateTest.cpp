@@ -1,5 +1,5 @@
 // Update handlers run when the event loop falls idle, and stop with their owner.
-#include "shell/uIdleUpdate.h"
+#include "core/uIdleUpdate.h"
 
 #include <QAction>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 // language file or with texts missing.
 #include "ShellTestSupport.h"
 
-#include "shell/uHints.h"
-#include "shell/uProgramInfo.h"
+#include "core/uHints.h"
+#include "core/uProgramInfo.h"
 
 #include <QMenu>
 

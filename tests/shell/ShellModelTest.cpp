@@ -1,7 +1,7 @@
 // The model parts of the workbook: the version text and the highlighter filters.
 #include "documents/uHighlighterProcs.h"
 #include "quest/SynHighlighterZAK.h"
-#include "shell/uProgramInfo.h"
+#include "core/uProgramInfo.h"
 
 #include <gtest/gtest.h>
 

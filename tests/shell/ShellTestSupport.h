@@ -11,7 +11,7 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "shell/frmMainWorkbook.h"
-#include "shell/uIdleUpdate.h"
+#include "core/uIdleUpdate.h"
 #include "shell/uStartup.h"
 #include "shell/uZAKEditAbout.h"
 

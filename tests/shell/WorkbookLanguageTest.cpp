@@ -8,12 +8,12 @@
 #include "documents/uSynEditControl.h"
 #include "projects/uSetProjectFile.h"
 #include "quest/dlgNewLocation.h"
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 #include "shell/uConfig.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippets.h"
 #include "quest/SynHighlighterZAK.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "core/untSelLang.h"
 #include "documents/uSynEditControl.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QClipboard>
 #include <QListWidget>

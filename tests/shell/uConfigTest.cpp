@@ -4,7 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "shell/uConfig.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // The dialogs of the export, the snippet library and the about box in the
 // running workbook: the commands that open them, Insert and Add Snippet
 // through the document windows, and the new-version timer.
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 #include "shell/uConfig.h"
-#include "shell/uProgramInfo.h"
+#include "core/uProgramInfo.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uAddSnippet.h"
 #include "snippets/uSnippets.h"

@@ -10,7 +10,7 @@
 
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QApplication>
 #include <QToolButton>

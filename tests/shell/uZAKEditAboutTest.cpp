@@ -4,12 +4,12 @@
 
 #include "core/uIniFile.h"
 #include "documents/dmCommands.h"
-#include "shell/uProgramInfo.h"
-#include "shell/uIdleUpdate.h"
+#include "core/uProgramInfo.h"
+#include "core/uIdleUpdate.h"
 #include "shell/uVersion.h"
 #include "documents/uEditorText.h"
 #include "snippets/SnippetTestSupport.h"
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "shell/uIdleUpdate.h"
+#include "core/uIdleUpdate.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

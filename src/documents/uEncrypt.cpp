@@ -1,4 +1,4 @@
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 
 #include "core/uAsk.h"
 #include "core/uBox.h"

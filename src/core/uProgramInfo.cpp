@@ -1,4 +1,4 @@
-#include "shell/uProgramInfo.h"
+#include "core/uProgramInfo.h"
 
 #include "core/uUtils.h"
 

@@ -1,6 +1,6 @@
 // The export dialog: texts on show, the kept method, browsing, the cases that
 // do nothing, both exports and a failed one.
-#include "quest/uEncrypt.h"
+#include "documents/uEncrypt.h"
 
 #include "documents/dmCommands.h"
 #include "quest/uQS1.h"

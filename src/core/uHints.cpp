@@ -1,4 +1,4 @@
-#include "shell/uHints.h"
+#include "core/uHints.h"
 
 #include <QAction>
 #include <QVariant>

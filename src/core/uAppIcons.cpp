@@ -1,4 +1,4 @@
-#include "shell/uAppIcons.h"
+#include "core/uAppIcons.h"
 
 #include <QAction>
 #include <QFile>
