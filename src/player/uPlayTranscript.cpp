@@ -434,7 +434,8 @@ std::string MatchPlayChoice(const TPlayer& player, const TPlayChoice& wanted)
     return {};
 }
 
-TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start)
+TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start,
+                              bool continuePauses)
 {
     TPlayReplay out;
     const std::vector<TPlaySource> breakpoints = player.Breakpoints();
@@ -445,6 +446,8 @@ TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& c
         player.StartAt(start);
     out.Before.reserve(choices.size());
     for (const TPlayChoice& choice : choices) {
+        while (continuePauses && choice.Code != "c" && player.State().Stop == TPlayStop::Pause)
+            player.Continue();
         const std::string code = MatchPlayChoice(player, choice);
         if (code.empty()) {
             out.Lost = out.Taken;

@@ -93,8 +93,10 @@ struct TPlayReplay {
 };
 // Starts the loaded player (at `start` when not empty, as TPlayer::StartAt)
 // and takes the choices again, stopping at the first one not offered.
-// Breakpoints are not stopped at.
-TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start = {});
+// Breakpoints are not stopped at. With `continuePauses` a pause is waited
+// out before a choice other than "c" (choices of a play whose pauses did not stop).
+TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start = {},
+                              bool continuePauses = false);
 
 // "PATH:LINE:COL: " for a place in the player's files.
 std::string PlayPositionText(const TPlayer& player, const TPlaySource& pos);

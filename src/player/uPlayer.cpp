@@ -1196,6 +1196,15 @@ public:
         case SOp::Pause:
             if (!m_options.StopAtPause)
                 return Flow::Next;
+            {
+                const TPlayValue ms = evalExpr(s.Expr);
+                double n = 0;
+                if (!ms.IsText)
+                    n = ms.Number;
+                else
+                    ParseNumericText(ms.Text, n);
+                state.PauseMs = std::isfinite(n) ? std::clamp(n, 0.0, 86400000.0) : 0;
+            }
             ++state.Pos.Instr;
             stopAt(TPlayStop::Pause, in.Pos);
             return Flow::Stop;

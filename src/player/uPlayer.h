@@ -126,6 +126,7 @@ struct TPlayState {
     std::uint32_t Random = 0;
     std::string Music;     // looping background music, empty when none
     std::string Sound;     // the last sound played
+    double PauseMs = 0;    // the time a Pause stop asks to wait
     bool GameOver = false;
     bool operator==(const TPlayState&) const = default;
 };

@@ -246,6 +246,11 @@ TEST(PlayerReplay, ReplayFromALocationAndGoingOnAfterAPause)
     EXPECT_EQ(r.Taken, 2);
     EXPECT_EQ(Screen(p), "start");
     EXPECT_EQ(PlayChoiceCaption(p, "1"), "");
+    // A walkthrough made without stopping at pauses: they are waited out.
+    const TPlayReplay walk = ReplayPlayChoices(p, choices({{"1", "Home"}}), "r", true);
+    EXPECT_EQ(walk.Taken, 1);
+    EXPECT_EQ(Screen(p), "start");
+    EXPECT_EQ(ReplayPlayChoices(p, choices({{"1", "Home"}}), "r").Lost, 0) << "the button comes after the pause";
 }
 
 TEST(PlayerRandom, CancelStopsAfterTheRunUnderWayAndWarningsComeOnce)
