@@ -543,10 +543,12 @@ void TQuestMapPanel::highlightNode(int node)
 
 void TQuestMapView::setPlayMarks(const QString& played, const QStringList& neverReached)
 {
-    m_played = played.toLower();
-    m_neverReached.clear();
+    // Built apart first: the arguments may be these very members.
+    QStringList never;
     for (const QString& n : neverReached)
-        m_neverReached.append(n.toLower());
+        never.append(n.toLower());
+    m_played = played.toLower();
+    m_neverReached = never;
     for (TMapNodeItem* item : m_nodes) {
         const QString name = item->name().toLower();
         item->setPlayMark(!m_played.isEmpty() && name == m_played ? 1 : m_neverReached.contains(name) ? 2 : 0);

@@ -120,9 +120,9 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
         steps->setValue(100);
         auto* seed = new QSpinBox(&dialog);
         seed->setRange(0, 2147483647);
-        form->addRow(PlayText(2439, "Walks:"), runs);
-        form->addRow(PlayText(2440, "Choices per walk:"), steps);
-        form->addRow(PlayText(2441, "Seed:"), seed);
+        form->addRow(PlayText(2437, "Walks:"), runs);
+        form->addRow(PlayText(2438, "Choices per walk:"), steps);
+        form->addRow(PlayText(2439, "Seed:"), seed);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         form->addRow(buttons);
         connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -133,14 +133,14 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
     actSaveWalkthrough = make("actSaveWalkthrough", QKeySequence(), nullptr);
     connect(actSaveWalkthrough, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QString(actSaveWalkthrough->text()).remove(QLatin1Char('&')),
-                                                          QString(), PlayText(2446, "Walkthroughs (*.walk)"));
+                                                          QString(), PlayText(2443, "Walkthroughs (*.walk)"));
         if (!path.isEmpty())
             SaveWalkthrough(path);
     });
     actReplayWalkthrough = make("actReplayWalkthrough", QKeySequence(), nullptr);
     connect(actReplayWalkthrough, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(actReplayWalkthrough->text()).remove(QLatin1Char('&')),
-                                                          QString(), PlayText(2446, "Walkthroughs (*.walk)"));
+                                                          QString(), PlayText(2443, "Walkthroughs (*.walk)"));
         if (!path.isEmpty())
             ReplayWalkthrough(path);
     });
@@ -182,10 +182,12 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
         if (ofLink.size() == 1) {
             ClickLink(ofLink[0]);
         } else if (!ofLink.empty()) {
-            QMenu menu(this);
+            // A menu link: its items in a popup (no waiting here: the popup runs on its own).
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
             for (int e : ofLink)
-                menu.addAction(fromStd(entries[static_cast<size_t>(e)].Caption), this, [this, e] { ClickLink(e); });
-            menu.exec(QCursor::pos());
+                menu->addAction(fromStd(entries[static_cast<size_t>(e)].Caption), this, [this, e] { ClickLink(e); });
+            menu->popup(QCursor::pos());
         }
     });
     play->addWidget(m_text, 1);
@@ -295,26 +297,26 @@ void TPlayPane::ApplyLanguage()
         {actStop, {2404, "S&top playing"}},
         {actBack, {2405, "&Back"}},
         {actRestart, {2407, "&Restart"}},
-        {actStepOver, {2409, "Step"}},
-        {actStepInto, {2410, "Step into"}},
-        {actStepOut, {2411, "Step out"}},
-        {actBreakpoint, {2412, "Toggle &breakpoint"}},
-        {actRandomTest, {2413, "Test with &random play..."}},
-        {actSaveWalkthrough, {2414, "Save &walkthrough..."}},
-        {actReplayWalkthrough, {2415, "Replay w&alkthrough..."}},
+        {actStepOver, {2408, "&Step"}},
+        {actStepInto, {2409, "Step &into"}},
+        {actStepOut, {2410, "Step o&ut"}},
+        {actBreakpoint, {2411, "Toggle &breakpoint"}},
+        {actRandomTest, {2412, "Test with &random play..."}},
+        {actSaveWalkthrough, {2413, "Save &walkthrough..."}},
+        {actReplayWalkthrough, {2414, "Replay w&alkthrough..."}},
     };
     for (const auto& [action, text] : rows)
         action->setText(PlayText(text.first, text.second));
     actPlay->setStatusTip(PlayText(2401, "Play the quest of the active document, or go on when the play is stopped"));
     actPlayHere->setStatusTip(PlayText(2403, "Play from the location at the caret with a fresh state"));
     actBack->setStatusTip(PlayText(2406, "Take the last choice back"));
-    m_tabs->setTabText(0, PlayText(2416, "Play"));
-    m_tabs->setTabText(1, PlayText(2417, "Variables"));
-    m_filter->setPlaceholderText(PlayText(2418, "Filter"));
-    m_vars->setHorizontalHeaderLabels({PlayText(2419, "Name"), PlayText(2420, "Value"), PlayText(2421, "Kind")});
-    m_inventory->setText(PlayText(2426, "Inventory"));
-    m_inputOk->setText(PlayText(2427, "OK"));
-    m_anykey->setText(PlayText(2428, "Press a key"));
+    m_tabs->setTabText(0, PlayText(2415, "Play"));
+    m_tabs->setTabText(1, PlayText(2416, "Variables"));
+    m_filter->setPlaceholderText(PlayText(2417, "Filter"));
+    m_vars->setHorizontalHeaderLabels({PlayText(2418, "Name"), PlayText(2419, "Value"), PlayText(2420, "Kind")});
+    m_inventory->setText(PlayText(2425, "Inventory"));
+    m_inputOk->setText(PlayText(2426, "OK"));
+    m_anykey->setText(PlayText(2427, "Press a key"));
     refresh();
 }
 
@@ -388,7 +390,7 @@ void TPlayPane::startPlay(const QString& startAt, bool keepChoices, bool continu
 {
     const std::vector<TPlayQuestText> texts = m_host.QuestTexts ? m_host.QuestTexts() : std::vector<TPlayQuestText>{};
     if (texts.empty()) {
-        m_message = PlayText(2430, "Nothing to play: open a quest file");
+        m_message = PlayText(2429, "Nothing to play: open a quest file");
         refresh();
         return;
     }
@@ -493,7 +495,7 @@ void TPlayPane::finishPlay(std::shared_ptr<TLoaded> loaded, int generation)
         QString shown = fromStd(lost.Caption);
         if (shown.isEmpty())
             shown = fromStd(lost.Code);
-        m_message = fill(PlayText(2432, "The choice \"%s\" (choice %s) is no longer offered: the play stops before it"),
+        m_message = fill(PlayText(2431, "The choice \"%s\" (choice %s) is no longer offered: the play stops before it"),
                          {shown, QString::number(loaded->Replay.Lost + 1)});
         m_choices.resize(static_cast<size_t>(loaded->Replay.Lost));
     } else if (replayed && m_message.isEmpty()) {
@@ -613,7 +615,7 @@ void TPlayPane::Step(TPlayStep step)
     if (step != TPlayStep::None && step != TPlayStep::Out
         && (stop == TPlayStop::Choice || stop == TPlayStop::Pause)) {
         m_stepNext = true;
-        m_message = PlayText(2449, "The next choice stops at its first statement");
+        m_message = PlayText(2446, "The next choice stops at its first statement");
         refresh();
     }
 }
@@ -820,28 +822,28 @@ void TPlayPane::refresh()
     actSaveWalkthrough->setEnabled(m_player != nullptr);
     QString status;
     if (m_busy) {
-        status = PlayText(2433, "Playing...");
+        status = PlayText(2432, "Playing...");
     } else if (!s) {
-        status = m_message.isEmpty() ? PlayText(2430, "Nothing to play: open a quest file") : m_message;
+        status = m_message.isEmpty() ? PlayText(2429, "Nothing to play: open a quest file") : m_message;
     } else {
         switch (s->Stop) {
         case TPlayStop::Break:
-            status = fill(PlayText(2431, "Stopped before line %s of %s"),
+            status = fill(PlayText(2430, "Stopped before line %s of %s"),
                           {QString::number(s->StopPos.Line + 1), QFileInfo(pathOf(s->StopPos.File)).fileName()});
             break;
-        case TPlayStop::Input: status = PlayText(2434, "Waiting for your answer"); break;
-        case TPlayStop::Anykey: status = PlayText(2428, "Press a key"); break;
-        case TPlayStop::Pause: status = PlayText(2435, "Pause"); break;
-        case TPlayStop::Quit: status = PlayText(2436, "Game over"); break;
+        case TPlayStop::Input: status = PlayText(2433, "Waiting for your answer"); break;
+        case TPlayStop::Anykey: status = PlayText(2427, "Press a key"); break;
+        case TPlayStop::Pause: status = PlayText(2434, "Pause"); break;
+        case TPlayStop::Quit: status = PlayText(2435, "Game over"); break;
         case TPlayStop::Stall:
         case TPlayStop::Error: {
             const auto& w = m_player->Warnings();
-            status = fill(PlayText(2437, "The play stopped: %s"), {w.empty() ? QString() : fromStd(w.back().Message)});
+            status = fill(PlayText(2436, "The play stopped: %s"), {w.empty() ? QString() : fromStd(w.back().Message)});
             break;
         }
         default:
             if (s->Buttons.empty() && m_player->LinkEntries().empty())
-                status = PlayText(2429, "The end");
+                status = PlayText(2428, "The end");
             break;
         }
         if (!m_message.isEmpty())
@@ -932,9 +934,10 @@ void TPlayPane::showChoices()
                 ClickButton(static_cast<int>(k));
             });
             connect(button, &QPushButton::customContextMenuRequested, this, [this, pos, button](const QPoint& at) {
-                QMenu menu(this);
-                menu.addAction(PlayText(2451, "Show where it was made"), this, [this, pos] { showSource(pos); });
-                menu.exec(button->mapToGlobal(at));
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addAction(PlayText(2447, "Show where it was made"), this, [this, pos] { showSource(pos); });
+                menu->popup(button->mapToGlobal(at));
             });
             m_buttonsLayout->addWidget(button);
             m_buttons.append(button);
@@ -991,8 +994,8 @@ void TPlayPane::showVariables()
         const bool stopped = m_player->State().Stop == TPlayStop::Break;
         const auto rows = PlayVariableRows(m_player->State(), &m_previous, m_filter->text().toStdString());
         m_vars->setRowCount(static_cast<int>(rows.size()));
-        const QString kinds[] = {PlayText(2422, "number"), PlayText(2423, "text"), PlayText(2424, "counter"),
-                                 PlayText(2425, "item")};
+        const QString kinds[] = {PlayText(2421, "number"), PlayText(2422, "text"), PlayText(2423, "counter"),
+                                 PlayText(2424, "item")};
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
             const TPlayVariableRow& row = rows[static_cast<size_t>(r)];
             auto* name = new QTableWidgetItem(fromStd(row.Name));
@@ -1090,7 +1093,7 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
         int lines = 0;
         for (const auto& l : m_neverRun)
             lines += static_cast<int>(l.size());
-        m_message = fill(PlayText(2443, "Random play: %s walks, %s warnings, %s locations never reached, %s lines never run"),
+        m_message = fill(PlayText(2441, "Random play: %s walks, %s warnings, %s locations never reached, %s lines never run"),
                          {QString::number(m_random.RunsDone), QString::number(m_random.Warnings.size()),
                           QString::number(m_neverReached.size()), QString::number(lines)});
         refresh();
@@ -1103,7 +1106,7 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
     m_progress = new QProgressDialog(this);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setRange(0, runs);
-    m_progress->setLabelText(fill(PlayText(2442, "Walk %s of %s"), {QString::number(0), QString::number(runs)}));
+    m_progress->setLabelText(fill(PlayText(2440, "Walk %s of %s"), {QString::number(0), QString::number(runs)}));
     m_progress->setMinimumDuration(0);
     connect(m_progress, &QProgressDialog::canceled, this, [cancel = m_cancel] { cancel->store(true); });
     auto* poll = new QTimer(m_progress);
@@ -1111,7 +1114,7 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
         if (!m_progress)
             return;
         m_progress->setValue(done->load());
-        m_progress->setLabelText(fill(PlayText(2442, "Walk %s of %s"), {QString::number(done->load()), QString::number(runs)}));
+        m_progress->setLabelText(fill(PlayText(2440, "Walk %s of %s"), {QString::number(done->load()), QString::number(runs)}));
     });
     poll->start(100);
     m_progress->show();
@@ -1163,7 +1166,7 @@ bool TPlayPane::SaveWalkthrough(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(QByteArray::fromStdString(run.Transcript)) != static_cast<qint64>(run.Transcript.size())) {
-        m_message = fill(PlayText(2447, "The file %s cannot be written"), {path});
+        m_message = fill(PlayText(2444, "The file %s cannot be written"), {path});
         refresh();
         return false;
     }
@@ -1174,7 +1177,7 @@ bool TPlayPane::ReplayWalkthrough(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_message = fill(PlayText(2448, "The file %s cannot be read"), {path});
+        m_message = fill(PlayText(2445, "The file %s cannot be read"), {path});
         refresh();
         return false;
     }
@@ -1211,7 +1214,7 @@ bool TPlayPane::ReplayWalkthrough(const QString& path)
     m_before.clear();
     for (const std::string& c : codes)
         m_choices.push_back({c, {}});
-    m_message = same ? PlayText(2444, "The walkthrough agrees") : fromStd(report).trimmed();
+    m_message = same ? PlayText(2442, "The walkthrough agrees") : fromStd(report).trimmed();
     startPlay(QString(), true, true);
     return same;
 }
@@ -1248,8 +1251,8 @@ QAction* TPlayDock::ToggleAction() const { return m_dock->toggleViewAction(); }
 
 void TPlayDock::ApplyLanguage()
 {
-    const QString caption = PlayText(2416, "Play");
+    const QString caption = PlayText(2415, "Play");
     m_dock->setWindowTitle(caption);
-    m_dock->toggleViewAction()->setText(PlayText(2452, "Play &pane"));
+    m_dock->toggleViewAction()->setText(PlayText(2448, "Play &pane"));
     m_pane->ApplyLanguage();
 }
