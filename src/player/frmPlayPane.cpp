@@ -288,6 +288,7 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
     m_vars->setObjectName(QStringLiteral("PlayVariables"));
     m_vars->verticalHeader()->hide();
     m_vars->horizontalHeader()->setStretchLastSection(true);
+    m_vars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_vars->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_vars, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || item->column() != 1)
