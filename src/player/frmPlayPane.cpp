@@ -516,6 +516,11 @@ void TPlayPane::finishPlay(std::shared_ptr<TLoaded> loaded, int generation)
         m_message = fill(PlayText(2431, "The choice \"%s\" (choice %s) is no longer offered: the play stops before it"),
                          {shown, QString::number(loaded->Replay.Lost + 1)});
         m_choices.resize(static_cast<size_t>(loaded->Replay.Lost));
+        m_lostMessage = true;
+    } else if (m_lostMessage) {
+        // A later edit played again without loss: the old news goes.
+        m_message.clear();
+        m_lostMessage = false;
     }
     m_previous = m_player->State();
     refresh();
@@ -528,6 +533,7 @@ void TPlayPane::afterChoice(const TPlayState& before, const TPlayChoice& choice)
     m_choices.push_back(choice);
     m_previous = before;
     m_message.clear();
+    m_lostMessage = false;
     refresh();
 }
 
@@ -1144,6 +1150,7 @@ bool TPlayPane::ReplayWalkthrough(const QString& path)
     m_before.clear();
     for (const std::string& c : codes)
         m_choices.push_back({c, {}});
+    m_lostMessage = false;
     m_message = same ? PlayText(2442, "The walkthrough agrees") : fromStd(report).trimmed();
     startPlay(QString(), true, true);
     return same;

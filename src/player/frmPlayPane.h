@@ -146,6 +146,7 @@ private:
     QString m_startAt;            // the location a "from here" play started at
     QStringList m_questPaths;     // files of the quest being played (absolute)
     QString m_message;            // a message about the play (a lost choice, a walkthrough's difference)
+    bool m_lostMessage = false;   // m_message names a lost choice
     QHash<QString, QSet<int>> m_breakpoints; // absolute path -> 0-based lines
     QHash<QString, QList<int>> m_neverRun;
     QStringList m_neverReached;

@@ -109,6 +109,10 @@ TEST_F(TPaneFixture, ALiveEditIsReplayedAndALostChoiceIsNamed)
     EXPECT_TRUE(QTest::qWaitFor([this] { return text() == "Hall"; }, 3000)) << text().toStdString();
     EXPECT_TRUE(Pane->Status().contains("\"Down\"")) << Pane->Status().toStdString();
     EXPECT_TRUE(Pane->Choices().empty());
+    // The next edit plays again without loss: the message goes.
+    Editor->setText(QString(kQuest).replace("pln Hall", "pln Great hall"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text() == "Great hall"; }, 3000)) << text().toStdString();
+    EXPECT_FALSE(Pane->Status().contains("\"Down\"")) << Pane->Status().toStdString();
 }
 
 TEST_F(TPaneFixture, ABreakpointIsHitAndAStepShowsTheNextLine)
