@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
+class TPlayDock;
 class TQuestMapDock;
 
 class TMainForm : public QMainWindow {
@@ -76,6 +77,8 @@ public:
     QList<QAction*> actlStandard;
     // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
     TQuestMapDock* QuestMap = nullptr;
+    // The Play pane's dock (View > Play pane); its commands sit in the Quest menu.
+    TPlayDock* PlayDock = nullptr;
 
     TColor BackgroundColor = clWhite;
     TColor KeywordColor = clBlack;
