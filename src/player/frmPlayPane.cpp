@@ -73,6 +73,54 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kPieceProperty = QTextFormat::UserProperty + 1;
 
+// The quest's files (absolute, main file first) and the texts held for them;
+// a file without one (an include, a project file not open) is read from disk.
+struct TQuestSource {
+    std::vector<std::string> Paths;
+    std::shared_ptr<std::map<std::string, std::string>> Texts = std::make_shared<std::map<std::string, std::string>>();
+};
+
+TQuestSource questSource(const std::vector<TPlayQuestText>& texts, const std::vector<TPlayEditor>& editors)
+{
+    TQuestSource source;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        QString path = absolute(texts[k].Path);
+        if (path.isEmpty())
+            path = QStringLiteral("untitled-%1.qst").arg(k + 1);
+        const std::string p = QFile::encodeName(path).toStdString();
+        if (texts[k].Open)
+            (*source.Texts)[p] = texts[k].Text.toStdString();
+        source.Paths.push_back(p);
+    }
+    // Open editors hold the texts of includes too.
+    for (const TPlayEditor& e : editors)
+        if (e.Editor && !e.Path.isEmpty())
+            source.Texts->emplace(QFile::encodeName(absolute(e.Path)).toStdString(), e.Editor->text().toStdString());
+    return source;
+}
+
+void loadSource(TPlayer& player, const TQuestSource& source, const TPlayOptions& options)
+{
+    player.Load(
+        source.Paths,
+        [texts = source.Texts](const std::string& path, std::string& bytes, std::string& error) {
+            if (const auto it = texts->find(path); it != texts->end()) {
+                bytes = it->second;
+                return true;
+            }
+            return ReadFileBytes(path, bytes, &error);
+        },
+        options);
+}
+
+QStringList absolutePaths(const TPlayer& player)
+{
+    QStringList out;
+    for (const auto& f : player.Files())
+        out.append(absolute(QFile::decodeName(QByteArray::fromStdString(f))));
+    return out;
+}
+
 } // namespace
 
 // A play loaded (and replayed) on a worker.
@@ -240,6 +288,7 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
     m_vars->setObjectName(QStringLiteral("PlayVariables"));
     m_vars->verticalHeader()->hide();
     m_vars->horizontalHeader()->setStretchLastSection(true);
+    m_vars->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_vars->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_vars, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (m_filling || item->column() != 1)
@@ -398,61 +447,31 @@ void TPlayPane::startPlay(const QString& startAt, bool keepChoices, bool continu
         m_choices.clear();
         m_before.clear();
     }
-    // Texts by absolute path; files not given here are read from disk (includes).
-    auto given = std::make_shared<std::map<std::string, std::string>>();
-    std::vector<std::string> paths;
-    QStringList absPaths;
-    for (size_t k = 0; k < texts.size(); ++k) {
-        QString path = absolute(texts[k].Path);
-        if (path.isEmpty())
-            path = QStringLiteral("untitled-%1.qst").arg(k + 1);
-        absPaths.append(path);
-        const std::string p = QFile::encodeName(path).toStdString();
-        if (texts[k].Open)
-            (*given)[p] = texts[k].Text.toStdString();
-        paths.push_back(p);
-    }
-    // Open editors hold the texts of includes too.
-    if (m_host.Editors)
-        for (const TPlayEditor& e : m_host.Editors())
-            if (e.Editor && !e.Path.isEmpty())
-                given->emplace(QFile::encodeName(absolute(e.Path)).toStdString(), e.Editor->text().toStdString());
-    std::vector<TPlaySource> breakpoints;
+    const TQuestSource source = questSource(texts, m_host.Editors ? m_host.Editors() : std::vector<TPlayEditor>{});
     const QHash<QString, QSet<int>> marks = m_breakpoints;
     const std::vector<TPlayChoice> choices = m_choices;
     const int generation = ++m_generation;
     m_busy = true;
     m_pauseTimer->stop();
     refresh();
-    auto job = [given, paths, absPaths, marks, choices, startAt, continuePauses]() {
+    auto job = [source, marks, choices, startAt, continuePauses]() {
         auto loaded = std::make_shared<TLoaded>();
         loaded->Player = std::make_unique<TPlayer>();
         TPlayOptions options;
         options.StopAtPause = true;
-        loaded->Player->Load(
-            paths,
-            [given](const std::string& path, std::string& bytes, std::string& error) {
-                if (const auto it = given->find(path); it != given->end()) {
-                    bytes = it->second;
-                    return true;
-                }
-                return ReadFileBytes(path, bytes, &error);
-            },
-            options);
+        loadSource(*loaded->Player, source, options);
+        loaded->Paths = absolutePaths(*loaded->Player);
         std::string start;
         if (startAt.startsWith(QLatin1Char('\n'))) {
             // "from here": the location at a file's line, by name from now on.
             const QStringList parts = startAt.split(QLatin1Char('\n'));
-            const auto& files = loaded->Player->Files();
-            for (size_t f = 0; f < files.size(); ++f)
-                if (absolute(QFile::decodeName(QByteArray::fromStdString(files[f]))) == parts.value(1))
-                    start = loaded->Player->LocationAtLine(static_cast<int>(f), parts.value(2).toInt());
+            const int file = static_cast<int>(loaded->Paths.indexOf(parts.value(1)));
+            if (file >= 0)
+                start = loaded->Player->LocationAtLine(file, parts.value(2).toInt());
         } else {
             start = startAt.toStdString();
         }
         loaded->Replay = ReplayPlayChoices(*loaded->Player, choices, start, continuePauses);
-        for (const auto& f : loaded->Player->Files())
-            loaded->Paths.append(absolute(QFile::decodeName(QByteArray::fromStdString(f))));
         std::vector<TPlaySource> lines;
         for (int f = 0; f < loaded->Paths.size(); ++f)
             for (int line : marks.value(loaded->Paths[f]))
@@ -515,84 +534,41 @@ void TPlayPane::afterChoice(const TPlayState& before, const TPlayChoice& choice)
     refresh();
 }
 
-bool TPlayPane::ClickButton(int index)
+bool TPlayPane::takeChoice(const std::string& code)
 {
     if (!m_player || m_busy)
         return false;
     const TPlayState before = m_player->State();
-    const std::string code = std::to_string(index + 1);
     const TPlayChoice choice{code, PlayChoiceCaption(*m_player, code)};
     if (m_stepNext)
         m_player->StepNextChoice(TPlayStep::Into);
     m_stepNext = false;
-    if (!m_player->ClickButton(index))
+    if (!TakePlayChoice(*m_player, code))
         return false;
     afterChoice(before, choice);
     return true;
 }
 
-bool TPlayPane::ClickLink(int entry)
-{
-    if (!m_player || m_busy)
-        return false;
-    const TPlayState before = m_player->State();
-    const std::string code = "l" + std::to_string(entry + 1);
-    const TPlayChoice choice{code, PlayChoiceCaption(*m_player, code)};
-    if (m_stepNext)
-        m_player->StepNextChoice(TPlayStep::Into);
-    m_stepNext = false;
-    if (!m_player->ClickLink(entry))
-        return false;
-    afterChoice(before, choice);
-    return true;
-}
+bool TPlayPane::ClickButton(int index) { return takeChoice(std::to_string(index + 1)); }
 
-bool TPlayPane::UseAction(int index)
-{
-    if (!m_player || m_busy)
-        return false;
-    const TPlayState before = m_player->State();
-    const std::string code = "u" + std::to_string(index + 1);
-    const TPlayChoice choice{code, PlayChoiceCaption(*m_player, code)};
-    if (m_stepNext)
-        m_player->StepNextChoice(TPlayStep::Into);
-    m_stepNext = false;
-    if (!m_player->UseAction(index))
-        return false;
-    afterChoice(before, choice);
-    return true;
-}
+bool TPlayPane::ClickLink(int entry) { return takeChoice("l" + std::to_string(entry + 1)); }
+
+bool TPlayPane::UseAction(int index) { return takeChoice("u" + std::to_string(index + 1)); }
 
 bool TPlayPane::Answer(const QString& text)
 {
-    if (!m_player || m_busy)
-        return false;
-    const TPlayState before = m_player->State();
-    if (!m_player->Answer(text.toStdString()))
+    if (!takeChoice("=" + text.toStdString()))
         return false;
     m_input->clear();
-    afterChoice(before, {"=" + text.toStdString(), {}});
     return true;
 }
 
-bool TPlayPane::PressKey(int code)
-{
-    if (!m_player || m_busy)
-        return false;
-    const TPlayState before = m_player->State();
-    if (!m_player->PressKey(code))
-        return false;
-    afterChoice(before, {"k" + std::to_string(code), {}});
-    return true;
-}
+bool TPlayPane::PressKey(int code) { return takeChoice("k" + std::to_string(code)); }
 
 void TPlayPane::onPauseEnded()
 {
-    if (!m_player || m_busy || m_player->State().Stop != TPlayStop::Pause)
-        return;
-    const TPlayState before = m_player->State();
-    if (m_player->Continue())
-        afterChoice(before, {"c", {}});
+    if (m_player && m_player->State().Stop == TPlayStop::Pause)
+        takeChoice("c");
 }
 
 void TPlayPane::chooseKey(int number)
@@ -1031,17 +1007,7 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
     const std::vector<TPlayQuestText> texts = m_host.QuestTexts ? m_host.QuestTexts() : std::vector<TPlayQuestText>{};
     if (texts.empty() || m_progress)
         return;
-    auto given = std::make_shared<std::map<std::string, std::string>>();
-    std::vector<std::string> paths;
-    for (size_t k = 0; k < texts.size(); ++k) {
-        QString path = absolute(texts[k].Path);
-        if (path.isEmpty())
-            path = QStringLiteral("untitled-%1.qst").arg(k + 1);
-        const std::string p = QFile::encodeName(path).toStdString();
-        if (texts[k].Open)
-            (*given)[p] = texts[k].Text.toStdString();
-        paths.push_back(p);
-    }
+    const TQuestSource source = questSource(texts, m_host.Editors ? m_host.Editors() : std::vector<TPlayEditor>{});
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     m_done = std::make_shared<std::atomic<int>>(0);
     struct TResult {
@@ -1050,24 +1016,14 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
         QStringList NeverReached;
         QStringList Paths;
     };
-    auto job = [given, paths, runs, steps, seed, cancel = m_cancel, done = m_done] {
+    auto job = [source, runs, steps, seed, cancel = m_cancel, done = m_done] {
         auto result = std::make_shared<TResult>();
         TPlayer player;
         TPlayOptions options;
         options.Seed = seed;
-        player.Load(
-            paths,
-            [given](const std::string& path, std::string& bytes, std::string& error) {
-                if (const auto it = given->find(path); it != given->end()) {
-                    bytes = it->second;
-                    return true;
-                }
-                return ReadFileBytes(path, bytes, &error);
-            },
-            options);
+        loadSource(player, source, options);
         result->Report = RandomWalks(player, runs, steps, seed, [done](int n) { done->store(n); }, cancel.get());
-        for (const auto& f : player.Files())
-            result->Paths.append(absolute(QFile::decodeName(QByteArray::fromStdString(f))));
+        result->Paths = absolutePaths(player);
         for (const TPlaySource& line : player.LinesNeverRun())
             result->NeverRun[result->Paths.value(line.File)].append(line.Line);
         for (const auto& l : player.Locations())
@@ -1143,22 +1099,8 @@ bool TPlayPane::SaveWalkthrough(const QString& path)
     if (!m_player || m_questPaths.isEmpty())
         return false;
     const std::vector<TPlayQuestText> texts = m_host.QuestTexts ? m_host.QuestTexts() : std::vector<TPlayQuestText>{};
-    std::map<std::string, std::string> given;
-    std::vector<std::string> paths;
-    for (const auto& t : texts) {
-        const std::string p = QFile::encodeName(absolute(t.Path)).toStdString();
-        if (t.Open)
-            given[p] = t.Text.toStdString();
-        paths.push_back(p);
-    }
     TPlayer player;
-    player.Load(paths, [&given](const std::string& p, std::string& bytes, std::string& error) {
-        if (const auto it = given.find(p); it != given.end()) {
-            bytes = it->second;
-            return true;
-        }
-        return ReadFileBytes(p, bytes, &error);
-    }, TPlayOptions{});
+    loadSource(player, questSource(texts, m_host.Editors ? m_host.Editors() : std::vector<TPlayEditor>{}), TPlayOptions{});
     TPlayWalk walk;
     for (const TPlayChoice& c : walkChoices())
         walk.Choices.push_back(c.Code);
@@ -1185,22 +1127,8 @@ bool TPlayPane::ReplayWalkthrough(const QString& path)
     const std::vector<TPlayQuestText> texts = m_host.QuestTexts ? m_host.QuestTexts() : std::vector<TPlayQuestText>{};
     if (texts.empty())
         return false;
-    std::map<std::string, std::string> given;
-    std::vector<std::string> paths;
-    for (const auto& t : texts) {
-        const std::string p = QFile::encodeName(absolute(t.Path)).toStdString();
-        if (t.Open)
-            given[p] = t.Text.toStdString();
-        paths.push_back(p);
-    }
     TPlayer check;
-    check.Load(paths, [&given](const std::string& p, std::string& bytes, std::string& error) {
-        if (const auto it = given.find(p); it != given.end()) {
-            bytes = it->second;
-            return true;
-        }
-        return ReadFileBytes(p, bytes, &error);
-    }, TPlayOptions{});
+    loadSource(check, questSource(texts, m_host.Editors ? m_host.Editors() : std::vector<TPlayEditor>{}), TPlayOptions{});
     std::string report;
     const bool same = CheckTranscript(check, saved, false, report);
     // The pane plays the choices up to the stop where the play differs.

@@ -121,6 +121,8 @@ private:
     void startPlay(const QString& startAt, bool keepChoices, bool continuePauses = false);
     void finishPlay(std::shared_ptr<TLoaded> loaded, int generation);
     void afterChoice(const TPlayState& before, const TPlayChoice& choice);
+    // Takes a choice (as TakePlayChoice reads it) and keeps it for Back and the live replay.
+    bool takeChoice(const std::string& code);
     void refresh();
     void showText();
     void showChoices();

@@ -1262,6 +1262,18 @@ public:
         return Flow::Next;
     }
 
+    // A value given to "inv_ITEM": a whole count, at least 0.
+    static long long itemCount(const TPlayValue& v)
+    {
+        double n = 0;
+        if (!v.IsText)
+            n = v.Number;
+        else
+            ParseNumericText(v.Text, n);
+        n = std::isfinite(n) ? std::clamp(std::trunc(n), 0.0, 1e15) : 0;
+        return static_cast<long long>(n);
+    }
+
     void assign(const TStmt& s, const TPlaySource& pos)
     {
         if (s.Key.empty()) {
@@ -1270,13 +1282,7 @@ public:
         }
         TPlayValue v = evalExpr(s.Expr);
         if (s.Key.starts_with("inv_") && s.Key.size() > 4) {
-            double n = 0;
-            if (!v.IsText)
-                n = v.Number;
-            else
-                ParseNumericText(v.Text, n);
-            n = std::isfinite(n) ? std::clamp(std::trunc(n), 0.0, 1e15) : 0;
-            setInventory(s.Name.substr(4), s.Key.substr(4), static_cast<long long>(n));
+            setInventory(s.Name.substr(4), s.Key.substr(4), itemCount(v));
             return;
         }
         if (s.Key == "image" || s.Key == "music") {
@@ -1797,17 +1803,11 @@ void TPlayer::SetVariable(std::string_view name, const TPlayValue& value)
     if (key.empty())
         return;
     if (key.starts_with("inv_") && key.size() > 4) {
-        double n = 0;
-        if (!value.IsText)
-            n = value.Number;
-        else
-            ParseNumericText(value.Text, n);
-        n = std::isfinite(n) ? std::clamp(std::trunc(n), 0.0, 1e15) : 0;
         std::string shown = written.substr(4);
         for (const TPlayItem& item : m_state.Items)
             if (item.Key == key.substr(4))
                 shown = item.Name;
-        m_impl->setInventory(shown, key.substr(4), static_cast<long long>(n));
+        m_impl->setInventory(shown, key.substr(4), TImpl::itemCount(value));
         return;
     }
     m_impl->setVar(key, value);

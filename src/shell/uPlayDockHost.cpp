@@ -3,15 +3,16 @@
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uQuestNavigation.h"
+#include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "map/uQuestMapDock.h"
-#include "documents/uSynEditControl.h"
-#include "projects/uProjectFile.h"
-#include "projects/uSetProjectFile.h"
+#include "map/uQuestMapSync.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,17 +52,8 @@ TPlayHost ProgramPlayHost(TQuestMapDock* map)
     host.QuestTexts = [] {
         std::vector<TPlayQuestText> out;
         const auto doc = std::dynamic_pointer_cast<TEditor>(ActiveDocument);
-        QStringList files;
-        if (!ProjectFileName.isEmpty()) {
-            const TProject project = LoadProjectFile(QFile::encodeName(ProjectFileName).toStdString());
-            if (!project.MainFile.empty())
-                files.append(QFile::decodeName(QByteArray::fromStdString(project.MainFile)));
-            for (const std::string& f : project.Files) {
-                const QString path = QFile::decodeName(QByteArray::fromStdString(f));
-                if (!files.contains(path))
-                    files.append(path);
-            }
-        }
+        // The open project's files, main file first, as the map takes them.
+        const QStringList files = ProgramQuestMapHost().QuestFiles();
         // The project's quest when the active document belongs to it, else the document alone.
         const bool inProject = doc && !doc->FilePath.isEmpty()
                                && std::any_of(files.begin(), files.end(), [&doc](const QString& f) {

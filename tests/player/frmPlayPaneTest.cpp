@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTableWidget>
 #include <QTest>
 
@@ -225,6 +229,61 @@ TEST_F(TPaneFixture, InputAnykeyAndPlayingFromTheCaret)
     EXPECT_EQ(text(), "Other 1");
     Pane->actStop->trigger();
     EXPECT_FALSE(Pane->Playing());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TPaneFixture, APauseRunsItsTimeAndAClickOnTheTextEndsIt)
+{
+    open(":start\npln a\npause 60000\npln b\nbtn start, Again\nend\n");
+    Pane->Play();
+    EXPECT_EQ(Pane->Player()->State().Stop, TPlayStop::Pause);
+    EXPECT_EQ(Pane->Status(), "Pause");
+    EXPECT_EQ(text(), "a");
+    auto* browser = Pane->findChild<QTextBrowser*>("PlayText");
+    ASSERT_NE(browser, nullptr);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(text(), "a\nb");
+    ASSERT_EQ(Pane->Choices().size(), 1u);
+    EXPECT_EQ(Pane->Choices()[0].Code, "c");
+    Pane->Back();
+    EXPECT_EQ(text(), "a");
+
+    open(":start\npln a\npause 30\npln b\nend\n");
+    Pane->Play();
+    EXPECT_EQ(text(), "a");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return text() == "a\nb"; }, 3000)) << text().toStdString();
+}
+
+TEST_F(TPaneFixture, PlaysAndTheRandomTestRunBesideTheWindowAndTheTestCanBeCancelled)
+{
+    open(kQuest);
+    Pane->setSynchronous(false);
+    Pane->Play();
+    EXPECT_TRUE(Pane->Busy()) << "loaded and started on a worker";
+    EXPECT_FALSE(Pane->ClickButton(0));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Pane->Playing() && !Pane->Busy(); }, 5000));
+    EXPECT_EQ(text(), "Hall");
+    QSignalSpy finished(Pane.get(), &TPlayPane::randomTestFinished);
+    Pane->RandomTest(200, 100, 0);
+    auto* progress = Pane->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr) << "the walks run on a worker while the dialog shows";
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(Pane->RandomReport().RunsDone, 200);
+    EXPECT_FALSE(Pane->RandomReport().Cancelled);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Pane->findChild<QProgressDialog*>() == nullptr; }, 3000));
+
+    Pane->RandomTest(10000000, 100, 0);
+    progress = Pane->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(Pane->RandomReport().Cancelled);
+    EXPECT_LT(Pane->RandomReport().RunsDone, 10000000);
 }
 
 } // namespace
