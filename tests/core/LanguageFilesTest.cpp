@@ -38,6 +38,7 @@ std::vector<int> requiredNumbers()
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
         {1800, 1803}, // Run and the quest's unsaved files
         {2100, 2113}, // a file changed on disk, Replace in Files' code-page check
+        {3001, 3003}, // the project dialog's Add
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)

@@ -88,6 +88,19 @@ public:
         openPaths.pop_front();
         return true;
     }
+    // Answers of openFileNames, in order; an empty queue cancels.
+    std::deque<QStringList> openFileLists;
+    QStringList openFolders;
+    bool openFileNames(const QString& title, const QString&, const QString& folder, QStringList& paths) override
+    {
+        openTitles << title;
+        openFolders << folder;
+        if (openFileLists.empty())
+            return false;
+        paths = openFileLists.front();
+        openFileLists.pop_front();
+        return true;
+    }
     bool saveFileName(const QString&, const QString& filter, const QString&, QString& path) override
     {
         saveFilters << filter;
