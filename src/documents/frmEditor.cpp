@@ -706,7 +706,6 @@ void TEditorForm::FormShow()
 {
     UpdateCaption();
     applyTexts();
-    mAddSnippet->setText(langText(659));
     LoadKeywords();
     fitPanelToCaptions();
 }
@@ -727,7 +726,9 @@ void TEditorForm::fitPanelToCaptions()
         m_pageIcons.clear();
     }
     int captions = bar->sizeHint().width() + 4;
-    if (captions > room) {
+    // The icons only where they leave the text most of the window: the panel
+    // keeps to about a quarter, never more than a third, when it can.
+    if (captions > std::min(room, std::max(200, total / 3))) {
         for (int i = 0; i < bar->count(); ++i) {
             m_pageIcons.append(bar->tabIcon(i));
             bar->setTabIcon(i, QIcon());
@@ -749,6 +750,7 @@ void TEditorForm::ApplyLanguage()
 
 void TEditorForm::applyTexts()
 {
+    mAddSnippet->setText(langText(659)); // the context menu follows a language switch too
     PageControl1->setTabText(0, langText(496));
     PageControl1->setTabText(1, langText(497));
     PageControl1->setTabText(2, langText(498));

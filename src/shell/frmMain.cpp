@@ -18,9 +18,13 @@
 #include "core/uAppIcons.h"
 #include "shell/uConfig.h"
 #include "core/uHints.h"
+#include "core/uQtTranslations.h"
 #include "core/uIdleUpdate.h"
 #include "core/uProgramInfo.h"
+#include "core/uDesktopOpen.h"
+#include "shell/uRunOutput.h"
 #include "shell/uRunQuestUi.h"
+#include "shell/uStartPage.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uSnippets.h"
 
@@ -38,6 +42,7 @@
 #include <QPropertyAnimation>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -299,7 +304,16 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
         return files;
     };
     services.OpenDocumentFile = [this](const QString& path) { OpenDocumentFile(path); };
-    services.ShowStatusMessage = [this](const QString& text) { StatusBar->showMessage(text, 5000); };
+    // In the hint panel, for five seconds: a message of the status bar's own
+    // would hide the caret position, the modified mark and the mode.
+    services.ShowStatusMessage = [this](const QString& text) {
+        QLabel* panel = m_panels[3];
+        panel->setText(text);
+        QTimer::singleShot(5000, panel, [panel, text] {
+            if (panel->text() == text)
+                panel->clear();
+        });
+    };
     // 3. Settings, language and interface texts.
     LoadSettings();
     // 4. The hint handler: status tips reach event() from now on.
@@ -361,6 +375,8 @@ void TMainForm::OpenDocumentFile(const QString& name)
 
 void TMainForm::RebuildRecentDropDown()
 {
+    if (StartPage)
+        StartPage->Refresh();
     // The items go later: this may run from one of their own click handlers.
     for (QAction* item : PM->actions()) {
         PM->removeAction(item);
@@ -438,8 +454,15 @@ void TMainForm::LoadSettings()
     // (QLocale's default: the system's unless the program sets another).
     const TMainSettings settings =
         LoadMainSettings(ini, &warning, LanguageForLocale(QLocale().name().toStdString(), LanguageFolder()));
-    if (settings.HasStoredSize())
+    if (settings.HasStoredSize()) {
         setGeometry(settings.Left, settings.Top, settings.Width, settings.Height);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The first start: most of the screen, centred.
+        const QRect area = screen->availableGeometry();
+        QRect wanted(0, 0, std::max(minimumWidth(), area.width() * 4 / 5), std::max(minimumHeight(), area.height() * 4 / 5));
+        wanted.moveCenter(area.center());
+        setGeometry(wanted);
+    }
     m_startMaximized = settings.Maximized;
     StatusBar->setVisible(settings.ShowStatusbar);
     EditorServices().WordWrap = settings.WordWrap;
@@ -491,6 +514,8 @@ void TMainForm::ApplyInterfaceTexts()
     CurrentVersion = FirstThreeVersionParts(FileVersionText());
     if (!LanguageTable || !LanguageTable->LangLoaded)
         return;
+    // Qt's standard buttons and dialogs speak the interface language too.
+    InstallQtTranslations(QString::fromStdString(LangTextOr(3021, "en")));
     TCommandsDataModule* dm = CommandsDataModule;
     if (dm)
         dm->ApplyLanguage(); // the file dialogs' filters
@@ -552,6 +577,10 @@ void TMainForm::ApplyInterfaceTexts()
         findInFiles->ApplyLanguage();
     if (QuestMap)
         QuestMap->ApplyLanguage();
+    if (RunOutput)
+        RunOutput->ApplyLanguage();
+    if (StartPage)
+        StartPage->Refresh();
 }
 
 void TMainForm::LanguageChanged()
@@ -653,7 +682,9 @@ void TMainForm::actFileOpenExecute()
     if (!CommandsDataModule)
         return;
     TFileDialog& dialog = CommandsDataModule->dlgFileOpen;
-    dialog.Title = StripAccelerator(actFileOpen->text());
+    dialog.Title = DialogTitleOf(actFileOpen->text());
+    dialog.InitialDir = QuestFolderForDialogs();
+    dialog.FileName.clear();
     if (dialog.ExecuteOpen())
         OpenDocumentFile(dialog.FileName);
 }
@@ -671,6 +702,9 @@ void TMainForm::actViewStatusbarExecute() { StatusBar->setVisible(StatusBar->isH
 
 void TMainForm::actAdfColorExecute()
 {
+    // The dialog starts at the colour being changed.
+    if (CommandsDataModule)
+        CommandsDataModule->ColorDialog1.Color = BackgroundColor;
     if (!CommandsDataModule || !CommandsDataModule->ColorDialog1.Execute())
         return;
     BackgroundColor = CommandsDataModule->ColorDialog1.Color;
@@ -680,6 +714,8 @@ void TMainForm::actAdfColorExecute()
 
 void TMainForm::actKeyWordColorExecute()
 {
+    if (CommandsDataModule)
+        CommandsDataModule->ColorDialog1.Color = KeywordColor;
     if (!CommandsDataModule || !CommandsDataModule->ColorDialog1.Execute())
         return;
     KeywordColor = CommandsDataModule->ColorDialog1.Color;
@@ -704,9 +740,12 @@ void TMainForm::actAboutExecute()
         fZAKEditAbout->exec();
 }
 
-void TMainForm::actFileRunExecute() { RunQuest(QString()); }
+void TMainForm::actFileRunExecute() { RunQuest(QString(), RunOutput); }
 
-void TMainForm::actFileRunDebugExecute() { RunQuest(fConfig ? fConfig->RunDebugOptions() : QString()); }
+void TMainForm::actFileRunDebugExecute()
+{
+    RunQuest(fConfig ? fConfig->RunDebugOptions() : QString(), RunOutput);
+}
 
 void TMainForm::actLanguageExecute()
 {

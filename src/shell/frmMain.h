@@ -20,6 +20,8 @@ class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
 class TQuestMapDock;
+class TRunOutputDock;
+class TStartPage;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -76,6 +78,8 @@ public:
     QList<QAction*> actlStandard;
     // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
     TQuestMapDock* QuestMap = nullptr;
+    TRunOutputDock* RunOutput = nullptr; // what the interpreter writes
+    TStartPage* StartPage = nullptr;     // how to begin, over an empty window
 
     TColor BackgroundColor = clWhite;
     TColor KeywordColor = clBlack;

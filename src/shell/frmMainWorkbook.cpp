@@ -1,5 +1,10 @@
 #include "shell/frmMainWorkbook.h"
 
+#include "shell/uRunOutput.h"
+#include "shell/uStartPage.h"
+#include "documents/dmCommands.h"
+#include "core/uRecentFiles.h"
+
 #include "core/untLang.h"
 #include "documents/uEditAppIntfs.h"
 #include "shell/frmFindResults.h"
@@ -38,6 +43,17 @@ TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidge
     pctrlMain->tabBar()->setFocusPolicy(Qt::NoFocus); // Tab does not stop at the tabs
     pctrlMain->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(pctrlMain);
+    StartPage = new TStartPage(pctrlMain, TStartPageHost{
+        [this] { actFileNew->trigger(); },
+        [this] { actFileOpen->trigger(); },
+        [] {
+            QStringList files;
+            if (CommandsDataModule)
+                for (int i = 0; i < CommandsDataModule->RecentFiles.RecentFileCount(); ++i)
+                    files << QString::fromStdString(CommandsDataModule->RecentFiles.RecentFile(i));
+            return files;
+        },
+        [this](const QString& file) { OpenDocumentFile(file); }});
 
     actFileRun->setShortcut(QKeySequence(Qt::Key_F9));
     actFileRunDebug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
@@ -162,6 +178,8 @@ void TWorkbookMainForm::PlaceCommandActions()
     QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
     mView->addSeparator();
     mView->addAction(QuestMap->ToggleAction());
+    RunOutput = new TRunOutputDock(*this);
+    mView->addAction(RunOutput->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
     mOptions->addSeparator();

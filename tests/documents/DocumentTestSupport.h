@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,10 +116,12 @@ public:
 };
 
 // Types scripted names into the new-location dialog each time it is shown;
-// nothing scripted (or an empty optional) presses Escape.
+// nothing scripted (or an empty optional) presses Escape. A name scripted in
+// `typedThenCancelled` is typed and the Cancel button clicked.
 class TNameAnswerer final : public QObject {
 public:
     std::deque<std::optional<QString>> names;
+    std::deque<QString> typedThenCancelled;
     int shown = 0;
 
     TNameAnswerer() { qApp->installEventFilter(this); }
@@ -130,6 +133,18 @@ protected:
         auto* dialog = qobject_cast<TfrmNewLocation*>(watched);
         if (dialog && e->type() == QEvent::Show) {
             ++shown;
+            if (!typedThenCancelled.empty()) {
+                const QString typed = typedThenCancelled.front();
+                typedThenCancelled.pop_front();
+                QMetaObject::invokeMethod(
+                    dialog,
+                    [dialog, typed] {
+                        QTest::keyClicks(dialog->Edit1, typed);
+                        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
             std::optional<QString> name;
             if (!names.empty()) {
                 name = names.front();

@@ -381,4 +381,17 @@ TEST_F(Panel, NewLocationDialogAsksAfreshEachTime)
     EXPECT_EQ(NewLocName, "") << "Escape leaves the name empty";
 }
 
+TEST_F(Panel, NewLocationAndProcedureDialogsCancelWithTheirButton)
+{
+    auto doc = quest("pln a");
+    const std::string before = synOf(doc)->wholeText();
+    names.typedThenCancelled = {QStringLiteral("Cave"), QStringLiteral("Proc")};
+    formOf(doc)->cmdNewLocClick();
+    EXPECT_EQ(NewLocName, "");
+    formOf(doc)->cmdNewProcClick();
+    EXPECT_EQ(NewLocName, "");
+    EXPECT_EQ(synOf(doc)->wholeText(), before) << "nothing inserted";
+    EXPECT_EQ(NewLocationDialog(formOf(doc))->cmdCancel->text(), "Cancel");
+}
+
 } // namespace

@@ -79,9 +79,11 @@ public:
     }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }
+    QStringList openProposals; // the path each open dialog started with
     bool openFileName(const QString& title, const QString&, QString& path) override
     {
         openTitles << title;
+        openProposals << path;
         if (openPaths.empty())
             return false;
         path = openPaths.front();
@@ -110,8 +112,10 @@ public:
         savePaths.pop_front();
         return true;
     }
+    QList<QColor> startColors; // the colour each colour dialog started at
     bool chooseColor(QColor& color) override
     {
+        startColors << color;
         if (colors.empty())
             return false;
         color = colors.front();

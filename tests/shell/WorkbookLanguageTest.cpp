@@ -18,6 +18,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include "core/uQtTranslations.h"
+#include "documents/frmEditor.h"
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -31,10 +34,7 @@ protected:
     void switchTo(const char* fileName)
     {
         frmSelLang->FormShow();
-        const QList<QListWidgetItem*> items =
-            frmSelLang->LB->findItems(QString::fromLatin1(fileName), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        frmSelLang->LB->setCurrentItem(items[0]);
+        ASSERT_TRUE(frmSelLang->SelectFile(QString::fromLatin1(fileName)));
         frmSelLang->cmdOKClick();
         idle();
         ASSERT_EQ(LanguageFileName, fileName);
@@ -59,6 +59,49 @@ TEST_F(WorkbookLanguage, FileDialogFiltersAndTrayMenuFollowASwitch)
         EXPECT_EQ(window->miRestore->text(), lang(1130));
         EXPECT_EQ(window->miTrayExit->text(), lang(238));
     }
+}
+
+TEST_F(WorkbookLanguage, QtsOwnTextsAndTheEditorsContextMenuFollowASwitch)
+{
+    start({makeQuest(QStringLiteral("a.qst"))}); // Russian at first
+    focusCurrent();
+    const auto popupCaptions = [this] {
+        TEditorForm* form = currentEditor();
+        form->pmnuEditorPopup(form->mapToGlobal(QPoint(300, 20)));
+        QStringList captions;
+        for (QAction* a : form->pmnuEditor->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        form->pmnuEditor->hide();
+        return captions;
+    };
+    EXPECT_EQ(InstalledQtTranslations(), QStringLiteral("ru"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    const QStringList russian = popupCaptions();
+    EXPECT_TRUE(russian.contains(lang(659))) << russian.join(QLatin1Char(',')).toStdString();
+
+    switchTo("english.lng");
+    EXPECT_EQ(InstalledQtTranslations(), QString());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    const QStringList english = popupCaptions();
+    EXPECT_TRUE(english.contains(lang(659))) << english.join(QLatin1Char(',')).toStdString();
+    for (const QString& caption : english)
+        EXPECT_FALSE(russian.contains(caption)) << caption.toStdString() << " did not follow the switch";
+}
+
+TEST_F(WorkbookLanguage, TheLanguageDialogNamesLanguagesAndCancelChangesNothing)
+{
+    start();
+    frmSelLang->FormShow();
+    QStringList names;
+    for (int i = 0; i < frmSelLang->LB->count(); ++i)
+        names << frmSelLang->LB->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("English"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.contains(QString::fromUtf8("Русский"))) << names.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(frmSelLang->SelectFile(QStringLiteral("english.lng")));
+    frmSelLang->cmdCancel->click();
+    idle();
+    EXPECT_EQ(LanguageFileName, "russian.lng");
 }
 
 TEST_F(WorkbookLanguage, StatusTipsLeaveWhenTheMenuCloses)
