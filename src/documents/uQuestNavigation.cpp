@@ -476,8 +476,10 @@ QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
 void TQuestNavigator::showProblems()
 {
     std::vector<TQuestDiagnostic> mine = Problems();
-    if (mine == m_shown && m_problems->count() == static_cast<int>(mine.size()))
+    if (mine == m_shown && !m_playChanged
+        && m_problems->count() == static_cast<int>(mine.size() + m_playProblems.size()))
         return;
+    m_playChanged = false;
     using Sci = QsciScintillaBase;
     const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
     for (int indicator : {kErrorIndicator, kWarningIndicator, kNoteIndicator}) {
@@ -496,8 +498,20 @@ void TQuestNavigator::showProblems()
                                 static_cast<long>(std::max(d.Bytes, 1)));
         messages.push_back(ProblemMessage(d));
     }
-    m_problems->setProblems(mine, messages);
+    std::vector<TQuestDiagnostic> all = mine;
+    all.insert(all.end(), m_playProblems.begin(), m_playProblems.end());
+    messages.insert(messages.end(), m_playMessages.begin(), m_playMessages.end());
+    m_problems->setProblems(all, messages);
     m_shown = std::move(mine);
+}
+
+void TQuestNavigator::SetPlayProblems(std::vector<TQuestDiagnostic> problems, std::vector<QString> messages)
+{
+    m_playProblems = std::move(problems);
+    m_playMessages = std::move(messages);
+    m_playMessages.resize(m_playProblems.size());
+    m_playChanged = true;
+    showProblems();
 }
 
 void TQuestNavigator::NextProblem() { jumpToProblem(true); }

@@ -86,6 +86,9 @@ public:
     int SelfFile() const { return m_self; }
     // This document's problems as of the last update.
     std::vector<TQuestDiagnostic> Problems() const;
+    // Problems the Play pane found while playing (with their messages): the
+    // Problems page lists them after the others until they are replaced.
+    void SetPlayProblems(std::vector<TQuestDiagnostic> problems, std::vector<QString> messages);
     QString ProblemMessage(const TQuestDiagnostic& d) const;
 
     // For the user and for tests: the last status-bar message, the last
@@ -134,6 +137,9 @@ private:
     QPointer<QDialog> m_references;
 
     TQuestIndex m_index;
+    std::vector<TQuestDiagnostic> m_playProblems;
+    std::vector<QString> m_playMessages;
+    bool m_playChanged = false;
     int m_self = 0;
     QStringList m_files;  // paths of the index's files; this document's own may be empty
     QStringList m_given;  // the files given (the project's, or this document), before included ones

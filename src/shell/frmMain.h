@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
+class TPlayDock;
 class TQuestMapDock;
 class TRunOutputDock;
 class TStartPage;
@@ -80,6 +81,8 @@ public:
     TQuestMapDock* QuestMap = nullptr;
     TRunOutputDock* RunOutput = nullptr; // what the interpreter writes
     TStartPage* StartPage = nullptr;     // how to begin, over an empty window
+    // The Play pane's dock (View > Play pane); its commands sit in the Quest menu.
+    TPlayDock* PlayDock = nullptr;
 
     TColor BackgroundColor = clWhite;
     TColor KeywordColor = clBlack;

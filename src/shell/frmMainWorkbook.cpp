@@ -10,6 +10,8 @@
 #include "shell/frmFindResults.h"
 #include "map/uQuestMapDock.h"
 #include "map/uQuestMapSync.h"
+#include "player/frmPlayPane.h"
+#include "shell/uPlayDockHost.h"
 #include "core/uAppIcons.h"
 #include "core/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
@@ -141,6 +143,14 @@ void TWorkbookMainForm::PlaceCommandActions()
     mFile->addAction(actFileRunDebug);
     mFile->addAction(actFileRun);
     mFile->addSeparator();
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
+    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap));
+    for (QAction* a : PlayDock->Pane()->Commands()) {
+        mFile->addAction(a);
+        if (a == PlayDock->Pane()->actRestart || a == PlayDock->Pane()->actBreakpoint)
+            mFile->addSeparator();
+    }
+    mFile->addSeparator();
     mFile->addAction(dm->actFileSave);
     mFile->addAction(dm->actFileSaveAs);
     mFile->addAction(dm->actSaveAll);
@@ -175,11 +185,11 @@ void TWorkbookMainForm::PlaceCommandActions()
 
     mView->addAction(actViewStatusbar);
     mView->addAction(actWordWrap); // mmWordWrap
-    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
     mView->addSeparator();
     mView->addAction(QuestMap->ToggleAction());
     RunOutput = new TRunOutputDock(*this);
     mView->addAction(RunOutput->ToggleAction());
+    mView->addAction(PlayDock->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
     mOptions->addSeparator();

@@ -1,0 +1,119 @@
+#include "shell/uPlayDockHost.h"
+
+#include "documents/frmEditor.h"
+#include "documents/uEditAppIntfs.h"
+#include "documents/uQuestNavigation.h"
+#include "documents/uSynEditControl.h"
+#include "map/frmQuestMap.h"
+#include "map/uQuestMapDock.h"
+#include "map/uQuestMapSync.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<TPlayEditor> openEditors()
+{
+    std::vector<TPlayEditor> out;
+    if (!DocumentFactory)
+        return out;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+        if (doc && doc->Window)
+            out.push_back({doc->Window->SynEditor, doc->FilePath});
+    }
+    return out;
+}
+
+QString sameFile(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+QsciScintilla* editorOf(const QString& path)
+{
+    for (const TPlayEditor& e : openEditors())
+        if (!e.Path.isEmpty() && sameFile(e.Path) == sameFile(path))
+            return e.Editor;
+    return nullptr;
+}
+
+} // namespace
+
+TPlayHost ProgramPlayHost(TQuestMapDock* map)
+{
+    TPlayHost host;
+    host.Editors = openEditors;
+    host.ActiveEditor = [] {
+        const auto doc = std::dynamic_pointer_cast<TEditor>(ActiveDocument);
+        return doc && doc->Window ? TPlayEditor{doc->Window->SynEditor, doc->FilePath} : TPlayEditor{};
+    };
+    host.QuestTexts = [] {
+        std::vector<TPlayQuestText> out;
+        const auto doc = std::dynamic_pointer_cast<TEditor>(ActiveDocument);
+        // The open project's files, main file first, as the map takes them.
+        const QStringList files = ProgramQuestMapHost().QuestFiles();
+        // The project's quest when the active document belongs to it, else the document alone.
+        const bool inProject = doc && !doc->FilePath.isEmpty()
+                               && std::any_of(files.begin(), files.end(), [&doc](const QString& f) {
+                                      return sameFile(f) == sameFile(doc->FilePath);
+                                  });
+        if (!inProject) {
+            if (doc && doc->Window)
+                out.push_back({doc->FilePath, doc->Window->SynEditor->text(), true});
+            return out;
+        }
+        for (const QString& f : files) {
+            QsciScintilla* editor = editorOf(f);
+            out.push_back({f, editor ? editor->text() : QString(), editor != nullptr});
+        }
+        return out;
+    };
+    host.ShowSource = [](const QString& path, int line, int column) {
+        QsciScintilla* editor = editorOf(path);
+        if (!editor && EditorServices().OpenDocumentFile) {
+            EditorServices().OpenDocumentFile(path);
+            editor = editorOf(path);
+        }
+        if (!editor)
+            return;
+        editor->setCursorPosition(line, std::max(0, column - 1));
+        editor->ensureLineVisible(line);
+    };
+    QPointer<TQuestMapDock> mapDock(map);
+    host.MarkPlayedLocation = [mapDock](const QString& location) {
+        if (mapDock)
+            mapDock->Panel()->setPlayedLocation(location);
+    };
+    host.MarkNeverReached = [mapDock](const QStringList& locations) {
+        if (mapDock)
+            mapDock->Panel()->setNeverReached(locations);
+    };
+    // Each open document lists the warnings of its own file.
+    host.ShowProblems = [](const std::vector<TPlayProblem>& problems) {
+        if (!DocumentFactory)
+            return;
+        for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+            const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
+            if (!doc || !doc->Window || !doc->Window->Navigator || doc->FilePath.isEmpty())
+                continue;
+            std::vector<TQuestDiagnostic> mine;
+            std::vector<QString> messages;
+            for (const TPlayProblem& p : problems) {
+                if (sameFile(p.Path) != sameFile(doc->FilePath))
+                    continue;
+                TQuestDiagnostic d;
+                d.Severity = p.Error ? TQuestSeverity::Error : TQuestSeverity::Warning;
+                d.Line = p.Line;
+                d.Column = p.Column;
+                const QString line = doc->Window->SynEditor->text(p.Line);
+                d.Byte = static_cast<int>(line.left(std::max(0, p.Column - 1)).toUtf8().size());
+                mine.push_back(d);
+                messages.push_back(p.Message);
+            }
+            doc->Window->Navigator->SetPlayProblems(std::move(mine), std::move(messages));
+        }
+    };
+    return host;
+}
