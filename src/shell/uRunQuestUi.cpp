@@ -92,7 +92,7 @@ QString RunFailureText(TRunResult result, const TRunFailure& failure)
     case TRunResult::NoInterpreter:
         // Where to set one, in the words of the menu.
         return QString::fromStdString(FormatText(
-            LangTextOr(3030, "No interpreter is set to run the quest. Choose one in \"%s\"."),
+            LangTextOr(3030, "No interpreter is set to run the quest. Choose one in \"%s\", or play the quest in the Play pane (F5)."),
             DialogTitleOf(lang(323).isEmpty() ? QStringLiteral("Settings") : lang(323)).toStdString()));
     case TRunResult::InterpreterNotFound:
         return QString::fromStdString(
