@@ -1,3 +1,4 @@
+#include "documents/uJumpHistory.h"
 #include "documents/frmEditor.h"
 
 #include "core/uAsk.h"
@@ -636,6 +637,17 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     mAddSnippet->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(mAddSnippet);
     connect(mAddSnippet, &QAction::triggered, this, &TEditorForm::mAddSnippetClick);
+    // Back and Forward along the jumps, where the focus is in this window.
+    for (const auto& [key, back] : {std::pair{Qt::Key_Left, true}, std::pair{Qt::Key_Right, false}}) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(Qt::ALT | key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [back] {
+            if (TJumpHistory* jumps = EditorServices().Jumps)
+                back ? jumps->Back() : jumps->Forward();
+        });
+    }
 
     connect(SynEditor, &TSynEditControl::contentChanged, this, &TEditorForm::SynEditorChange);
     connect(SynEditor, &TSynEditControl::statusChanged, this, &TEditorForm::SynEditorStatusChange);
@@ -1190,6 +1202,14 @@ void TEditorForm::pmnuEditorPopup(const QPoint& globalPos)
                 edit[i]->setEnabled(enabled[static_cast<size_t>(i)]);
     }
     pmnuEditor->clear();
+    for (QAction* a : EditorServices().PopupNavigateActions) {
+        if (a)
+            pmnuEditor->addAction(a);
+        else
+            pmnuEditor->addSeparator();
+    }
+    if (!EditorServices().PopupNavigateActions.isEmpty())
+        pmnuEditor->addSeparator();
     pmnuEditor->addAction(mAddSnippet);
     pmnuEditor->addSeparator();
     for (QAction* a : edit) {

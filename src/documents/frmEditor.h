@@ -29,6 +29,7 @@ class TQuestNavigator;
 class TOutlineTracker;
 class TDocumentWatch;
 class TRecentFiles;
+class TJumpHistory;
 class TSynCustomHighlighter;
 class TSynEditControl;
 class TSynZAKSyn;
@@ -65,6 +66,11 @@ struct TEditorServices {
     // Snippet (Undo, Redo, -, Cut, Copy, Paste, Delete, -, Select All; a null
     // entry is a separator). Empty: the window's own actions.
     QList<QAction*> PopupEditActions;
+    // The main window's jump commands shown in the popup menu before the edit
+    // commands (a null entry is a separator). Empty: none.
+    QList<QAction*> PopupNavigateActions;
+    // Back and Forward along the jumps; none: jumps are not remembered.
+    TJumpHistory* Jumps = nullptr;
     // The recovery journal fed with copies of unsaved texts; none: no copies.
     IRecoveryJournal* Recovery = nullptr;
     // Whether new document windows start with word wrap on: the settings' and

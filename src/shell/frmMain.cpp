@@ -26,6 +26,7 @@
 #include "shell/uRunOutput.h"
 #include "shell/uRunQuestUi.h"
 #include "shell/uStartPage.h"
+#include "shell/uNavigateMenu.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uSnippets.h"
 
@@ -290,6 +291,7 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
     PlaceCommandActions();
     TEditorServices& services = EditorServices();
     services.RebuildRecentDropDown = [this] { RebuildRecentDropDown(); };
+    services.Jumps = &Jumps;
     services.ApplyAutoSaveSettings = [] { ApplyAutoSaveSettings(); };
     services.ShuttingDown = false;
     services.QuestFiles = [] {
@@ -341,6 +343,8 @@ void TMainForm::FormDestroy()
     SaveSettings();
     delete CommandsDataModule;
     services.RebuildRecentDropDown = nullptr;
+    services.Jumps = nullptr;
+    services.PopupNavigateActions.clear();
     services.ApplyAutoSaveSettings = nullptr;
     services.QuestFiles = nullptr;
     services.OpenDocumentFile = nullptr;
@@ -583,6 +587,8 @@ void TMainForm::ApplyInterfaceTexts()
         RunOutput->ApplyLanguage();
     if (StartPage)
         StartPage->Refresh();
+    if (NavigateMenu)
+        NavigateMenu->ApplyLanguage();
     if (PlayDock)
         PlayDock->ApplyLanguage();
 }

@@ -3,6 +3,7 @@
 // adds the tabs, the tool bar, the tray icon and the timers.
 #pragma once
 
+#include "documents/uJumpHistory.h"
 #include "core/uColor.h"
 #include "documents/dmCommands.h"
 
@@ -23,6 +24,7 @@ class TPlayDock;
 class TQuestMapDock;
 class TRunOutputDock;
 class TStartPage;
+class TNavigateMenu;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -81,6 +83,10 @@ public:
     TQuestMapDock* QuestMap = nullptr;
     TRunOutputDock* RunOutput = nullptr; // what the interpreter writes
     TStartPage* StartPage = nullptr;     // how to begin, over an empty window
+    // Back and Forward along the jumps, and the Navigate menu that shows them.
+    TJumpHistory Jumps;
+    QMenu* mNavigate = nullptr;
+    TNavigateMenu* NavigateMenu = nullptr;
     // The Play pane's dock (View > Play pane); its commands sit in the Quest menu.
     TPlayDock* PlayDock = nullptr;
 

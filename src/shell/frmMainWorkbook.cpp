@@ -2,6 +2,8 @@
 
 #include "shell/uRunOutput.h"
 #include "shell/uStartPage.h"
+#include "shell/uNavigateMenu.h"
+#include "documents/frmEditor.h"
 #include "documents/dmCommands.h"
 #include "core/uRecentFiles.h"
 
@@ -205,8 +207,14 @@ void TWorkbookMainForm::PlaceCommandActions()
     mHelp->addSeparator();
     mHelp->addAction(actAbout); // About1
 
+    mNavigate = new QMenu(this);
+    NavigateMenu = new TNavigateMenu(mNavigate, &Jumps, {});
+    // The jumps a writer wants at the caret are in the editor's context menu too.
+    EditorServices().PopupNavigateActions = {NavigateMenu->actDefinition, NavigateMenu->actReferences,
+                                             NavigateMenu->actRename, nullptr, NavigateMenu->actBack};
+
     QMenuBar* bar = menuBar();
-    for (QMenu* menu : {mFile, mProject, mEdit, mView, mOptions, mHelp})
+    for (QMenu* menu : {mFile, mProject, mEdit, mNavigate, mView, mOptions, mHelp})
         bar->addMenu(menu);
 
     ToolBar->addAction(actFileNew);

@@ -43,6 +43,8 @@ std::vector<int> requiredNumbers()
         {3020, 3021}, // the language's own name and the code of Qt's translations for it
         {3030, 3036}, // Run without an interpreter, the Output dock
         {3040, 3043}, // the start page of an empty window
+        {3050, 3063}, // the Navigate menu
+        {3071, 3083}, // its hints
         {2400, 2448}, // the Play pane
     };
     std::vector<int> numbers;

@@ -1,0 +1,44 @@
+// Back and Forward along the jumps: every jump (to a definition, a line, a
+// problem, a list entry, a map node) goes through ShowLineNearTop, which
+// tells the history where the caret was before, so Back returns there, across
+// files.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QsciScintillaBase;
+
+class TJumpHistory {
+public:
+    // A jump to `line` of `target` is about to be made: the place the user is
+    // at (the focused editor's caret, else the target's own) goes on the Back
+    // list and Forward is emptied. Jumps made by Back and Forward are not noted.
+    void Jumped(QsciScintillaBase& target, int line);
+    // Returns to the place before the last jump (opening its file again when
+    // it was closed); false when there is none.
+    bool Back();
+    bool Forward();
+    bool CanGoBack() const { return !m_back.empty(); }
+    bool CanGoForward() const { return !m_forward.empty(); }
+    void Clear();
+
+    static constexpr size_t kMaxPlaces = 100;
+
+private:
+    struct Place {
+        QPointer<QsciScintillaBase> editor;
+        QString path; // the editor's file, to open it again once closed
+        int line = 0;
+    };
+    Place here(QsciScintillaBase* fallback) const;
+    bool go(std::vector<Place>& from, std::vector<Place>& to);
+    static void push(std::vector<Place>& places, Place place);
+
+    std::vector<Place> m_back;
+    std::vector<Place> m_forward;
+    QPointer<QsciScintillaBase> m_last; // where the last jump went
+    bool m_going = false;
+};
