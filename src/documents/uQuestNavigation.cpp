@@ -2,9 +2,11 @@
 
 #include "core/uAsk.h"
 #include "core/uCodePage.h"
+#include "core/uSameFile.h"
 #include "core/untLang.h"
 #include "core/uUtils.h"
 #include "documents/frmEditor.h"
+#include "documents/uEditorReplace.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "quest/uOutline.h"
@@ -88,11 +90,7 @@ QString defaultText(int number)
     return {};
 }
 
-QString text(int number)
-{
-    const std::string s = LangText(number);
-    return s.empty() ? defaultText(number) : QString::fromStdString(s);
-}
+QString text(int number) { return QString::fromStdString(LangTextOr(number, defaultText(number).toStdString())); }
 
 QString text(int number, const QString& arg)
 {
@@ -100,16 +98,6 @@ QString text(int number, const QString& arg)
 }
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Paths compare as the file system does: symbolic links followed, then exactly.
-QString canonicalPath(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
 
 long positionOfLine(TSynEditControl* e, int line)
 {
@@ -365,7 +353,7 @@ void TQuestNavigator::joinIncludedFiles()
             const QString path = QString::fromStdString(inc.Path);
             if (!QFileInfo(path).isFile())
                 continue;
-            canonical = canonicalPath(path);
+            canonical = FileIdentity(path);
             if (!m_files.contains(canonical)) {
                 found = path;
                 break;
@@ -394,7 +382,7 @@ TQuestNavigator* TQuestNavigator::navigatorOf(const QString& path) const
     for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
         const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
         if (doc && doc->Window && doc->Window->Navigator && !doc->FilePath.isEmpty()
-            && canonicalPath(doc->FilePath) == path)
+            && FileIdentity(doc->FilePath) == path)
             return doc->Window->Navigator;
     }
     return nullptr;
@@ -402,11 +390,11 @@ TQuestNavigator* TQuestNavigator::navigatorOf(const QString& path) const
 
 void TQuestNavigator::syncFiles()
 {
-    const QString self = m_form.Document ? canonicalPath(m_form.Document->FilePath) : QString();
+    const QString self = m_form.Document ? FileIdentity(m_form.Document->FilePath) : QString();
     QStringList project;
     if (EditorServices().QuestFiles)
         for (const QString& p : EditorServices().QuestFiles())
-            project.append(canonicalPath(p));
+            project.append(FileIdentity(p));
     QStringList wanted = project;
     int selfAt = self.isEmpty() ? -1 : static_cast<int>(project.indexOf(self));
     if (selfAt < 0) {
@@ -778,7 +766,6 @@ void TQuestNavigator::RenameLocation()
     }
 
     // One undo step per document; files of the project that are not open stay as they are.
-    using Sci = QsciScintillaBase;
     std::vector<TQuestNavigator*> changed;
     size_t i = 0;
     while (i < plan.Edits.size()) {
@@ -789,14 +776,14 @@ void TQuestNavigator::RenameLocation()
         TQuestNavigator* nav = file == m_self ? this : navigatorOf(m_files[file]);
         if (nav) {
             TSynEditControl* e = nav->m_editor;
-            e->beginUndoAction();
+            std::vector<TTextEdit> edits;
+            edits.reserve(j - i);
             for (size_t k = i; k < j; ++k) {
                 const TQuestEdit& edit = plan.Edits[k];
-                const long start = positionOfLine(e, edit.Line) + edit.Byte;
-                e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), start + edit.Bytes);
-                e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(edit.Text.size()), edit.Text.c_str());
+                edits.push_back({static_cast<size_t>(positionOfLine(e, edit.Line) + edit.Byte),
+                                 static_cast<size_t>(edit.Bytes), edit.Text});
             }
-            e->endUndoAction();
+            ReplaceInEditor(*e, std::move(edits));
             changed.push_back(nav);
         }
         i = j;

@@ -1,5 +1,6 @@
 #include "map/uQuestMapDock.h"
 
+#include "core/uSameFile.h"
 #include "documents/frmEditor.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <algorithm>
 
 TQuestMapDock::TQuestMapDock(QMainWindow& window, TQuestMapHost host)
     : QObject(&window)
@@ -71,12 +74,9 @@ TSynEditControl* editorOf(const QString& path)
 {
     if (path.isEmpty() || !DocumentFactory)
         return nullptr;
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    if (wanted.isEmpty())
-        return nullptr;
     for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
         const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
-        if (doc && doc->Window && !doc->FilePath.isEmpty() && QFileInfo(doc->FilePath).canonicalFilePath() == wanted)
+        if (doc && doc->Window && !doc->FilePath.isEmpty() && SameFile(doc->FilePath, path))
             return doc->Window->SynEditor;
     }
     return nullptr;
@@ -103,8 +103,8 @@ TQuestMapHost ProgramQuestMapHost()
         if (!project.MainFile.empty())
             files.append(QFile::decodeName(QByteArray::fromStdString(project.MainFile)));
         for (const std::string& f : project.Files) {
-            const QString path = QFile::decodeName(QByteArray::fromStdString(f));
-            if (!files.contains(path))
+            const QString path = FromLocalPath(f);
+            if (std::none_of(files.cbegin(), files.cend(), [&f](const QString& known) { return SameFile(known, f); }))
                 files.append(path);
         }
         return files;

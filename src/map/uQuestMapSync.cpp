@@ -1,6 +1,7 @@
 #include "map/uQuestMapSync.h"
 
 #include "core/uCodePage.h"
+#include "core/uSameFile.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "quest/uQuestIndex.h"
@@ -36,21 +37,6 @@ TQuestGraph BuildQuestMapGraph(const TQuestMapSource& source)
 }
 
 namespace {
-
-// Paths are compared as the file system does: symbolic links followed.
-QString samePathKey(const QString& path)
-{
-    if (path.isEmpty())
-        return path;
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 using Sci = QsciScintillaBase;
 
@@ -236,20 +222,19 @@ TQuestMapSource TQuestMapController::collectSource(std::vector<QsciScintilla*>& 
     // else the document alone.
     TQuestMapSource source;
     const QString self = m_host.ActiveFile ? m_host.ActiveFile() : QString();
-    const QString selfKey = samePathKey(self);
     QStringList files;
     if (m_host.QuestFiles && !self.isEmpty())
         files = m_host.QuestFiles();
     int selfAt = -1;
     for (int i = 0; i < files.size() && selfAt < 0; ++i)
-        if (samePathKey(files[i]) == selfKey)
+        if (SameFile(files[i], self))
             selfAt = i;
     if (selfAt < 0) {
         files = QStringList{self};
         selfAt = 0;
     }
     for (int i = 0; i < files.size(); ++i) {
-        source.Paths.push_back(localPath(files[i]));
+        source.Paths.push_back(LocalPath(files[i]));
         QsciScintilla* editor = i == selfAt ? m_editor.data()
                                             : (m_host.EditorOf ? m_host.EditorOf(files[i]) : nullptr);
         if (editor) {

@@ -1,14 +1,13 @@
 #include "projects/uSetProjectFile.h"
 
 #include "core/uAsk.h"
-#include "core/uColor.h"
+#include "core/uSameFile.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
 #include "documents/uEditAppIntfs.h"
 #include "core/uHints.h"
 #include "core/uIdleUpdate.h"
-#include "core/uPathCompare.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +34,6 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString lang(int number) { return qs(LangText(number)); }
 QString trimmed(const QString& text) { return qs(Trim(text.toStdString())); }
-QColor toQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 void showError(const std::string& message)
 {
@@ -209,7 +207,7 @@ void TfSetProjectFile::markMainFile()
     const QIcon mark = toolIcon(this, "emblem-default", QStyle::SP_DialogApplyButton);
     for (int i = 0; i < LB->count(); ++i) {
         QListWidgetItem* item = LB->item(i);
-        const bool isMain = item->text() == main;
+        const bool isMain = !main.isEmpty() && SameFile(item->text(), main);
         QFont font = LB->font();
         font.setBold(isMain);
         item->setFont(font);
@@ -220,7 +218,7 @@ void TfSetProjectFile::markMainFile()
 bool TfSetProjectFile::IsMainEntry(int row) const
 {
     const QListWidgetItem* item = LB->item(row);
-    return item && item->text() == ProjectMainFile->text() && item->font().bold() && !item->icon().isNull();
+    return item && SameFile(item->text(), ProjectMainFile->text()) && item->font().bold() && !item->icon().isNull();
 }
 
 void TfSetProjectFile::LoadProject(const QString& fileName)
@@ -240,16 +238,15 @@ bool TfSetProjectFile::SaveProject(const QString& fileName)
 bool TfSetProjectFile::NotInList(const QString& text) const
 {
     for (int i = 0; i < LB->count(); ++i)
-        if (LB->item(i)->text() == text)
+        if (SameFile(LB->item(i)->text(), text))
             return false;
     return true;
 }
 
 bool TfSetProjectFile::Holds(const QString& file) const
 {
-    const std::string path = QFile::encodeName(file).toStdString();
     for (int i = 0; i < LB->count(); ++i)
-        if (SamePath(QFile::encodeName(LB->item(i)->text()).toStdString(), path))
+        if (SameFile(LB->item(i)->text(), file))
             return true;
     return false;
 }
@@ -312,7 +309,7 @@ void TfSetProjectFile::UpdateActions()
         unlisted = unlisted || !Holds(file);
     actAddOpen->setEnabled(unlisted);
     actDelProj->setEnabled(selected >= 0);
-    actSetProj->setEnabled(selected >= 0 && LB->item(selected)->text() != ProjectMainFile->text());
+    actSetProj->setEnabled(selected >= 0 && !SameFile(LB->item(selected)->text(), ProjectMainFile->text()));
     actClearProj->setEnabled(!ProjectMainFile->text().isEmpty());
 }
 
@@ -337,7 +334,7 @@ void TfSetProjectFile::cmdDelClick()
 {
     const int selected = SelectedIndex();
     if (selected >= 0) {
-        if (LB->item(selected)->text() == ProjectMainFile->text())
+        if (SameFile(LB->item(selected)->text(), ProjectMainFile->text()))
             ProjectMainFile->clear();
         delete LB->takeItem(selected);
         // As after deleting from a list box: no entry is selected.

@@ -1,5 +1,6 @@
 #include "shell/uPlayDockHost.h"
 
+#include "core/uSameFile.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uQuestNavigation.h"
@@ -29,12 +30,10 @@ std::vector<TPlayEditor> openEditors()
     return out;
 }
 
-QString sameFile(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
 QsciScintilla* editorOf(const QString& path)
 {
     for (const TPlayEditor& e : openEditors())
-        if (!e.Path.isEmpty() && sameFile(e.Path) == sameFile(path))
+        if (!e.Path.isEmpty() && SameFile(e.Path, path))
             return e.Editor;
     return nullptr;
 }
@@ -57,7 +56,7 @@ TPlayHost ProgramPlayHost(TQuestMapDock* map)
         // The project's quest when the active document belongs to it, else the document alone.
         const bool inProject = doc && !doc->FilePath.isEmpty()
                                && std::any_of(files.begin(), files.end(), [&doc](const QString& f) {
-                                      return sameFile(f) == sameFile(doc->FilePath);
+                                      return SameFile(f, doc->FilePath);
                                   });
         if (!inProject) {
             if (doc && doc->Window)
@@ -101,7 +100,7 @@ TPlayHost ProgramPlayHost(TQuestMapDock* map)
             std::vector<TQuestDiagnostic> mine;
             std::vector<QString> messages;
             for (const TPlayProblem& p : problems) {
-                if (sameFile(p.Path) != sameFile(doc->FilePath))
+                if (!SameFile(p.Path, doc->FilePath))
                     continue;
                 TQuestDiagnostic d;
                 d.Severity = p.Error ? TQuestSeverity::Error : TQuestSeverity::Warning;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -137,16 +138,6 @@ const AddCase kAddCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectAddTest, ::testing::ValuesIn(kAddCases), CaseName());
 
-TEST_F(ProjectDialog, AFileReachedThroughALinkedFolderIsTheListedOne)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    WriteBytes(dir.filePath(QStringLiteral("real/a.qst")).toStdString(), ":a\r\n");
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
-    fill({dir.filePath(QStringLiteral("real/a.qst"))}, QString(), -1);
-    EXPECT_EQ(dialog->AddFiles({dir.filePath(QStringLiteral("linked/a.qst"))}), 0);
-    EXPECT_EQ(dialog->Files().size(), 1);
-}
 
 TEST_F(ProjectDialog, AddTakesSeveralFilesFromTheFileDialogStartingInTheProjectFolder)
 {
@@ -202,6 +193,26 @@ TEST_F(ProjectDialog, NotInListComparesExactly)
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/a.qst")));
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/b.qst ")));
     EXPECT_TRUE(dialog->NotInList(QString()));
+}
+
+// A file named through a linked folder is the file the list holds under its
+// real name: it cannot be added again, and it is the main file.
+TEST_F(ProjectDialog, AFileReachedThroughALinkedFolderIsTheListedOne)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    WriteBytes(dir.File("real/a.qst"), "");
+    WriteBytes(dir.File("real/b.qst"), "");
+    std::filesystem::create_directory_symlink(dir.File("real"), dir.File("linked"));
+    const QString realA = qs(dir.File("real/a.qst"));
+    const QString linkedA = qs(dir.File("linked/a.qst"));
+    fill({realA, qs(dir.File("real/b.qst"))}, linkedA, 0);
+    UpdateActionsNow();
+    EXPECT_FALSE(dialog->NotInList(linkedA));
+    EXPECT_EQ(dialog->AddFiles({linkedA}), 0) << "it cannot be added again";
+    EXPECT_FALSE(dialog->actSetProj->isEnabled()) << "the selected entry is the main file already";
+    EXPECT_TRUE(dialog->IsMainEntry(0)) << "drawn as the main file";
+    EXPECT_TRUE(dialog->NotInList(qs(dir.File("linked/c.qst"))));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Texts and looks of the workbook that follow the interface language: the
 // file dialogs' filters and the tray menu after a switch, the status bar's
-// caret panel, status tips after a menu closes, Word Wrap without a document.
+// caret panel, status tips after a menu closes, Word Wrap without a document;
+// and the language a start picks: the locale's unless the settings name one.
 #include "ShellTestSupport.h"
 
 #include "core/uTitleWidth.h"
@@ -14,8 +15,12 @@
 #include "snippets/uSnippets.h"
 #include "quest/SynHighlighterZAK.h"
 #include "core/uHints.h"
+#include "player/frmPlayPane.h"
 
+#include <QDockWidget>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +31,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -149,6 +155,42 @@ TEST_F(WorkbookLanguage, EveryMenuItemHasAnAccelerator)
     }
 }
 
+TEST_F(WorkbookLanguage, PlayCommandsSitInTheQuestMenuWithKeysNoOtherCommandHas)
+{
+    start();
+    window->actFileNew->trigger();
+    focusCurrent();
+    ASSERT_NE(window->PlayDock, nullptr);
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"actPlay", QKeySequence(Qt::Key_F5)},
+        {"actPlayHere", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"actPlayStop", QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {"actPlayBack", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"actStepOver", QKeySequence(Qt::Key_F10)},
+        {"actStepInto", QKeySequence(Qt::Key_F11)},
+        {"actStepOut", QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {"actBreakpoint", QKeySequence(Qt::SHIFT | Qt::Key_F9)},
+    };
+    const QList<QAction*> all = window->findChildren<QAction*>();
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        QAction* action = nullptr;
+        for (QAction* a : window->mFile->actions())
+            if (a->objectName() == QLatin1String(name))
+                action = a;
+        ASSERT_NE(action, nullptr) << "in the Quest menu";
+        EXPECT_EQ(action->shortcut(), key);
+        for (QAction* other : all)
+            if (other != action)
+                EXPECT_FALSE(other->shortcuts().contains(key)) << other->objectName().toStdString();
+    }
+    // F5 in the editor plays its text in the pane, which shows itself.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_TRUE(window->PlayDock->Dock()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->PlayDock->Pane()->Playing(); }, 5000));
+    EXPECT_EQ(window->PlayDock->Pane()->Status(), lang(2428)) << "in the interface language";
+}
+
 TEST_F(WorkbookLanguage, DialogsAreAsWideAsTheirTitles)
 {
     start({makeQuest(QStringLiteral("a.qst"))}); // Russian, the longer titles
@@ -195,6 +237,51 @@ TEST_F(WorkbookLanguage, TheSidePagesKeepTheirIconsWhereThereIsRoom)
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_FALSE(bar->tabIcon(i).isNull()) << i;
     EXPECT_GE(bar->width(), bar->sizeHint().width());
+}
+
+// ---- the interface language by locale ----
+
+struct LocaleStart {
+    const char* name;
+    const char* locale;
+    const char* settingsLanguage; // Language= in the settings file, or null for none
+    const char* expected;
+};
+
+class LanguageAtStart : public WorkbookFixture, public ::testing::WithParamInterface<LocaleStart> {};
+
+TEST_P(LanguageAtStart, FollowsTheLocaleUnlessTheSettingsNameOne)
+{
+    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    if (GetParam().settingsLanguage)
+        writeSetting("Main", "Language", GetParam().settingsLanguage);
+    start();
+    EXPECT_EQ(LanguageFileName, GetParam().expected);
+    // The texts are the file's: english.lng and russian.lng differ in text 200.
+    EXPECT_EQ(window->actFileNew->text().toStdString(), LangText(200));
+}
+
+const LocaleStart kLocaleStarts[] = {
+    {"RussianLocale", "ru_RU", nullptr, "russian.lng"},
+    {"EnglishLocale", "en_US", nullptr, "english.lng"},
+    {"GermanLocale", "de_DE", nullptr, "english.lng"},
+    {"ChosenRussianWinsOverEnglishLocale", "en_US", "russian.lng", "russian.lng"},
+    {"ChosenEnglishWinsOverRussianLocale", "ru_RU", "english.lng", "english.lng"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LanguageAtStart, ::testing::ValuesIn(kLocaleStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorkbookLanguage, EnglishAndRussianStartsShowDifferentTexts)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    start();
+    const QString english = window->actFileNew->text();
+    shutDown();
+    QFile::remove(settingsPath()); // the exit wrote the language
+    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+    start();
+    EXPECT_NE(window->actFileNew->text(), english);
 }
 
 } // namespace
