@@ -36,17 +36,31 @@ void TQuestWorkspace::load(int file)
         m_index.SetText(file, std::string_view());
 }
 
-void TQuestWorkspace::SetFiles(const std::vector<TQuestWorkspaceFile>& files)
+bool TQuestWorkspace::SetFiles(const std::vector<TQuestWorkspaceFile>& files)
 {
     std::vector<std::string> keys;
     keys.reserve(files.size());
     for (const TQuestWorkspaceFile& f : files)
         keys.push_back(keyOf(f.Path));
-    bool same = static_cast<int>(files.size()) == m_given;
-    for (size_t i = 0; same && i < files.size(); ++i)
-        same = m_files[i].Key == keys[i] && m_files[i].Lines == files[i].Lines;
-    if (same)
-        return;
+    bool sameFiles = static_cast<int>(files.size()) == m_given;
+    for (size_t i = 0; sameFiles && i < files.size(); ++i)
+        sameFiles = m_files[i].Key == keys[i];
+    if (sameFiles) {
+        // Only documents opened or closed: those files alone are read again.
+        bool changed = false;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (m_files[i].Lines == files[i].Lines)
+                continue;
+            m_files[i].Lines = files[i].Lines;
+            load(static_cast<int>(i));
+            changed = true;
+        }
+        if (changed) {
+            joinIncludes();
+            notify(TQuestWorkspaceChange{true});
+        }
+        return changed;
+    }
 
     m_index.Clear();
     m_files.clear();
@@ -58,6 +72,7 @@ void TQuestWorkspace::SetFiles(const std::vector<TQuestWorkspaceFile>& files)
     m_given = static_cast<int>(files.size());
     joinIncludes();
     notify(TQuestWorkspaceChange{true});
+    return true;
 }
 
 void TQuestWorkspace::LinesChanged(const IQuestLineSource* source, int first, int removed, int added)

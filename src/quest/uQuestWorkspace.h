@@ -67,8 +67,8 @@ public:
 
     // The files the quest is given, main file first. The same list again
     // (same files, same sources) changes nothing; else the index is read anew
-    // and the included files join behind the given ones.
-    void SetFiles(const std::vector<TQuestWorkspaceFile>& files);
+    // and the included files join behind the given ones. True when it was.
+    bool SetFiles(const std::vector<TQuestWorkspaceFile>& files);
     // Lines [first, first + removed) of the source's text as the index last
     // read it are now its lines [first, first + added). Only those lines are
     // read. A source that is none of the quest's files is ignored.

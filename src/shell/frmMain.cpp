@@ -9,6 +9,7 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
@@ -108,6 +109,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
+    Quest = new TDocumentQuest(this);
     setWindowTitle(QStringLiteral("ZAKEdit"));
     setWindowIcon(AppIcon(QStringLiteral("zakedit")));
     setMinimumSize(600, 300);
@@ -298,6 +300,7 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
                 files.append(f.trimmed());
         return files;
     };
+    services.Quest = Quest;
     services.OpenDocumentFile = [this](const QString& path) { OpenDocumentFile(path); };
     services.ShowStatusMessage = [this](const QString& text) { StatusBar->showMessage(text, 5000); };
     // 3. Settings, language and interface texts.
@@ -327,6 +330,7 @@ void TMainForm::FormDestroy()
     services.RebuildRecentDropDown = nullptr;
     services.ApplyAutoSaveSettings = nullptr;
     services.QuestFiles = nullptr;
+    services.Quest = nullptr;
     services.OpenDocumentFile = nullptr;
     services.ShowStatusMessage = nullptr;
     services.ShuttingDown = false;

@@ -159,7 +159,7 @@ void TWorkbookMainForm::PlaceCommandActions()
 
     mView->addAction(actViewStatusbar);
     mView->addAction(actWordWrap); // mmWordWrap
-    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost(Quest));
     mView->addSeparator();
     mView->addAction(QuestMap->ToggleAction());
 

@@ -310,10 +310,10 @@ TEST_F(QuestNavigation, SingleClickOnALocationShowsItAndKeepsTheFocus)
     for (int i = 0; i < 100; ++i)
         text += "pln body\r\n";
     auto doc = quest("q.qst", text);
-    QListWidget* list = formOf(doc)->LocationsBox;
+    QListView* list = formOf(doc)->LocationsBox;
     formOf(doc)->PageControl1->setCurrentWidget(list);
     list->setFocus();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_TRUE(list->hasFocus());
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 200}));
     EXPECT_EQ(synOf(doc)->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 199 - 2);

@@ -142,7 +142,9 @@ TEST_F(QuestWorkspace, LineChangesKeepTheIndexCurrent)
     space.SetFiles({{"doc.qst", &doc}, {"other.qst", nullptr}});
     listen();
 
-    const std::vector<std::string> pieces = {":a", ":b", "goto b", "proc start", "pln x", "", ":start", "goto nowhere"};
+    // Most pieces hold no head and no reference: lines that only move.
+    const std::vector<std::string> pieces = {":a", ":b", "goto b", "proc start", "pln x", "", ":start", "goto nowhere",
+                                             "pln y", "pln z", "", "; note"};
     std::mt19937 random(7);
     for (int step = 0; step < 300; ++step) {
         const int count = doc.LineCount();
@@ -160,6 +162,7 @@ TEST_F(QuestWorkspace, LineChangesKeepTheIndexCurrent)
         whole.SetLines(whole.AddFile("doc.qst"), doc.lines);
         whole.SetText(whole.AddFile("other.qst"), ":a\r\n");
         ASSERT_EQ(space.Index().Heads(), whole.Heads()) << "step " << step;
+        ASSERT_EQ(space.Index().Locations(), whole.Locations()) << "step " << step;
         ASSERT_EQ(space.Index().References(), whole.References()) << "step " << step;
         ASSERT_EQ(space.Index().Diagnostics(), whole.Diagnostics()) << "step " << step;
         ASSERT_EQ(notices.back(), (TQuestWorkspaceChange{false, 0, first, removed, added})) << "step " << step;
