@@ -169,9 +169,14 @@ TEditorQuestLines* TDocumentQuest::LinesOf(TSynEditControl* editor)
 void TDocumentQuest::linesGone(TEditorQuestLines* lines)
 {
     std::erase(m_lines, lines);
-    // Its file, when it stays in the quest, is read from the disk from now on.
+    // Its file, when it stays in the quest, is read from the disk from now on;
+    // a document that was a quest of its own takes its quest with it.
     const int file = m_workspace.FileOf(lines);
-    if (file >= 0)
+    if (file < 0)
+        return;
+    if (EditorServices().ShuttingDown || (file == 0 && m_workspace.GivenCount() == 1))
+        m_workspace.Clear();
+    else
         m_workspace.SetSource(m_workspace.FilePath(file), nullptr);
 }
 

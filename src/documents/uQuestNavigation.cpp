@@ -215,8 +215,11 @@ TQuestNavigator::TQuestNavigator(TEditorForm& form)
     m_quest = EditorServices().Quest ? EditorServices().Quest : new TDocumentQuest(this);
     m_lines = m_quest->LinesOf(m_editor);
     connect(m_lines, &TEditorQuestLines::edited, m_timer, qOverload<>(&QTimer::start));
-    m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange&) {
-        if (SelfFile() >= 0)
+    m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange& change) {
+        // Typing that changed no name, link or include and moved no line leaves the problems as they are.
+        if (!change.Files && change.Removed == change.Added && Index().Revision() == m_shownRevision)
+            m_shownGeneration = m_quest->Workspace().Generation();
+        else if (SelfFile() >= 0)
             showProblems();
     });
     connect(m_editor, &QsciScintillaBase::SCN_CHARADDED, this, &TQuestNavigator::onCharAdded);
@@ -272,6 +275,7 @@ void TQuestNavigator::ApplyLanguage()
     if (page >= 0)
         m_form.PageControl1->setTabText(page, text(kTextProblems));
     m_shown.clear(); // the messages are re-texted with the next update
+    m_shownGeneration = ~0u;
     if (SelfFile() >= 0)
         showProblems();
 }
@@ -338,8 +342,10 @@ QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
 
 void TQuestNavigator::showProblems()
 {
-    if (SelfFile() < 0)
+    if (SelfFile() < 0 || m_quest->Workspace().Generation() == m_shownGeneration)
         return;
+    m_shownGeneration = m_quest->Workspace().Generation();
+    m_shownRevision = Index().Revision();
     std::vector<TQuestDiagnostic> mine = Problems();
     if (mine == m_shown && m_problems->count() == static_cast<int>(mine.size()))
         return;

@@ -149,6 +149,8 @@ private:
     int m_listener = 0;
 
     std::vector<TQuestDiagnostic> m_shown; // the problems on screen
+    unsigned m_shownGeneration = ~0u;      // the workspace's generation they are of
+    unsigned m_shownRevision = ~0u;        // and the index's revision
     QString m_lastMessage;
     QStringList m_lastCompletion;
     long m_completionStart = 0;

@@ -20,6 +20,7 @@ struct TQuestMapController::TResult {
     TGraphLayout layout;
     bool laidOut = false; // false: the shape is unchanged, the layout shown still holds
     unsigned generation = 0;
+    unsigned revision = 0;
 };
 
 TQuestMapController::TQuestMapController(TQuestMapPanel* panel, TQuestMapHost host, QObject* parent)
@@ -27,16 +28,24 @@ TQuestMapController::TQuestMapController(TQuestMapPanel* panel, TQuestMapHost ho
     , m_panel(panel)
     , m_host(std::move(host))
     , m_timer(new QTimer(this))
+    , m_quest(m_host.Quest)
 {
     // Notices come in a burst (one per file edited): one map for them all.
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &TQuestMapController::start);
     connect(m_panel, &TQuestMapPanel::nodeActivated, this, &TQuestMapController::goToNode);
-    if (m_host.Quest)
-        m_listener = m_host.Quest->Workspace().Listen([this](const TQuestWorkspaceChange&) {
-            if (m_active && !m_syncing)
-                schedule();
+    if (m_quest)
+        m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange& change) {
+            if (!m_active || m_syncing)
+                return;
+            if (!change.Files && !m_running && !m_timer->isActive()
+                && m_quest->Workspace().Index().Revision() == m_revisionShown) {
+                // No name, link or include changed: the picture stays, at most lines moved.
+                moveLines(change);
+                return;
+            }
+            schedule();
         });
 }
 
@@ -44,8 +53,8 @@ TQuestMapController::~TQuestMapController()
 {
     for (const auto& c : m_editorConnections)
         disconnect(c);
-    if (m_host.Quest)
-        m_host.Quest->Workspace().Unlisten(m_listener);
+    if (m_quest)
+        m_quest->Workspace().Unlisten(m_listener);
 }
 
 void TQuestMapController::setActive(bool active)
@@ -97,9 +106,9 @@ void TQuestMapController::refresh()
 int TQuestMapController::activeFile() const
 {
     auto* editor = qobject_cast<TSynEditControl*>(m_editor.data());
-    if (!m_host.Quest || !editor)
+    if (!m_quest || !editor)
         return -1;
-    return m_host.Quest->Workspace().FileOf(m_host.Quest->LinesOf(editor));
+    return m_quest->Workspace().FileOf(m_quest->LinesOf(editor));
 }
 
 void TQuestMapController::start()
@@ -108,7 +117,7 @@ void TQuestMapController::start()
         m_pending = true;
         return;
     }
-    if (!m_host.Quest || !qobject_cast<TSynEditControl*>(m_editor.data())) {
+    if (!m_quest || !qobject_cast<TSynEditControl*>(m_editor.data())) {
         m_panel->clear();
         m_files.clear();
         m_graph = {};
@@ -117,19 +126,20 @@ void TQuestMapController::start()
     // The active document's quest with every edit so far; the graph comes
     // from the one index, on this thread: no text is copied.
     m_syncing = true;
-    m_host.Quest->SyncEditor(qobject_cast<TSynEditControl*>(m_editor.data()));
+    m_quest->SyncEditor(qobject_cast<TSynEditControl*>(m_editor.data()));
     m_syncing = false;
-    const TQuestWorkspace& space = m_host.Quest->Workspace();
+    const TQuestWorkspace& space = m_quest->Workspace();
     const int self = std::max(0, activeFile());
 
     m_running = true;
     m_pending = false;
     auto job = [graph = BuildQuestGraph(space.Index()), files = space.FilePaths(), self,
-                generation = space.Generation(), previous = m_graph, previousOk = m_layout.Ok,
-                scope = m_scope]() mutable {
+                generation = space.Generation(), revision = space.Index().Revision(), previous = m_graph,
+                previousOk = m_layout.Ok, scope = m_scope]() mutable {
         auto result = std::make_shared<TResult>();
         result->self = self;
         result->generation = generation;
+        result->revision = revision;
         if (files != scope || !previousOk || !previous.SameShape(graph)) {
             result->layout = LayoutQuestGraph(graph);
             result->laidOut = true;
@@ -158,6 +168,7 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
 {
     m_running = false;
     m_generationShown = result->generation;
+    m_revisionShown = result->revision;
     const bool newScope = result->files != m_scope;
     m_scope = result->files;
     m_files = result->files;
@@ -179,6 +190,22 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
         m_pending = false;
 }
 
+void TQuestMapController::moveLines(const TQuestWorkspaceChange& change)
+{
+    const int end = change.First + change.Removed;
+    const int delta = change.Added - change.Removed;
+    if (delta != 0) {
+        for (TMapNode& n : m_graph.Nodes)
+            if (n.File == change.File && n.Line >= end)
+                n.Line += delta;
+        for (TMapHead& h : m_graph.Heads)
+            if (h.File == change.File && h.Line >= end)
+                h.Line += delta;
+    }
+    m_generationShown = m_quest->Workspace().Generation();
+    followCaret();
+}
+
 void TQuestMapController::followCaret()
 {
     if (!m_editor || m_graph.Nodes.empty())
@@ -192,15 +219,15 @@ void TQuestMapController::followCaret()
 
 void TQuestMapController::goToNode(int node)
 {
-    if (node < 0 || node >= static_cast<int>(m_graph.Nodes.size()) || !m_host.Quest)
+    if (node < 0 || node >= static_cast<int>(m_graph.Nodes.size()) || !m_quest)
         return;
     TMapNode target = m_graph.Nodes[static_cast<size_t>(node)];
     std::vector<std::string> files = m_files;
     int self = m_self;
     m_syncing = true;
-    m_host.Quest->SyncEditor(qobject_cast<TSynEditControl*>(m_editor.data()));
+    m_quest->SyncEditor(qobject_cast<TSynEditControl*>(m_editor.data()));
     m_syncing = false;
-    const TQuestWorkspace& space = m_host.Quest->Workspace();
+    const TQuestWorkspace& space = m_quest->Workspace();
     if (space.Generation() != m_generationShown) {
         // The text changed after the map was made: the node's head is looked
         // up in the index as it is now (the picture follows).

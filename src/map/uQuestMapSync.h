@@ -22,6 +22,7 @@ class QTimer;
 class QsciScintilla;
 class TDocumentQuest;
 class TQuestMapPanel;
+struct TQuestWorkspaceChange;
 
 // What the map needs of the main window and its documents.
 struct TQuestMapHost {
@@ -77,17 +78,21 @@ private:
     void bindEditor(QsciScintilla* editor);
     // The active editor's file in the workspace, -1 when none.
     int activeFile() const;
+    // Lines of the map's files moved (nothing else changed): the heads follow.
+    void moveLines(const TQuestWorkspaceChange& change);
 
     TQuestMapPanel* m_panel;
     TQuestMapHost m_host;
     QTimer* m_timer;
     QPointer<QsciScintilla> m_editor;
     std::vector<QMetaObject::Connection> m_editorConnections;
+    QPointer<TDocumentQuest> m_quest; // the host's, which may go first
     int m_listener = 0;
     bool m_syncing = false; // the map's own Sync: its notices need no second map
     // The workspace's generation of the map shown: another one, and the map
     // is older than the text and not trusted for a jump.
     unsigned m_generationShown = 0;
+    unsigned m_revisionShown = ~0u; // the index's revision of the map shown
     bool m_active = false;
     bool m_synchronous = false;
     bool m_running = false;

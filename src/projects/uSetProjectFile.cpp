@@ -225,6 +225,7 @@ void TfSetProjectFile::setProject(const TProject& project)
     ProjectMainFile->setText(qs(project.MainFile));
     select(-1);
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::clearProject()
@@ -305,6 +306,7 @@ void TfSetProjectFile::cmdAddClick()
     }
     LB->viewport()->update();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdDelClick()
@@ -320,6 +322,7 @@ void TfSetProjectFile::cmdDelClick()
     if (LB->count() == 0)
         cmdClearClick();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdSetClick()
@@ -329,6 +332,7 @@ void TfSetProjectFile::cmdSetClick()
         ProjectMainFile->setText(LB->item(selected)->text());
     LB->viewport()->update();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdClearClick()
@@ -336,6 +340,7 @@ void TfSetProjectFile::cmdClearClick()
     ProjectMainFile->clear();
     LB->viewport()->update();
     UpdateActions();
+    emit projectChanged();
 }
 
 // ---- the commands of the Project menu ----
