@@ -2,7 +2,9 @@
 // second; the goal is at least five million), loading and starting a
 // generated 750-location quest and a 5 MB one (goals 20 ms and 200 ms, with
 // the memory kept after loading under three times the text), and 1000 seeded
-// random walks of 100 choices on the 750-location quest (goal 10 s).
+// random walks of 100 choices on the 750-location quest (goal 10 s); the
+// pane's live replay of 200 choices on the 750-location quest after an edit
+// (goal 100 ms) and its random test of 200 walks of 100 choices.
 #include "player/uPlayTranscript.h"
 #include "player/uPlayer.h"
 
@@ -112,8 +114,56 @@ void BM_Random1000Walks(benchmark::State& state)
     }
 }
 
+// 200 choices taken by a seeded walk, with their captions, as the pane keeps them.
+std::vector<TPlayChoice> walkChoices(TPlayer& player, int count)
+{
+    std::vector<TPlayChoice> out;
+    player.Start();
+    std::uint32_t random = 3;
+    while (static_cast<int>(out.size()) < count) {
+        const std::vector<std::string> offered = OfferedPlayChoices(player);
+        if (offered.empty())
+            break;
+        const std::string code = offered[static_cast<size_t>(Mulberry32Draw(random) * static_cast<double>(offered.size()))];
+        out.push_back({code, PlayChoiceCaption(player, code)});
+        TakePlayChoice(player, code);
+    }
+    return out;
+}
+
+// After an edit: load the new text and take the choices again.
+void BM_LiveReplay200Choices(benchmark::State& state)
+{
+    TPlayer walker;
+    loadText(walker, quest750());
+    const std::vector<TPlayChoice> choices = walkChoices(walker, 200);
+    if (choices.size() != 200)
+        state.SkipWithError("the walk ended early");
+    std::string edited = quest750();
+    edited.insert(edited.find("pln ") , "pln An edit.\r\n");
+    for (auto _ : state) {
+        TPlayer player;
+        loadText(player, edited);
+        const TPlayReplay replay = ReplayPlayChoices(player, choices);
+        if (replay.Taken != 200)
+            state.SkipWithError("a choice was lost");
+    }
+}
+
+void BM_Random200Walks(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TPlayer player;
+        loadText(player, quest750());
+        const TRandomReport report = RandomWalks(player, 200, 100, 0);
+        benchmark::DoNotOptimize(report.Text.data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveReplay200Choices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Random200Walks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndStart750Locations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndStart5MB)->Unit(benchmark::kMillisecond);

@@ -623,7 +623,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
 
     pmnuEditor = new QMenu(this);
     mAddSnippet = new QAction(QStringLiteral("Add Snippet"), this);
-    mAddSnippet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    mAddSnippet->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F5)); // Ctrl+F5 plays from the caret
     mAddSnippet->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(mAddSnippet);
     connect(mAddSnippet, &QAction::triggered, this, &TEditorForm::mAddSnippetClick);

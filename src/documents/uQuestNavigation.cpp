@@ -131,7 +131,7 @@ class TProblemsPage::TRows final : public QAbstractListModel {
 public:
     explicit TRows(QObject* parent) : QAbstractListModel(parent) {}
 
-    void set(const std::vector<TQuestDiagnostic>& problems, std::function<QString(const TQuestDiagnostic&)> message)
+    void set(const std::vector<TQuestDiagnostic>& problems, std::function<QString(size_t, const TQuestDiagnostic&)> message)
     {
         beginResetModel();
         Problems = problems;
@@ -149,8 +149,8 @@ public:
         const TQuestDiagnostic& d = Problems[static_cast<size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(m_message ? m_message(d) : QString());
-        case Qt::ToolTipRole: return m_message ? m_message(d) : QString();
+            return QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(messageOf(index.row(), d));
+        case Qt::ToolTipRole: return messageOf(index.row(), d);
         case Qt::DecorationRole: {
             const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
                                                     QStyle::SP_MessageBoxInformation};
@@ -163,7 +163,11 @@ public:
     std::vector<TQuestDiagnostic> Problems;
 
 private:
-    std::function<QString(const TQuestDiagnostic&)> m_message;
+    QString messageOf(int row, const TQuestDiagnostic& d) const
+    {
+        return m_message ? m_message(static_cast<size_t>(row), d) : QString();
+    }
+    std::function<QString(size_t, const TQuestDiagnostic&)> m_message;
 };
 
 TProblemsPage::TProblemsPage(QWidget* parent) : QListView(parent), m_rows(new TRows(this))
@@ -185,7 +189,7 @@ TProblemsPage::TProblemsPage(QWidget* parent) : QListView(parent), m_rows(new TR
 }
 
 void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems,
-                                std::function<QString(const TQuestDiagnostic&)> message)
+                                std::function<QString(size_t row, const TQuestDiagnostic&)> message)
 {
     m_rows->set(problems, std::move(message));
 }
@@ -342,13 +346,15 @@ QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
 
 void TQuestNavigator::showProblems()
 {
-    if (SelfFile() < 0 || m_quest->Workspace().Generation() == m_shownGeneration)
+    if (SelfFile() < 0 || (m_quest->Workspace().Generation() == m_shownGeneration && !m_playChanged))
         return;
     m_shownGeneration = m_quest->Workspace().Generation();
     m_shownRevision = Index().Revision();
     std::vector<TQuestDiagnostic> mine = Problems();
-    if (mine == m_shown && m_problems->count() == static_cast<int>(mine.size()))
+    if (mine == m_shown && !m_playChanged
+        && m_problems->count() == static_cast<int>(mine.size() + m_playProblems.size()))
         return;
+    m_playChanged = false;
     using Sci = QsciScintillaBase;
     const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
     const bool squiggles = !large();
@@ -367,8 +373,21 @@ void TQuestNavigator::showProblems()
         m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
                                 static_cast<long>(std::max(d.Bytes, 1)));
     }
-    m_problems->setProblems(mine, [this](const TQuestDiagnostic& d) { return ProblemMessage(d); });
+    std::vector<TQuestDiagnostic> all = mine;
+    all.insert(all.end(), m_playProblems.begin(), m_playProblems.end());
+    m_problems->setProblems(all, [this, own = mine.size(), play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
+        return row < own ? ProblemMessage(d) : play.value(static_cast<qsizetype>(row - own));
+    });
     m_shown = std::move(mine);
+}
+
+void TQuestNavigator::SetPlayProblems(std::vector<TQuestDiagnostic> problems, std::vector<QString> messages)
+{
+    m_playProblems = std::move(problems);
+    m_playMessages = std::move(messages);
+    m_playMessages.resize(m_playProblems.size());
+    m_playChanged = true;
+    showProblems();
 }
 
 void TQuestNavigator::NextProblem() { jumpToProblem(true); }

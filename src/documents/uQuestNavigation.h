@@ -39,9 +39,9 @@ class TProblemsPage : public QListView {
 
 public:
     explicit TProblemsPage(QWidget* parent = nullptr);
-    // Each entry: "LINE:COL  message".
+    // Each entry: "LINE:COL  message", the message of the row's problem.
     void setProblems(const std::vector<TQuestDiagnostic>& problems,
-                     std::function<QString(const TQuestDiagnostic&)> message);
+                     std::function<QString(size_t row, const TQuestDiagnostic&)> message);
     int count() const;
     void setCurrentRow(int row);
 
@@ -100,6 +100,9 @@ public:
     TDocumentQuest& Quest() const;
     // This document's problems as of the last update.
     std::vector<TQuestDiagnostic> Problems() const;
+    // Problems the Play pane found while playing (with their messages): the
+    // Problems page lists them after the others until they are replaced.
+    void SetPlayProblems(std::vector<TQuestDiagnostic> problems, std::vector<QString> messages);
     QString ProblemMessage(const TQuestDiagnostic& d) const;
 
     // For the user and for tests: the last status-bar message, the last
@@ -147,6 +150,9 @@ private:
     QPointer<TDocumentQuest> m_quest;
     TEditorQuestLines* m_lines;
     int m_listener = 0;
+    std::vector<TQuestDiagnostic> m_playProblems;
+    std::vector<QString> m_playMessages;
+    bool m_playChanged = false;
 
     std::vector<TQuestDiagnostic> m_shown; // the problems on screen
     unsigned m_shownGeneration = ~0u;      // the workspace's generation they are of

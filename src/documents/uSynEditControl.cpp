@@ -1,5 +1,7 @@
 #include "documents/uSynEditControl.h"
 
+#include "player/uPlayMarks.h"
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
@@ -143,11 +145,26 @@ TSynEditControl::TSynEditControl(QWidget* parent) : QsciScintilla(parent)
     setMarginType(kLineNumberMargin, NumberMargin);
     setMarginMarkerMask(kLineNumberMargin, kBookmarkMask);
     setMarginSensitivity(kLineNumberMargin, false);
-    for (int i = 1; i < 5; ++i)
+    for (int i = 2; i < 5; ++i)
         setMarginWidth(i, 0);
     for (int n = 0; n < 10; ++n)
         markerDefine(Bookmark, n);
     setMarkerBackgroundColor(QColor(0, 0, 128), -1);
+    // The play margin: a click sets a breakpoint; the Play pane marks the
+    // line being played and the lines its random test never ran.
+    setMarginType(kPlayMargin, SymbolMargin);
+    setMarginWidth(kPlayMargin, 14);
+    setMarginMarkerMask(kPlayMargin, kPlayMarkerMask);
+    setMarginSensitivity(kPlayMargin, true);
+    markerDefine(Circle, kPlayBreakpointMarker);
+    setMarkerBackgroundColor(QColor(220, 30, 30), kPlayBreakpointMarker);
+    setMarkerForegroundColor(QColor(150, 0, 0), kPlayBreakpointMarker);
+    markerDefine(RightArrow, kPlayCurrentMarker);
+    setMarkerBackgroundColor(QColor(250, 200, 0), kPlayCurrentMarker);
+    setMarkerForegroundColor(QColor(120, 90, 0), kPlayCurrentMarker);
+    markerDefine(Minus, kPlayNeverRunMarker);
+    setMarkerBackgroundColor(QColor(150, 150, 150), kPlayNeverRunMarker);
+    setMarkerForegroundColor(QColor(150, 150, 150), kPlayNeverRunMarker);
 
     // Shift+Backspace and Shift+Enter run no editor command (F1 is passed on
     // in keyPressEvent).

@@ -151,6 +151,15 @@ public:
         }
     }
     bool highlighted() const { return m_highlighted; }
+    void setPlayMark(int mark)
+    {
+        if (m_playMark != mark) {
+            m_playMark = mark;
+            update();
+        }
+    }
+    int playMark() const { return m_playMark; }
+    QString name() const { return m_text; }
 
     QRectF boundingRect() const override { return m_rect.adjusted(-3, -3, 3, 3); }
 
@@ -167,6 +176,12 @@ public:
             fill = QColor(240, 240, 240);
         } else if (m_node.Start) {
             fill = QColor(225, 245, 225);
+        }
+        if (m_playMark == 2) // never reached by the random test
+            fill = QColor(255, 225, 190);
+        if (m_playMark == 1) { // being played
+            fill = QColor(255, 245, 160);
+            pen = QColor(200, 120, 0);
         }
         if (m_highlighted) {
             fill = kHighlightFill;
@@ -202,6 +217,7 @@ private:
     QString m_text;
     double m_textScale = 1;
     bool m_highlighted = false;
+    int m_playMark = 0;
 };
 
 // ---- the view ---------------------------------------------------------------
@@ -252,6 +268,7 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
         m_nodes.push_back(item);
     }
     m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    setPlayMarks(m_played, m_neverReached);
     const double margin = 20;
     m_scene->setSceneRect(-margin, -margin, layout.Width + 2 * margin, layout.Height + 2 * margin);
     if (fit) {
@@ -522,6 +539,37 @@ void TQuestMapPanel::updateStatus()
 void TQuestMapPanel::highlightNode(int node)
 {
     m_view->highlightNode(node, true);
+}
+
+void TQuestMapView::setPlayMarks(const QString& played, const QStringList& neverReached)
+{
+    // Built apart first: the arguments may be these very members.
+    QStringList never;
+    for (const QString& n : neverReached)
+        never.append(n.toLower());
+    m_played = played.toLower();
+    m_neverReached = never;
+    for (TMapNodeItem* item : m_nodes) {
+        const QString name = item->name().toLower();
+        item->setPlayMark(!m_played.isEmpty() && name == m_played ? 1 : m_neverReached.contains(name) ? 2 : 0);
+    }
+}
+
+int TQuestMapView::playMark(int node) const
+{
+    return node >= 0 && node < nodeCount() ? m_nodes[static_cast<size_t>(node)]->playMark() : 0;
+}
+
+void TQuestMapPanel::setPlayedLocation(const QString& location)
+{
+    m_view->setPlayMarks(location, m_neverReached);
+    m_played = location;
+}
+
+void TQuestMapPanel::setNeverReached(const QStringList& locations)
+{
+    m_neverReached = locations;
+    m_view->setPlayMarks(m_played, m_neverReached);
 }
 
 bool TQuestMapPanel::findLocation(const QString& text)

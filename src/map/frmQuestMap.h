@@ -8,6 +8,7 @@
 
 #include <QGraphicsView>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -54,6 +55,11 @@ public:
     // A node's centre in view coordinates (for tests and tool tips).
     QPoint nodeViewPos(int node) const;
     int nodeCount() const { return static_cast<int>(m_nodes.size()); }
+    // The play's marks: the location being played (empty: none) and the
+    // locations a random test never reached (names, letter case ignored).
+    void setPlayMarks(const QString& played, const QStringList& neverReached);
+    // 0 no mark, 1 being played, 2 never reached.
+    int playMark(int node) const;
 
     // The whole map as an image, at most `maxSide` pixels on its longer side.
     QImage renderImage(int maxSide = 12000) const;
@@ -72,6 +78,8 @@ private:
     std::vector<TMapNodeItem*> m_nodes;
     int m_highlighted = -1;
     int m_start = -1; // the start location's node
+    QString m_played;
+    QStringList m_neverReached;
     QPoint m_pressPos;
     bool m_pressOnNode = false;
 };
@@ -90,6 +98,9 @@ public:
 
     // Highlights the node (-1: none) and scrolls it into view.
     void highlightNode(int node);
+    // The Play pane's marks on the nodes (see TQuestMapView::setPlayMarks).
+    void setPlayedLocation(const QString& location);
+    void setNeverReached(const QStringList& locations);
     // Centres the location named `text` (letter case ignored; else the first
     // whose name holds it) and highlights it; false when none matches.
     bool findLocation(const QString& text);
@@ -133,4 +144,6 @@ private:
     QAction* m_exportSvg;
     TQuestGraph m_graph;
     TGraphLayout m_layout;
+    QString m_played;
+    QStringList m_neverReached;
 };

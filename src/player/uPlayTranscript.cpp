@@ -212,6 +212,8 @@ bool TakePlayChoice(TPlayer& player, std::string_view c)
     int n = 0;
     if (c.starts_with('='))
         return player.Answer(c.substr(1));
+    if (c == "c")
+        return player.Continue();
     if (c == "k")
         return player.PressKey(13);
     if (c.starts_with('k'))
@@ -322,7 +324,7 @@ std::string PlayPositionText(const TPlayer& player, const TPlaySource& pos)
 }
 
 TRandomReport RandomWalks(TPlayer& player, int runs, int steps, std::uint32_t seed,
-                          const std::function<void(int)>& progress)
+                          const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
 {
     TRandomReport report;
     std::map<TPlayEnd, int> ends;
@@ -330,6 +332,11 @@ TRandomReport RandomWalks(TPlayer& player, int runs, int steps, std::uint32_t se
     std::vector<TPlayWarning> warnings;
     std::set<std::pair<std::string, std::string>> seen;
     for (int r = 0; r < runs; ++r) {
+        if (cancel && cancel->load()) {
+            report.Cancelled = true;
+            break;
+        }
+        report.RunsDone = r + 1;
         const std::uint32_t runSeed = seed + static_cast<std::uint32_t>(r);
         TWalkRandom random{runSeed ^ 0x9E3779B9u};
         player.Start(runSeed);
@@ -379,5 +386,81 @@ TRandomReport RandomWalks(TPlayer& player, int runs, int steps, std::uint32_t se
     out += "=== warnings: " + std::to_string(warnings.size()) + "\n";
     for (const TPlayWarning& w : warnings)
         out += PlayPositionText(player, w.Pos) + (w.EndedPlay ? "error: " : "warning: ") + oneLine(w.Message) + "\n";
+    report.Warnings = std::move(warnings);
     return report;
+}
+
+std::string PlayChoiceCaption(const TPlayer& player, std::string_view code)
+{
+    int n = 0;
+    if (code.starts_with('l')) {
+        const auto entries = player.LinkEntries();
+        return parseIndex(code.substr(1), n) && n >= 1 && n <= static_cast<int>(entries.size())
+                   ? entries[static_cast<size_t>(n - 1)].Caption
+                   : std::string();
+    }
+    if (code.starts_with('u')) {
+        const auto actions = player.Actions();
+        return parseIndex(code.substr(1), n) && n >= 1 && n <= static_cast<int>(actions.size())
+                   ? actions[static_cast<size_t>(n - 1)].Caption
+                   : std::string();
+    }
+    const auto& buttons = player.State().Buttons;
+    return parseIndex(code, n) && n >= 1 && n <= static_cast<int>(buttons.size()) ? buttons[static_cast<size_t>(n - 1)].Caption
+                                                                                  : std::string();
+}
+
+std::string MatchPlayChoice(const TPlayer& player, const TPlayChoice& wanted)
+{
+    const TPlayStop stop = player.State().Stop;
+    const std::string& c = wanted.Code;
+    if (c.starts_with('='))
+        return stop == TPlayStop::Input ? c : std::string();
+    if (c.starts_with('k'))
+        return stop == TPlayStop::Anykey ? c : std::string();
+    if (c == "c")
+        return stop == TPlayStop::Pause ? c : std::string();
+    const std::vector<std::string> offered = OfferedPlayChoices(player);
+    if (std::find(offered.begin(), offered.end(), c) == offered.end() && wanted.Caption.empty())
+        return {};
+    if (wanted.Caption.empty() || PlayChoiceCaption(player, c) == wanted.Caption)
+        return std::find(offered.begin(), offered.end(), c) != offered.end() ? c : std::string();
+    const bool digit = !c.empty() && c[0] >= '0' && c[0] <= '9';
+    for (const std::string& o : offered) {
+        const bool sameKind = digit ? (o[0] >= '0' && o[0] <= '9') : o[0] == c[0];
+        if (sameKind && PlayChoiceCaption(player, o) == wanted.Caption)
+            return o;
+    }
+    return {};
+}
+
+TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start,
+                              bool continuePauses)
+{
+    TPlayReplay out;
+    const std::vector<TPlaySource> breakpoints = player.Breakpoints();
+    player.SetBreakpoints({});
+    if (start.empty())
+        player.Start();
+    else
+        player.StartAt(start);
+    out.Before.reserve(choices.size());
+    for (const TPlayChoice& choice : choices) {
+        while (continuePauses && choice.Code != "c" && player.State().Stop == TPlayStop::Pause)
+            player.Continue();
+        const std::string code = MatchPlayChoice(player, choice);
+        if (code.empty()) {
+            out.Lost = out.Taken;
+            break;
+        }
+        out.Before.push_back(player.State());
+        if (!TakePlayChoice(player, code)) {
+            out.Before.pop_back();
+            out.Lost = out.Taken;
+            break;
+        }
+        ++out.Taken;
+    }
+    player.SetBreakpoints(breakpoints);
+    return out;
 }

@@ -16,7 +16,9 @@
 
 #include "player/uPlayer.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,8 @@ enum class TPlayEnd : std::uint8_t { NoMoreChoices, Quit, DeadEnd, EngineError, 
 const char* PlayEndName(TPlayEnd end);
 
 // A choice: "N" a button, "lN" a link, "uN" an action, "k" or "kCODE" a key,
-// "=TEXT" an answer. Returns false when the player did not take it.
+// "=TEXT" an answer, "c" going on after a pause. Returns false when the
+// player did not take it.
 bool TakePlayChoice(TPlayer& player, std::string_view choice);
 // The choices a stop offers, in the order of the transcript.
 std::vector<std::string> OfferedPlayChoices(const TPlayer& player);
@@ -58,11 +61,42 @@ bool CheckTranscript(TPlayer& player, std::string_view saved, bool vars, std::st
 struct TRandomReport {
     std::string Text;
     int EngineErrors = 0;
+    std::vector<TPlayWarning> Warnings; // each place and message once
+    int RunsDone = 0;
+    bool Cancelled = false;
 };
 // RUNS seeded walks of at most `steps` choices; `progress` is called after
-// each run with the number done.
+// each run with the number done. When `cancel` turns true the walks stop
+// after the run under way (the report covers the runs done).
 TRandomReport RandomWalks(TPlayer& player, int runs, int steps, std::uint32_t seed,
-                          const std::function<void(int)>& progress = {});
+                          const std::function<void(int)>& progress = {},
+                          const std::atomic<bool>* cancel = nullptr);
+
+// A choice taken while playing, with what it showed: a button's, link's or
+// action's caption (empty for keys and answers).
+struct TPlayChoice {
+    std::string Code; // as for TakePlayChoice
+    std::string Caption;
+    bool operator==(const TPlayChoice&) const = default;
+};
+// The caption the choice shows at the player's stop (empty when none).
+std::string PlayChoiceCaption(const TPlayer& player, std::string_view code);
+// The choice at this stop that stands for `wanted`: the same code when its
+// caption is the same, else the first of its kind with that caption (the
+// text may have moved it), else none (empty code).
+std::string MatchPlayChoice(const TPlayer& player, const TPlayChoice& wanted);
+
+struct TPlayReplay {
+    int Taken = 0;       // choices taken again
+    int Lost = -1;       // the first choice no longer offered, or -1
+    std::vector<TPlayState> Before; // the state before each choice taken
+};
+// Starts the loaded player (at `start` when not empty, as TPlayer::StartAt)
+// and takes the choices again, stopping at the first one not offered.
+// Breakpoints are not stopped at. With `continuePauses` a pause is waited
+// out before a choice other than "c" (choices of a play whose pauses did not stop).
+TPlayReplay ReplayPlayChoices(TPlayer& player, const std::vector<TPlayChoice>& choices, const std::string& start = {},
+                              bool continuePauses = false);
 
 // "PATH:LINE:COL: " for a place in the player's files.
 std::string PlayPositionText(const TPlayer& player, const TPlaySource& pos);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 
@@ -200,6 +201,43 @@ public:
     std::vector<bool> m_reached;    // by head
     long long m_steps = 0;
     const TInstr* m_current = nullptr;
+    // Debugging: breakpoint lines, the step under way, the line last run.
+    std::unordered_set<std::uint64_t> m_breakLines;
+    TPlayStep m_step = TPlayStep::None;
+    int m_stepDepth = 0;
+    bool m_resuming = false;
+    std::uint64_t m_lastLine = kNoLine;
+    static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
+
+    static std::uint64_t lineKey(const TPlaySource& pos)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos.File)) << 32) | static_cast<std::uint32_t>(pos.Line);
+    }
+    int depth() const
+    {
+        int n = 0;
+        for (const TPlayFrame& f : m_p.m_state.Frames)
+            if (f.FrameKind != TPlayFrame::Inline)
+                ++n;
+        return n;
+    }
+    // Before a statement: whether the play stops here for the debugger.
+    bool breaksBefore(const TInstr& in, std::uint64_t key) const
+    {
+        switch (m_step) {
+        case TPlayStep::Into: return true;
+        case TPlayStep::Over:
+            if (depth() <= m_stepDepth)
+                return true;
+            break;
+        case TPlayStep::Out:
+            if (depth() < m_stepDepth)
+                return true;
+            break;
+        case TPlayStep::None: break;
+        }
+        return in.Pos.File >= 0 && key != m_lastLine && m_breakLines.count(key) > 0;
+    }
 
     TPlayState& st() { return m_p.m_state; }
 
@@ -1158,6 +1196,15 @@ public:
         case SOp::Pause:
             if (!m_options.StopAtPause)
                 return Flow::Next;
+            {
+                const TPlayValue ms = evalExpr(s.Expr);
+                double n = 0;
+                if (!ms.IsText)
+                    n = ms.Number;
+                else
+                    ParseNumericText(ms.Text, n);
+                state.PauseMs = std::isfinite(n) ? std::clamp(n, 0.0, 86400000.0) : 0;
+            }
             ++state.Pos.Instr;
             stopAt(TPlayStop::Pause, in.Pos);
             return Flow::Stop;
@@ -1215,6 +1262,18 @@ public:
         return Flow::Next;
     }
 
+    // A value given to "inv_ITEM": a whole count, at least 0.
+    static long long itemCount(const TPlayValue& v)
+    {
+        double n = 0;
+        if (!v.IsText)
+            n = v.Number;
+        else
+            ParseNumericText(v.Text, n);
+        n = std::isfinite(n) ? std::clamp(std::trunc(n), 0.0, 1e15) : 0;
+        return static_cast<long long>(n);
+    }
+
     void assign(const TStmt& s, const TPlaySource& pos)
     {
         if (s.Key.empty()) {
@@ -1223,13 +1282,7 @@ public:
         }
         TPlayValue v = evalExpr(s.Expr);
         if (s.Key.starts_with("inv_") && s.Key.size() > 4) {
-            double n = 0;
-            if (!v.IsText)
-                n = v.Number;
-            else
-                ParseNumericText(v.Text, n);
-            n = std::isfinite(n) ? std::clamp(std::trunc(n), 0.0, 1e15) : 0;
-            setInventory(s.Name.substr(4), s.Key.substr(4), static_cast<long long>(n));
+            setInventory(s.Name.substr(4), s.Key.substr(4), itemCount(v));
             return;
         }
         if (s.Key == "image" || s.Key == "music") {
@@ -1329,6 +1382,14 @@ public:
         auto& state = st();
         state.Stop = TPlayStop::None;
         m_steps = 0;
+        bool skipFirst = m_resuming; // the statement the play stopped before runs now
+        m_resuming = false;
+        if (!skipFirst) {
+            m_lastLine = kNoLine;
+            m_step = m_p.m_pendingStep == TPlayStep::None ? TPlayStep::None : TPlayStep::Into;
+            m_p.m_pendingStep = TPlayStep::None;
+        }
+        const bool debugging = !m_breakLines.empty() || m_step != TPlayStep::None;
         try {
             while (true) {
                 const std::uint32_t line = state.Pos.Line;
@@ -1357,6 +1418,19 @@ public:
                     continue;
                 }
                 TInstr& in = c.Instrs[state.Pos.Instr];
+                if (debugging && in.Kind != IKind::Jump) {
+                    const std::uint64_t key = lineKey(in.Pos);
+                    if (skipFirst) {
+                        skipFirst = false;
+                    } else if (breaksBefore(in, key)) {
+                        m_step = TPlayStep::None;
+                        m_lastLine = key;
+                        stopAt(TPlayStop::Break, in.Pos);
+                        m_current = nullptr;
+                        return;
+                    }
+                    m_lastLine = key;
+                }
                 m_current = &in;
                 in.Ran = true;
                 ++m_p.m_totalSteps;
@@ -1698,5 +1772,94 @@ std::vector<TPlayer::TStatementInfo> TPlayer::StatementsNeverRun()
             out.push_back({in.Pos, std::string(trim(t.substr(std::min(b, t.size()), e - std::min<size_t>(b, e))))});
         }
     }
+    return out;
+}
+
+void TPlayer::SetBreakpoints(const std::vector<TPlaySource>& lines)
+{
+    m_breakpoints = lines;
+    m_impl->m_breakLines.clear();
+    for (const TPlaySource& l : lines)
+        m_impl->m_breakLines.insert(TImpl::lineKey(l));
+}
+
+bool TPlayer::Resume(TPlayStep step)
+{
+    if (m_state.Stop != TPlayStop::Break)
+        return false;
+    m_impl->m_step = step;
+    m_impl->m_stepDepth = m_impl->depth();
+    m_impl->m_resuming = true;
+    m_impl->run();
+    return true;
+}
+
+int TPlayer::CallDepth() const { return m_impl->depth(); }
+
+void TPlayer::SetVariable(std::string_view name, const TPlayValue& value)
+{
+    const std::string written(trim(name));
+    const std::string key = FoldLetterCase(written);
+    if (key.empty())
+        return;
+    if (key.starts_with("inv_") && key.size() > 4) {
+        std::string shown = written.substr(4);
+        for (const TPlayItem& item : m_state.Items)
+            if (item.Key == key.substr(4))
+                shown = item.Name;
+        m_impl->setInventory(shown, key.substr(4), TImpl::itemCount(value));
+        return;
+    }
+    m_impl->setVar(key, value);
+}
+
+bool TPlayer::StartAt(std::string_view location)
+{
+    const int loc = m_impl->findLocation(location);
+    if (loc < 0) {
+        Start();
+        return false;
+    }
+    m_state = TPlayState{};
+    m_state.Random = m_impl->m_options.Seed;
+    const std::string& first = m_impl->headKey(0);
+    m_state.Vars["current_loc"] = TPlayValue::Str(first);
+    m_state.Vars["previous_loc"] = TPlayValue::Str(first);
+    m_impl->enterLocation(loc);
+    m_impl->run();
+    return true;
+}
+
+std::string TPlayer::LocationAtLine(int file, int line) const
+{
+    std::string found;
+    for (size_t h = 0; h < m_impl->m_heads.size(); ++h) {
+        const TPlaySource pos = m_impl->headPos(static_cast<int>(h));
+        if (pos.File == file && pos.Line <= line)
+            found = std::string(m_impl->headName(static_cast<int>(h)));
+    }
+    return found;
+}
+
+std::vector<TPlaySource> TPlayer::LinesNeverRun()
+{
+    std::vector<std::uint64_t> order;
+    std::unordered_map<std::uint64_t, bool> ran;
+    for (std::uint32_t line = 0; line < m_impl->m_textLines; ++line) {
+        for (const TInstr& in : m_impl->compiled(line).Instrs) {
+            if (in.Kind == IKind::Jump || in.Pos.File < 0)
+                continue;
+            const std::uint64_t key = TImpl::lineKey(in.Pos);
+            const auto [it, fresh] = ran.emplace(key, in.Ran);
+            if (fresh)
+                order.push_back(key);
+            else
+                it->second = it->second || in.Ran;
+        }
+    }
+    std::vector<TPlaySource> out;
+    for (std::uint64_t key : order)
+        if (!ran[key])
+            out.push_back({static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFFu), 1});
     return out;
 }

@@ -86,7 +86,13 @@ struct TPlayItem {
     bool operator==(const TPlayItem&) const = default;
 };
 
-enum class TPlayStop : std::uint8_t { None, Choice, Input, Anykey, Pause, Quit, Stall, Error };
+// Break: stopped before a statement on a breakpoint line or after a step.
+enum class TPlayStop : std::uint8_t { None, Choice, Input, Anykey, Pause, Quit, Stall, Error, Break };
+
+// How far a step goes: the next statement (Into, entering calls), the next
+// one not inside a call made meanwhile (Over), or the first one after the
+// current call returned (Out).
+enum class TPlayStep : std::uint8_t { None, Into, Over, Out };
 
 // Where running code stands: a line (of the quest or made while playing) and
 // a statement in it.
@@ -120,6 +126,7 @@ struct TPlayState {
     std::uint32_t Random = 0;
     std::string Music;     // looping background music, empty when none
     std::string Sound;     // the last sound played
+    double PauseMs = 0;    // the time a Pause stop asks to wait
     bool GameOver = false;
     bool operator==(const TPlayState&) const = default;
 };
@@ -181,6 +188,29 @@ public:
     // Goes on after a pause (when pauses stop).
     bool Continue();
 
+    // ---- Debugging ----
+    // Lines (File, Line of each entry) where the play stops before a
+    // statement, once each time it arrives on the line.
+    void SetBreakpoints(const std::vector<TPlaySource>& lines);
+    const std::vector<TPlaySource>& Breakpoints() const { return m_breakpoints; }
+    // At a Break stop: goes on, stopping again where the step says (None:
+    // at the next breakpoint). Returns false when not at a Break stop.
+    bool Resume(TPlayStep step = TPlayStep::None);
+    // Arms a step for the next choice taken at a stop (Into or Over: stop
+    // before the first statement the choice runs).
+    void StepNextChoice(TPlayStep step) { m_pendingStep = step; }
+    // Calls (proc, common) the running code is inside.
+    int CallDepth() const;
+    // Changes a variable (name as written; "inv_ITEM" sets the item's count).
+    void SetVariable(std::string_view name, const TPlayValue& value);
+
+    // Starts with a fresh state at a location, as a "goto" would enter it.
+    // Returns false (and starts from the beginning) when there is no such location.
+    bool StartAt(std::string_view location);
+    // The location whose head is the last one at or before the line of the
+    // file (index in Files()); empty when none.
+    std::string LocationAtLine(int file, int line) const;
+
     std::vector<TPlayLinkEntry> LinkEntries() const;
     std::vector<TPlayAction> Actions() const;
     // The button's target as a location (lower case), or empty for statements.
@@ -204,6 +234,8 @@ public:
     };
     // Statements of the quest text that never ran (all are read for this).
     std::vector<TStatementInfo> StatementsNeverRun();
+    // Lines holding statements of which none ever ran (File, Line; Column 1).
+    std::vector<TPlaySource> LinesNeverRun();
     // Total statements run since loading.
     long long StepsRun() const { return m_totalSteps; }
 
@@ -215,5 +247,7 @@ private:
     std::vector<TPlayWarning> m_warnings;
     std::vector<std::string> m_files;
     long long m_totalSteps = 0;
+    std::vector<TPlaySource> m_breakpoints;
+    TPlayStep m_pendingStep = TPlayStep::None;
     friend class TImpl;
 };

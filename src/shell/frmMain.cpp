@@ -14,6 +14,7 @@
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
 #include "map/uQuestMapDock.h"
+#include "player/frmPlayPane.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/frmFindResults.h"
 #include "core/uAppIcons.h"
@@ -140,7 +141,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     SetHint(actConfig, QStringLiteral("Config"));
     actKeyWordColor = makeAction(QStringLiteral("actKeyWordColor"), QStringLiteral("Keywords color"), QStringLiteral("zak-color-keywords"));
     actSnippets = makeAction(QStringLiteral("actSnippets"), QStringLiteral("Snippets"), QStringLiteral("zak-snippets"));
-    actSnippets->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 and Ctrl+F5 play the quest (the Play pane).
+    actSnippets->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     actConfigProject = makeAction(QStringLiteral("actConfigProject"), QStringLiteral("Config"), QStringLiteral("zak-project-config"));
     actConfigProject->setShortcut(QKeySequence(Qt::Key_F4));
     actOpenProject = makeAction(QStringLiteral("actOpenProject"), QStringLiteral("Open"), QStringLiteral("zak-project-open"));
@@ -556,6 +558,8 @@ void TMainForm::ApplyInterfaceTexts()
         findInFiles->ApplyLanguage();
     if (QuestMap)
         QuestMap->ApplyLanguage();
+    if (PlayDock)
+        PlayDock->ApplyLanguage();
 }
 
 void TMainForm::LanguageChanged()

@@ -20,6 +20,7 @@ class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
 class TDocumentQuest;
+class TPlayDock;
 class TQuestMapDock;
 
 class TMainForm : public QMainWindow {
@@ -79,6 +80,8 @@ public:
     TDocumentQuest* Quest = nullptr;
     // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
     TQuestMapDock* QuestMap = nullptr;
+    // The Play pane's dock (View > Play pane); its commands sit in the Quest menu.
+    TPlayDock* PlayDock = nullptr;
 
     TColor BackgroundColor = clWhite;
     TColor KeywordColor = clBlack;

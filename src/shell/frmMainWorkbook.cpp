@@ -5,6 +5,8 @@
 #include "shell/frmFindResults.h"
 #include "map/uQuestMapDock.h"
 #include "map/uQuestMapSync.h"
+#include "player/frmPlayPane.h"
+#include "shell/uPlayDockHost.h"
 #include "core/uAppIcons.h"
 #include "core/uIdleUpdate.h"
 #include "shell/uZAKEditAbout.h"
@@ -125,6 +127,14 @@ void TWorkbookMainForm::PlaceCommandActions()
     mFile->addAction(actFileRunDebug);
     mFile->addAction(actFileRun);
     mFile->addSeparator();
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost(Quest));
+    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap, Quest));
+    for (QAction* a : PlayDock->Pane()->Commands()) {
+        mFile->addAction(a);
+        if (a == PlayDock->Pane()->actRestart || a == PlayDock->Pane()->actBreakpoint)
+            mFile->addSeparator();
+    }
+    mFile->addSeparator();
     mFile->addAction(dm->actFileSave);
     mFile->addAction(dm->actFileSaveAs);
     mFile->addAction(dm->actSaveAll);
@@ -159,9 +169,9 @@ void TWorkbookMainForm::PlaceCommandActions()
 
     mView->addAction(actViewStatusbar);
     mView->addAction(actWordWrap); // mmWordWrap
-    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost(Quest));
     mView->addSeparator();
     mView->addAction(QuestMap->ToggleAction());
+    mView->addAction(PlayDock->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
     mOptions->addSeparator();

@@ -313,6 +313,28 @@ TEST_F(QuestNavigation, ListsAndProblemsFollowEveryPauseAboveTheLiveLineLimit)
         << "no squiggles in so large a text";
 }
 
+TEST_F(QuestNavigation, PlayProblemsFollowTheOthersAndStayThroughAnEdit)
+{
+    auto doc = quest("q.qst", ":start\r\ngoto hall\r\nfrob\r\n");
+    nav(doc)->UpdateNow();
+    TQuestDiagnostic unknown;
+    unknown.Severity = TQuestSeverity::Warning;
+    unknown.Line = 2;
+    nav(doc)->SetPlayProblems({unknown}, {"unknown statement: frob"});
+    TProblemsPage* page = nav(doc)->ProblemsPage();
+    EXPECT_EQ(entries(page), (QStringList{"2:6  There is no location \"hall\"", "3:1  unknown statement: frob"}));
+    caretAt(doc, 4, 1);
+    QTest::keyClicks(synOf(doc), ":hall");
+    QTest::qWait(TQuestNavigator::kPauseMs + 300);
+    EXPECT_EQ(entries(page), QStringList{"3:1  unknown statement: frob"});
+    // A double click on it jumps there as on any problem.
+    page->setCurrentRow(0);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 3}));
+    nav(doc)->SetPlayProblems({}, {});
+    EXPECT_EQ(page->count(), 0);
+}
+
 TEST_F(QuestNavigation, F8AndShiftF8GoThroughTheProblems)
 {
     auto doc = quest("q.qst", ":start\r\ngoto a\r\npln x\r\ngoto b\r\n");

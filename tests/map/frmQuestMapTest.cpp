@@ -85,6 +85,28 @@ TEST_F(QuestMapPanelTest, EveryNodeIsShownAndAClickNamesIt)
     }
 }
 
+TEST_F(QuestMapPanelTest, ThePlayedLocationAndThoseNeverReachedAreMarkedAndKeptAcrossMaps)
+{
+    TQuestMapView* view = panel.view();
+    auto marks = [view] {
+        std::vector<int> out;
+        for (int node = 0; node < view->nodeCount(); ++node)
+            out.push_back(view->playMark(node));
+        return out;
+    };
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    panel.setNeverReached({"garden", "tower"});
+    panel.setPlayedLocation("hall");
+    EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 2, 2, 0}));
+    const QImage before = view->grab().toImage();
+    panel.showGraph(graph, layout, false); // a new map of the same quest
+    EXPECT_EQ(marks(), (std::vector<int>{0, 1, 0, 2, 2, 0}));
+    panel.setPlayedLocation(QString());
+    panel.setNeverReached({});
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_NE(view->grab().toImage(), before) << "the marks are drawn";
+}
+
 TEST_F(QuestMapPanelTest, ADragPansWithoutActivating)
 {
     TQuestMapView* view = panel.view();

@@ -292,6 +292,7 @@ TEST(PlayerChoices, PauseStopsOnlyWhenAsked)
     o.StopAtPause = true;
     StartQuest(p, quest, o);
     EXPECT_EQ(p.State().Stop, TPlayStop::Pause);
+    EXPECT_EQ(p.State().PauseMs, 500);
     EXPECT_EQ(Screen(p), "a");
     ASSERT_TRUE(p.Continue());
     EXPECT_EQ(Screen(p), "a / b");
