@@ -505,7 +505,6 @@ void TPlayPane::finishPlay(std::shared_ptr<TLoaded> loaded, int generation)
     if (generation != m_generation)
         return;
     m_busy = false;
-    const bool replayed = !m_choices.empty();
     m_player = std::move(loaded->Player);
     m_questPaths = loaded->Paths;
     m_before = std::move(loaded->Replay.Before);
@@ -517,8 +516,6 @@ void TPlayPane::finishPlay(std::shared_ptr<TLoaded> loaded, int generation)
         m_message = fill(PlayText(2431, "The choice \"%s\" (choice %s) is no longer offered: the play stops before it"),
                          {shown, QString::number(loaded->Replay.Lost + 1)});
         m_choices.resize(static_cast<size_t>(loaded->Replay.Lost));
-    } else if (replayed && m_message.isEmpty()) {
-        m_message.clear();
     }
     m_previous = m_player->State();
     refresh();
@@ -688,12 +685,19 @@ void TPlayPane::showMarks()
 {
     if (!m_host.Editors)
         return;
-    // The line the play stands at, while stopped for the debugger or at a choice.
+    // The statement the debugger stopped before; at other stops the head of
+    // the location being played.
     QString currentPath;
     int currentLine = -1;
-    if (m_player && m_player->State().Stop == TPlayStop::Break) {
-        currentPath = pathOf(m_player->State().StopPos.File);
-        currentLine = m_player->State().StopPos.Line;
+    if (m_player && !m_busy) {
+        const TPlayState& s = m_player->State();
+        TPlaySource at = s.StopPos;
+        if (s.Stop != TPlayStop::Break) {
+            const auto it = s.Vars.find("current_loc");
+            at = it == s.Vars.end() ? TPlaySource{} : m_player->LocationPos(it->second.ToText());
+        }
+        currentPath = pathOf(at.File);
+        currentLine = at.File >= 0 ? at.Line : -1;
     }
     for (const TPlayEditor& e : m_host.Editors()) {
         if (!e.Editor)
@@ -717,8 +721,6 @@ QString TPlayPane::pathOf(int file) const
 {
     return file >= 0 && file < m_questPaths.size() ? m_questPaths[file] : QString();
 }
-
-int TPlayPane::fileOf(const QString& path) const { return static_cast<int>(m_questPaths.indexOf(absolute(path))); }
 
 void TPlayPane::showSource(const TPlaySource& pos)
 {

@@ -134,7 +134,6 @@ private:
     void onMarginClicked(int margin, int line, Qt::KeyboardModifiers modifiers);
     void onPauseEnded();
     QString pathOf(int file) const;
-    int fileOf(const QString& path) const;
     void showSource(const TPlaySource& pos);
     std::vector<TPlayChoice> walkChoices() const;
     void showRandomResults();

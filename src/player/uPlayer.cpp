@@ -1830,6 +1830,12 @@ bool TPlayer::StartAt(std::string_view location)
     return true;
 }
 
+TPlaySource TPlayer::LocationPos(std::string_view location) const
+{
+    const int loc = m_impl->findLocation(location);
+    return loc < 0 ? TPlaySource{} : m_impl->headPos(loc);
+}
+
 std::string TPlayer::LocationAtLine(int file, int line) const
 {
     std::string found;

@@ -207,6 +207,8 @@ public:
     // Starts with a fresh state at a location, as a "goto" would enter it.
     // Returns false (and starts from the beginning) when there is no such location.
     bool StartAt(std::string_view location);
+    // Where a location's head stands (File -1 when there is no such location).
+    TPlaySource LocationPos(std::string_view location) const;
     // The location whose head is the last one at or before the line of the
     // file (index in Files()); empty when none.
     std::string LocationAtLine(int file, int line) const;

@@ -131,6 +131,7 @@ TEST_F(TPaneFixture, ABreakpointIsHitAndAStepShowsTheNextLine)
     Pane->actPlay->trigger(); // continue
     EXPECT_EQ(text(), "Cellar 1");
     EXPECT_FALSE(marked(7, kPlayCurrentMarker));
+    EXPECT_TRUE(marked(5, kPlayCurrentMarker)) << "at a choice the location being played is marked";
     // A click in the play margin takes the breakpoint away again.
     emit Editor->marginClicked(kPlayMargin, 6, Qt::NoModifier);
     EXPECT_FALSE(marked(6, kPlayBreakpointMarker));

@@ -158,6 +158,8 @@ TEST(PlayerDebug, StartAtALocationAndTheLocationOfALine)
     EXPECT_EQ(p.LocationAtLine(0, 3), "start");
     EXPECT_EQ(p.LocationAtLine(1, 1), "hall");
     EXPECT_EQ(p.LocationAtLine(1, 4), "cellar");
+    EXPECT_EQ(p.LocationPos("CELLAR"), (TPlaySource{1, 3, 1}));
+    EXPECT_EQ(p.LocationPos("nowhere").File, -1);
     ASSERT_TRUE(p.StartAt("Hall"));
     EXPECT_EQ(Screen(p), "in hall 1 hall");
     EXPECT_FALSE(p.StartAt("nowhere"));

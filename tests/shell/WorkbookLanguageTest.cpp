@@ -14,7 +14,9 @@
 #include "snippets/uSnippets.h"
 #include "quest/SynHighlighterZAK.h"
 #include "core/uHints.h"
+#include "player/frmPlayPane.h"
 
+#include <QDockWidget>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -104,6 +107,42 @@ TEST_F(WorkbookLanguage, EveryMenuItemHasAnAccelerator)
             if (!a->isSeparator() && a->isVisible())
                 EXPECT_TRUE(a->text().contains(QLatin1Char('&'))) << a->text().toStdString();
     }
+}
+
+TEST_F(WorkbookLanguage, PlayCommandsSitInTheQuestMenuWithKeysNoOtherCommandHas)
+{
+    start();
+    window->actFileNew->trigger();
+    focusCurrent();
+    ASSERT_NE(window->PlayDock, nullptr);
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"actPlay", QKeySequence(Qt::Key_F5)},
+        {"actPlayHere", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"actPlayStop", QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+        {"actPlayBack", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"actStepOver", QKeySequence(Qt::Key_F10)},
+        {"actStepInto", QKeySequence(Qt::Key_F11)},
+        {"actStepOut", QKeySequence(Qt::SHIFT | Qt::Key_F11)},
+        {"actBreakpoint", QKeySequence(Qt::SHIFT | Qt::Key_F9)},
+    };
+    const QList<QAction*> all = window->findChildren<QAction*>();
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        QAction* action = nullptr;
+        for (QAction* a : window->mFile->actions())
+            if (a->objectName() == QLatin1String(name))
+                action = a;
+        ASSERT_NE(action, nullptr) << "in the Quest menu";
+        EXPECT_EQ(action->shortcut(), key);
+        for (QAction* other : all)
+            if (other != action)
+                EXPECT_FALSE(other->shortcuts().contains(key)) << other->objectName().toStdString();
+    }
+    // F5 in the editor plays its text in the pane, which shows itself.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_TRUE(window->PlayDock->Dock()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->PlayDock->Pane()->Playing(); }, 5000));
+    EXPECT_EQ(window->PlayDock->Pane()->Status(), lang(2428)) << "in the interface language";
 }
 
 TEST_F(WorkbookLanguage, DialogsAreAsWideAsTheirTitles)
