@@ -376,7 +376,7 @@ void TQuestNavigator::showProblems()
     std::vector<TQuestDiagnostic> all = mine;
     all.insert(all.end(), m_playProblems.begin(), m_playProblems.end());
     m_problems->setProblems(all, [this, own = mine.size(), play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
-        return row < own ? ProblemMessage(d) : play.value(static_cast<qsizetype>(row - own));
+        return row < own ? ProblemMessage(d) : row - own < play.size() ? play[row - own] : QString();
     });
     m_shown = std::move(mine);
 }
