@@ -26,6 +26,7 @@
 // (wall clock) and cpu_median_ms (this thread's CPU time, which a busy machine
 // does not inflate).
 #include "core/uAsk.h"
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "documents/dlgSearchProgress.h"
 #include "documents/frmEditor.h"
@@ -551,21 +552,6 @@ void BM_BigQuestEndOnLongLine(benchmark::State& state)
         [](TBigQuest& b) { QTest::keyClick(b.syn, Qt::Key_End); });
 }
 
-void BM_BigQuestReplaceAll(benchmark::State& state)
-{
-    bool toggle = false;
-    timeWithRepaint(
-        state, [](TBigQuest& b) { b.syn->setCaretPos({1, 1}); },
-        [&](TBigQuest& b) {
-            // "дальше" is on every 12th line; back and forth so each run replaces all.
-            toggle = !toggle;
-            const int n = FindAndReplace(*b.syn, toggle ? "дальше" : "дальшЕ", toggle ? "дальшЕ" : "дальше",
-                                         TSynSearchOptions(TSynSearchOption::ReplaceAll)
-                                             | TSynSearchOption::EntireScope | TSynSearchOption::MatchCase);
-            state.counters["replacements"] = n;
-        });
-}
-
 // Replace All as the Replace command makes it: the first question answered
 // with All, the rest replaced without questions. longest_stall_ms: the longest
 // stretch without a return to the event loop (the progress window's slices
@@ -618,7 +604,6 @@ BENCHMARK_CAPTURE(BM_BigQuestTypeOnLongLine, next_to_it, 1, false)->UseManualTim
 BENCHMARK(BM_OneLineQuestTypeLetter)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestHighlightLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestEndOnLongLine)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigQuestReplaceAll)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigQuestReplaceAllAnswered)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

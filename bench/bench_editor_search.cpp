@@ -4,11 +4,14 @@
 // BM_EditorFindOnLastLine: a forward search from the start for a text that
 // only the last line holds, so every line of the buffer is read.
 // BM_EditorReplaceAll: a replace run over a word that occurs once on each of
-// the 100,000 lines; the editor makes every replacement in its buffer, and
-// the run is one undo step. BM_EditorUndoReplaceAll: that one Undo.
+// the 100,000 lines, its first question answered with All; the editor makes
+// every replacement in its buffer, and the run is one undo step.
+// BM_EditorUndoReplaceAll: that one Undo. BM_ReplaceInEditor: the same
+// edits known beforehand, made as Replace in Files and the rename make them.
 // BM_Reference*: the floor in the same run: a bare string_view::find over the
 // editor's buffer, and the same edits made through QScintilla without the search.
 #include "QtBenchMain.h"
+#include "documents/uEditorReplace.h"
 #include "documents/uEditorSearch.h"
 #include "documents/uSynEditControl.h"
 #include "quest/SynHighlighterZAK.h"
@@ -118,6 +121,16 @@ void BM_ReferenceFindInBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceFindInBuffer)->Unit(benchmark::kMillisecond);
 
+// Replace All as the Replace command makes it: the first question answered
+// with All, the rest replaced without questions.
+int replaceAllAnswered(QsciScintilla& editor)
+{
+    return FindAndReplace(editor, "gold", "silver",
+                          TSynSearchOption::EntireScope | TSynSearchOption::Replace | TSynSearchOption::ReplaceAll
+                              | TSynSearchOption::Prompt,
+                          [](const QString&, const QString&, int, int) { return TReplaceAction::ReplaceAll; });
+}
+
 void BM_EditorReplaceAll(benchmark::State& state)
 {
     TEditorBench& b = Bench();
@@ -126,9 +139,7 @@ void BM_EditorReplaceAll(benchmark::State& state)
         b.load();
         b.editor.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
         state.ResumeTiming();
-        const int count = FindAndReplace(b.editor, "gold", "silver",
-                                         TSynSearchOption::EntireScope | TSynSearchOption::Replace
-                                             | TSynSearchOption::ReplaceAll);
+        const int count = replaceAllAnswered(b.editor);
         state.PauseTiming();
         if (count != kLineCount)
             state.SkipWithError("not every line was replaced");
@@ -149,8 +160,7 @@ void BM_EditorUndoReplaceAll(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         b.load();
-        FindAndReplace(b.editor, "gold", "silver",
-                       TSynSearchOption::EntireScope | TSynSearchOption::Replace | TSynSearchOption::ReplaceAll);
+        replaceAllAnswered(b.editor);
         state.ResumeTiming();
         b.editor.undo();
     }
@@ -189,6 +199,31 @@ void BM_ReferenceReplaceByTarget(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLineCount);
 }
 BENCHMARK(BM_ReferenceReplaceByTarget)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same 100,000 edits made as one undo step as Replace in Files and the
+// rename of a location make them (ReplaceInEditor), and the one Undo.
+void BM_ReplaceInEditor(benchmark::State& state)
+{
+    TEditorBench& b = Bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.load();
+        std::vector<TTextEdit> edits;
+        edits.reserve(kLineCount);
+        const std::string_view text = b.editor.textView();
+        for (size_t p = text.find("gold"); p != std::string_view::npos; p = text.find("gold", p + 4))
+            edits.push_back({p, 4, "silver"});
+        state.ResumeTiming();
+        ReplaceInEditor(b.editor, std::move(edits));
+        state.PauseTiming();
+        b.editor.undo();
+        if (b.editor.textView() != QuestText() || b.editor.isUndoAvailable())
+            state.SkipWithError("one undo did not restore the text");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kLineCount);
+}
+BENCHMARK(BM_ReplaceInEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

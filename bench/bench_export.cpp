@@ -2,6 +2,7 @@
 // Windows-1251 and from a UTF-8 source, and qs1 as the plain byte-map reference.
 #include "QuestGenerator.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "quest/uGromolet.h"
 #include "quest/uQS1.h"

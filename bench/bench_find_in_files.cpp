@@ -10,6 +10,7 @@
 #include "BenchTempFolder.h"
 #include "QuestGenerator.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "documents/uFindInFiles.h"
 

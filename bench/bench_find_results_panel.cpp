@@ -11,6 +11,7 @@
 #include "QtBenchMain.h"
 #include "QuestGenerator.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "shell/frmFindResults.h"
 

@@ -19,6 +19,7 @@
 #include "BenchTempFolder.h"
 #include "QuestGenerator.h"
 #include "core/uAsk.h"
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "core/uRecovery.h"
 #include "documents/frmEditor.h"

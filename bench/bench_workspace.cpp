@@ -46,19 +46,25 @@ void BM_WorkspaceFirstRead(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(quest().lines.size());
 }
 
-// `graph`: the map is shown and made from the index too.
+// A letter typed into a line after the middle: range(0) 1: the map is shown
+// and made from the index too; range(1) 1: the line is a head (its name
+// changes: the lists are made again), 0: a line of text (they stay).
 void BM_WorkspaceTypingPause(benchmark::State& state)
 {
     TQuestWorkspace space;
     space.SetFiles({{"big.qst", &quest()}});
     const bool graph = state.range(0) != 0;
+    const bool head = state.range(1) != 0;
     size_t nodes = 0;
     space.Listen([&](const TQuestWorkspaceChange&) {
         benchmark::DoNotOptimize(space.Index().Diagnostics().data());
         if (graph)
             nodes = BuildQuestGraph(space.Index()).Nodes.size();
     });
-    const int line = static_cast<int>(quest().lines.size() / 2);
+    int line = static_cast<int>(quest().lines.size() / 2);
+    while ((quest().lines[static_cast<size_t>(line)].starts_with(":")) != head
+           || quest().lines[static_cast<size_t>(line)].find("goto") != std::string::npos)
+        ++line;
     for (auto _ : state) {
         quest().lines[static_cast<size_t>(line)] += "x";
         space.LinesChanged(&quest(), line, 1, 1);
@@ -70,7 +76,7 @@ void BM_WorkspaceTypingPause(benchmark::State& state)
 }
 
 BENCHMARK(BM_WorkspaceFirstRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WorkspaceTypingPause)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceTypingPause)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

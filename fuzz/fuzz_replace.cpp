@@ -7,6 +7,8 @@
 
 #include "documents/uFindInFiles.h"
 
+#include "core/uAtomicWrite.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "core/uIniFile.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uUtils.h"
 
 #include <cstdint>

@@ -17,11 +17,7 @@ namespace {
 
 constexpr int kSearchingText = 1100;
 
-QString text(int number, const char* fallback)
-{
-    const std::string t = LangText(number);
-    return QString::fromStdString(t.empty() ? std::string(fallback) : t);
-}
+QString text(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "documents/frmEditor.h"
 
 #include "core/uAsk.h"
+#include "core/uAtomicWrite.h"
 #include "core/uRecentFiles.h"
 #include "core/uUntitledPool.h"
 #include "core/uUtils.h"
@@ -241,15 +242,12 @@ QString TEditor::GetEditorState()
     // the Word Wrap command turns it on.
     if (Window->SynEditor->wrapOffForSize()) {
         const bool longLine = Window->SynEditor->wrapOffForLongLine();
-        const QString noWrap = langText(longLine ? kNoWrapLongLine : kNoWrapLargeText);
         state += QStringLiteral(", ")
-            + (!noWrap.isEmpty()   ? noWrap
-                   : longLine ? QStringLiteral("No wrap (long line)")
-                              : QStringLiteral("No wrap (large text)"));
+            + QString::fromStdString(longLine ? LangTextOr(kNoWrapLongLine, "No wrap (long line)")
+                                              : LangTextOr(kNoWrapLargeText, "No wrap (large text)"));
     }
     if (Window->DiskWatch && Window->DiskWatch->Missing()) {
-        const QString missing = langText(kMissingOnDisk);
-        state += QStringLiteral(", ") + (missing.isEmpty() ? QStringLiteral("Not on disk") : missing);
+        state += QStringLiteral(", ") + QString::fromStdString(LangTextOr(kMissingOnDisk, "Not on disk"));
     }
     return state;
 }

@@ -6,6 +6,7 @@
 #include "documents/dlgReplaceText.h"
 #include "documents/dlgSearchProgress.h"
 #include "documents/dlgSearchText.h"
+#include "documents/uEditorReplace.h"
 #include "documents/uEditorText.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -45,11 +46,7 @@ const char* const kReplacingDefault = "Replacing...";
 constexpr long kResponsiveTextBytes = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kResponsiveDelay{25};
 
-QString ownText(int number, const char* fallback)
-{
-    const std::string text = LangText(number);
-    return QString::fromStdString(text.empty() ? std::string(fallback) : text);
-}
+QString ownText(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 QString ownText(int number, const char* fallback, const QString& arg)
 {
@@ -302,58 +299,19 @@ void selectAndShow(QsciScintilla& e, long anchor, long caret)
         sci(e, Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, visible - onScreen / 2)));
 }
 
-// Makes a run's planned replacements (in the text as it was before the run,
-// in order) as one undo step: the stretch from the first to the last is
-// rebuilt once, in pieces of about 1 MiB made from the last to the first (so
-// the places of the pieces before stay as they were), each piece one edit
-// reported to the editor's listeners.
-void replaceAtOnce(QsciScintilla& e, const std::vector<TReplacement>& edits)
-{
-    constexpr long kPieceBytes = 1024 * 1024;
-    if (edits.empty())
-        return;
-    std::vector<long> at;
-    at.reserve(edits.size());
-    for (const TReplacement& r : edits)
-        at.push_back(lineStart(e, r.line) + r.column);
-    std::string text;
-    e.beginUndoAction();
-    for (size_t end = edits.size(); end > 0;) {
-        const long pieceEnd = at[end - 1] + edits[end - 1].length;
-        size_t begin = end - 1;
-        while (begin > 0 && pieceEnd - at[begin - 1] < kPieceBytes)
-            --begin;
-        const long pieceStart = at[begin];
-        const auto* old = reinterpret_cast<const char*>(
-            sci(e, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(pieceStart), pieceEnd - pieceStart));
-        if (!old && pieceEnd > pieceStart)
-            break;
-        text.clear();
-        long done = pieceStart;
-        for (size_t i = begin; i < end; ++i) {
-            text.append(old + (done - pieceStart), static_cast<size_t>(at[i] - done));
-            text += edits[i].text;
-            done = at[i] + edits[i].length;
-        }
-        sci(e, Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(pieceStart), pieceEnd);
-        e.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(text.size()), text.data());
-        end = begin;
-    }
-    e.endUndoAction();
-}
-
-// The edits of one prompted Replace run, made in the buffer as they are
-// answered and handed to the undo history and the editor's listeners as one
-// replacement of the changed stretch when the run ends. QScintilla reports
-// each edit with a count of the characters from the start of the text when
-// an assistive technology listens, so 100,000 edits reported one by one (and
-// undone one by one) would take minutes; as one edit the run is one undo step
-// that is undone at once. While the run lasts, edits are neither recorded nor
-// reported; each keeps the bytes it replaced, so that the end can take the
-// text back to what it was without a copy of the whole text. Word wrap, which
-// makes every edit slower the longer the text is, is switched off while edits
-// come without a question (after All): nothing is shown then until the run
-// ends.
+// The edits of one Replace run, made in the buffer as they are answered and
+// handed to the undo history and the editor's listeners as few replacements
+// when the run ends. QScintilla reports each edit with a count of the
+// characters from the start of the text when an assistive technology
+// listens, so 100,000 edits reported one by one (and undone one by one)
+// would take minutes; made again through TEditorReplacement, the run is one
+// undo step of a few pieces that is undone at once. While the run lasts,
+// edits are neither recorded nor reported; each keeps the bytes it replaced
+// and the bytes it put in, so that the end can take the text back to what it
+// was and make the run again without a copy of the whole text. Word wrap,
+// which makes every edit slower the longer the text is, is switched off while
+// edits come without a question (after All): nothing is shown then until the
+// run ends.
 class TEditGroup {
 public:
     explicit TEditGroup(QsciScintilla& e)
@@ -380,29 +338,18 @@ public:
             sci(m_e, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
             m_unwrapped = true;
         }
-        const long grown = static_cast<long>(text.size()) - length;
-        if (m_first < 0) {
-            m_first = position;
-            m_newEnd = position + static_cast<long>(text.size());
-        } else {
-            // An edit before the end of the stretch moves that end.
-            if (position < m_newEnd)
-                m_newEnd += grown;
-            m_first = std::min(m_first, position);
-            m_newEnd = std::max(m_newEnd, position + static_cast<long>(text.size()));
-        }
-        m_delta += grown;
-        m_edits.push_back({position, static_cast<long>(text.size()), m_oldBytes.size(), length});
+        m_edits.push_back({position, static_cast<long>(text.size()), m_oldBytes.size(), length, m_newBytes.size()});
         if (length > 0)
             m_oldBytes.append(rangePointer(position, length), static_cast<size_t>(length));
+        m_newBytes += text;
         m_editUnits += editUnits(m_edits.back());
         replaceTarget(position, position + length, text.data(), static_cast<long>(text.size()));
     }
 
     // Ends the run for about `slice` at a time; true once it has ended: the
     // edits are taken back, newest first (the undo history fits the text
-    // again), then the whole run goes in as one recorded and reported
-    // replacement. Over a large text each step is made in pieces, so that
+    // again), then the whole run is made again, recorded and reported, as
+    // one undo step. Over a large text each step is made in pieces, so that
     // the window can answer between slices.
     bool Finish(std::chrono::milliseconds slice)
     {
@@ -417,93 +364,107 @@ public:
         return true;
     }
     // How far Finish has come, of Total(), in units of about a byte moved.
-    long Done() const { return m_done; }
-    long Total() const
-    {
-        const long changed = m_first >= 0 ? m_newEnd - m_first : 0;
-        return 2 * changed + (changed - m_delta) + m_editUnits;
-    }
+    long Done() const { return m_done + (m_replacement ? m_replacement->Done() : 0); }
+    long Total() const { return m_editUnits + (m_replacement ? m_replacement->Total() : m_editUnits); }
 
 private:
-    static constexpr long kPiece = 1024 * 1024;
     static constexpr size_t kEditsPerStep = 512;
-    enum class Phase { Run, Copy, TakeBack, ClearOriginal, PutRun, Done };
+    enum class Phase { Run, TakeBack, PutRun, Done };
     struct TEdit {
-        long position;
+        long position; // in the text as the edit found it
         long newLength;
         size_t oldAt; // the replaced bytes, in m_oldBytes
         long oldLength;
+        size_t newAt; // the bytes put in, in m_newBytes
     };
     static long editUnits(const TEdit& edit) { return edit.newLength + edit.oldLength + 64; }
 
     // One piece of the way to the end of the run.
     void step()
     {
-        const long changedLength = m_newEnd - m_first;
-        const long originalLength = changedLength - m_delta;
         switch (m_phase) {
         case Phase::Run:
-            if (m_first < 0) {
+            if (m_edits.empty()) {
                 reportAgain();
                 restoreWrap();
                 m_phase = Phase::Done;
             } else {
-                m_changed.reserve(static_cast<size_t>(changedLength));
-                m_phase = Phase::Copy;
+                m_phase = Phase::TakeBack;
             }
             break;
-        case Phase::Copy: { // the run's text of the stretch, for the replay
-            const long at = m_first + static_cast<long>(m_changed.size());
-            const long n = std::min(kPiece, m_newEnd - at);
-            if (n > 0)
-                m_changed.append(rangePointer(at, n), static_cast<size_t>(n));
-            m_done += n;
-            if (static_cast<long>(m_changed.size()) >= changedLength)
-                m_phase = Phase::TakeBack;
-            break;
-        }
         case Phase::TakeBack: // unreported: the edits undone, newest first
-            for (size_t i = 0; i < kEditsPerStep && !m_edits.empty(); ++i) {
-                const TEdit& edit = m_edits.back();
+            for (size_t i = 0; i < kEditsPerStep && m_undone < m_edits.size(); ++i) {
+                const TEdit& edit = m_edits[m_edits.size() - 1 - m_undone];
                 replaceTarget(edit.position, edit.position + edit.newLength, m_oldBytes.data() + edit.oldAt, edit.oldLength);
                 m_done += editUnits(edit);
-                m_edits.pop_back();
+                ++m_undone;
             }
-            if (m_edits.empty()) {
+            if (m_undone == m_edits.size()) {
                 m_oldBytes = std::string();
                 reportAgain();
+                m_replacement = std::make_unique<TEditorReplacement>(m_e, editsInOriginalText());
+                m_edits = std::vector<TEdit>();
+                m_newBytes = std::string();
                 m_e.beginUndoAction();
-                m_cursor = originalLength;
-                m_phase = Phase::ClearOriginal;
+                m_phase = Phase::PutRun;
             }
             break;
-        case Phase::ClearOriginal: { // reported and recorded: the text as it was goes, from its end
-            const long n = std::min(kPiece, m_cursor);
-            if (n > 0)
-                sci(m_e, Sci::SCI_DELETERANGE, static_cast<unsigned long>(m_first + m_cursor - n), n);
-            m_cursor -= n;
-            m_done += n;
-            if (m_cursor == 0)
-                m_phase = Phase::PutRun;
-            break;
-        }
-        case Phase::PutRun: { // reported and recorded: the run's text
-            const long n = std::min(kPiece, changedLength - m_cursor);
-            if (n > 0)
-                replaceTarget(m_first + m_cursor, m_first + m_cursor, m_changed.data() + m_cursor, n);
-            m_cursor += n;
-            m_done += n;
-            if (m_cursor >= changedLength) {
+        case Phase::PutRun: // reported and recorded: the run made again, one piece a step
+            if (m_replacement->Step()) {
                 m_e.endUndoAction();
-                m_changed = std::string();
                 restoreWrap();
                 m_phase = Phase::Done;
             }
             break;
-        }
         case Phase::Done:
             break;
         }
+    }
+
+    // The run's edits as places in the text as it was before the run. A run
+    // goes one way: forwards each edit lies behind the ones before it (which
+    // have moved it by what they added), backwards before them (unmoved).
+    std::vector<TTextEdit> editsInOriginalText() const
+    {
+        const size_t n = m_edits.size();
+        std::vector<TTextEdit> out;
+        out.reserve(n);
+        const auto edit = [this](const TEdit& e, long at) {
+            return TTextEdit{static_cast<size_t>(at), static_cast<size_t>(e.oldLength),
+                             m_newBytes.substr(e.newAt, static_cast<size_t>(e.newLength))};
+        };
+        bool forwards = true;
+        bool backwards = true;
+        for (size_t i = 1; i < n; ++i) {
+            forwards = forwards && m_edits[i].position >= m_edits[i - 1].position + m_edits[i - 1].newLength;
+            backwards = backwards && m_edits[i].position + m_edits[i].oldLength <= m_edits[i - 1].position;
+        }
+        if (forwards) {
+            long added = 0;
+            for (const TEdit& e : m_edits) {
+                out.push_back(edit(e, e.position - added));
+                added += e.newLength - e.oldLength;
+            }
+        } else if (backwards) {
+            for (auto it = m_edits.rbegin(); it != m_edits.rend(); ++it)
+                out.push_back(edit(*it, it->position));
+        } else {
+            // Any other order: each edit moved back by the growth of the
+            // earlier edits that stand before it when it is made.
+            std::vector<long> now(n);
+            for (size_t i = 0; i < n; ++i) {
+                long added = 0;
+                for (size_t j = 0; j < i; ++j) {
+                    if (now[j] < m_edits[i].position)
+                        added += m_edits[j].newLength - m_edits[j].oldLength;
+                    else
+                        now[j] += m_edits[i].newLength - m_edits[i].oldLength;
+                }
+                now[i] = m_edits[i].position;
+                out.push_back(edit(m_edits[i], m_edits[i].position - added));
+            }
+        }
+        return out;
     }
 
     // Edits are recorded and reported again, as before the run.
@@ -539,13 +500,11 @@ private:
     bool m_collecting;
     std::vector<TEdit> m_edits; // the run's edits, in order
     std::string m_oldBytes;     // the bytes they replaced, one after another
+    std::string m_newBytes;     // the bytes they put in, one after another
     long m_editUnits = 0;
-    long m_first = -1; // the changed stretch in the current text; -1: nothing changed
-    long m_newEnd = 0;
-    long m_delta = 0; // bytes the run has added
+    size_t m_undone = 0; // edits taken back so far, newest first
     Phase m_phase = Phase::Run;
-    std::string m_changed; // the run's text of the stretch, once the run has ended
-    long m_cursor = 0;     // how far the current phase has come
+    std::unique_ptr<TEditorReplacement> m_replacement; // the run made again
     long m_done = 0;
 };
 
@@ -625,12 +584,11 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
             return action;
         };
     }
-    // Without questions the run only plans its replacements, and they are made
-    // in one edit when it ends; with questions each is made when answered,
-    // so that the next question shows the text as it has become.
-    const bool atOnce = replacing && !options.Has(TSynSearchOption::Prompt);
+    // Each replacement is made when it is decided, so that the next question
+    // shows the text as it has become; the run goes to the undo history as
+    // one step when it ends.
     std::unique_ptr<TEditGroup> group;
-    if (replacing && !atOnce) {
+    if (replacing) {
         group = std::make_unique<TEditGroup>(editor);
         callbacks.replace = [&](const TReplacement& r) {
             group->replace(lineStart(editor, r.line) + r.column, r.length, r.text, std::exchange(asked, false));
@@ -661,10 +619,6 @@ int FindAndReplace(QsciScintilla& editor, std::string_view searchText, std::stri
         UserPrompts().execDialog(progress);
     }
     group.reset(); // ends whatever is left at once
-    if (atOnce) {
-        replaceAtOnce(editor, ReplacementsInOriginalText(std::move(outcome.replacements), backwards));
-        outcome.replacements.clear();
-    }
     if (details)
         *details = outcome;
     if (error)

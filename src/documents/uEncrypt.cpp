@@ -37,8 +37,7 @@ constexpr const char* kMethodDefaults[] = {
 
 QString methodText(int index)
 {
-    const std::string text = LangText(kMethodText + index);
-    return QString::fromStdString(text.empty() ? std::string(kMethodDefaults[index]) : text);
+    return QString::fromStdString(LangTextOr(kMethodText + index, kMethodDefaults[index]));
 }
 
 } // namespace

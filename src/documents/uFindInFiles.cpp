@@ -1,5 +1,7 @@
 #include "documents/uFindInFiles.h"
 
+#include "core/uAtomicWrite.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -162,37 +164,32 @@ std::vector<TTextEdit> CheckedEdits(const TFileHits& hits)
 
 bool FoundLinesStillMatch(std::string_view text, const TFileHits& hits)
 {
+    return FoundLinesStillMatch(
+        text.size(), [text](size_t at, size_t count) { return std::string(text.substr(at, count)); }, hits);
+}
+
+bool FoundLinesStillMatch(size_t length, const std::function<std::string(size_t at, size_t count)>& range,
+                          const TFileHits& hits)
+{
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
     for (const TFoundLine& l : hits.lines) {
-        if (l.offset > text.size() || text.size() - l.offset < l.text.size())
+        if (l.offset > length || length - l.offset < l.text.size())
             return false;
-        if (text.compare(l.offset, l.text.size(), l.text) != 0)
+        // The line with the byte before it and the one behind it, where there are such.
+        const size_t from = l.offset > 0 ? l.offset - 1 : 0;
+        const size_t to = std::min(length, l.offset + l.text.size() + 1);
+        const std::string bytes = range(from, to - from);
+        if (bytes.size() != to - from)
             return false;
-        const size_t end = l.offset + l.text.size();
-        if (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        const size_t head = l.offset - from;
+        if (bytes.compare(head, l.text.size(), l.text) != 0)
             return false;
-        if (l.offset > 0 && text[l.offset - 1] != '\n' && text[l.offset - 1] != '\r')
+        if (head > 0 && !isBreak(bytes[0]))
+            return false;
+        if (head + l.text.size() < bytes.size() && !isBreak(bytes[head + l.text.size()]))
             return false;
     }
     return true;
-}
-
-std::string ApplyEdits(std::string_view text, const std::vector<TTextEdit>& edits)
-{
-    std::string out;
-    size_t grow = 0;
-    for (const TTextEdit& e : edits)
-        grow += e.text.size();
-    out.reserve(text.size() + grow);
-    size_t pos = 0;
-    for (const TTextEdit& e : edits) {
-        if (e.offset < pos || e.offset > text.size())
-            continue; // overlapping or outside: never made
-        out.append(text.substr(pos, e.offset - pos));
-        out.append(e.text);
-        pos = std::min(text.size(), e.offset + e.length);
-    }
-    out.append(text.substr(pos));
-    return out;
 }
 
 TFileReplaceResult ReplaceInFile(const TFileHits& hits)

@@ -15,6 +15,7 @@
 
 #include "core/uCodePage.h"
 #include "documents/uSearchEngine.h"
+#include "documents/uTextEdits.h"
 
 #include <atomic>
 #include <cstddef>
@@ -102,23 +103,16 @@ bool FindInSources(const std::vector<TSearchSource>& sources, const TFindInFiles
                    const std::function<void(TFileHits&&)>& onFile, const std::atomic<bool>* cancel,
                    std::string* error = nullptr);
 
-// One change of a text: `length` bytes at `offset` become `text`.
-struct TTextEdit {
-    size_t offset = 0;
-    size_t length = 0;
-    std::string text;
-    bool operator==(const TTextEdit&) const = default;
-};
-
 // The changes the checked matches ask for, in ascending order.
 std::vector<TTextEdit> CheckedEdits(const TFileHits& hits);
 
 // True when every found line still stands in `text` at its offset, with the
 // same bytes and a line end (or the text's end) behind it.
 bool FoundLinesStillMatch(std::string_view text, const TFileHits& hits);
-
-// The text with the edits (ascending, not overlapping) made.
-std::string ApplyEdits(std::string_view text, const std::vector<TTextEdit>& edits);
+// The same over a text of `length` bytes read a stretch at a time: `range`
+// gives the bytes [at, at + count).
+bool FoundLinesStillMatch(size_t length, const std::function<std::string(size_t at, size_t count)>& range,
+                          const TFileHits& hits);
 
 // The outcome of replacing in one closed file.
 struct TFileReplaceResult {

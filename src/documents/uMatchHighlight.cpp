@@ -22,11 +22,7 @@ const char* const kCountDefault = "%s matches";
 const char* const kCurrentDefault = "Match %s of %s";
 
 // A language text, or its English wording when the language file lacks it.
-QString langOr(int number, const char* fallback)
-{
-    const std::string text = LangText(number);
-    return text.empty() ? QString::fromLatin1(fallback) : QString::fromStdString(text);
-}
+QString langOr(int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); }
 
 // Puts the numbers in place of the "%s" marks, in order.
 QString fillIn(QString format, std::initializer_list<int> numbers)

@@ -2,10 +2,12 @@
 
 #include "core/uAsk.h"
 #include "core/uCodePage.h"
+#include "core/uSameFile.h"
 #include "core/untLang.h"
 #include "core/uUtils.h"
 #include "documents/frmEditor.h"
 #include "documents/uDocumentQuest.h"
+#include "documents/uEditorReplace.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "quest/uOutline.h"
@@ -91,11 +93,7 @@ QString defaultText(int number)
     return {};
 }
 
-QString text(int number)
-{
-    const std::string s = LangText(number);
-    return s.empty() ? defaultText(number) : QString::fromStdString(s);
-}
+QString text(int number) { return QString::fromStdString(LangTextOr(number, defaultText(number).toStdString())); }
 
 QString text(int number, const QString& arg)
 {
@@ -654,7 +652,6 @@ void TQuestNavigator::RenameLocation()
     }
 
     // One undo step per document; files of the project that are not open stay as they are.
-    using Sci = QsciScintillaBase;
     std::vector<TQuestNavigator*> changed;
     size_t i = 0;
     while (i < plan.Edits.size()) {
@@ -665,14 +662,14 @@ void TQuestNavigator::RenameLocation()
         TQuestNavigator* nav = file == SelfFile() ? this : navigatorOf(file);
         if (nav) {
             TSynEditControl* e = nav->m_editor;
-            e->beginUndoAction();
+            std::vector<TTextEdit> edits;
+            edits.reserve(j - i);
             for (size_t k = i; k < j; ++k) {
                 const TQuestEdit& edit = plan.Edits[k];
-                const long start = positionOfLine(e, edit.Line) + edit.Byte;
-                e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), start + edit.Bytes);
-                e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(edit.Text.size()), edit.Text.c_str());
+                edits.push_back({static_cast<size_t>(positionOfLine(e, edit.Line) + edit.Byte),
+                                 static_cast<size_t>(edit.Bytes), edit.Text});
             }
-            e->endUndoAction();
+            ReplaceInEditor(*e, std::move(edits));
             changed.push_back(nav);
         }
         i = j;

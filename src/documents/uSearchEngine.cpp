@@ -894,39 +894,6 @@ void ApplyReplacement(std::vector<std::string>& lines, const TReplacement& repla
                  std::make_move_iterator(parts.end()));
 }
 
-std::vector<TReplacement> ReplacementsInOriginalText(std::vector<TReplacement> planned, bool backwards)
-{
-    // A backward run goes from the end, so nothing it changed ever lies
-    // before a later replacement.
-    if (backwards) {
-        std::reverse(planned.begin(), planned.end());
-        return planned;
-    }
-    // Forwards, a replacement's place counts the lines added by line breaks
-    // in earlier replacements, and on its own line the bytes added before it
-    // (the run counts them the same way).
-    int addedLines = 0;
-    int line = -1;
-    long addedBytes = 0;
-    for (TReplacement& r : planned) {
-        if (r.line - addedLines != line) {
-            line = r.line - addedLines;
-            addedBytes = 0;
-        }
-        r.line = line;
-        r.column = static_cast<int>(r.column - addedBytes);
-        size_t tail = 0;
-        const int breaks = CountLineBreaks(r.text, &tail);
-        if (breaks == 0) {
-            addedBytes += static_cast<long>(r.text.size()) - r.length;
-        } else {
-            addedLines += breaks;
-            addedBytes = static_cast<long>(tail) - (r.column + r.length);
-        }
-    }
-    return planned;
-}
-
 // ---- Settings and history ---------------------------------------------------
 
 void AddToSearchHistory(std::vector<std::string>& history, std::string_view text)

@@ -267,12 +267,6 @@ TSearchPos CaretAfterNotFound(const TSearchSelection& selection, bool backwards)
 // the line.
 void ApplyReplacement(std::vector<std::string>& lines, const TReplacement& replacement);
 
-// The replacements a run planned (outcome.replacements, which apply one after
-// the other) as places in the text as it was before the run, in the text's
-// order: applied all at once to the unchanged text they give what applying
-// the plan gives. `backwards`: the run's direction.
-std::vector<TReplacement> ReplacementsInOriginalText(std::vector<TReplacement> planned, bool backwards);
-
 // A match inside one line, in bytes: [start, end).
 struct TLineMatch {
     size_t start = 0;

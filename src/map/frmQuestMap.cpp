@@ -32,8 +32,7 @@
 
 QString MapText(int number, const char* english)
 {
-    const std::string text = LangText(number);
-    return text.empty() ? QString::fromUtf8(english) : QString::fromStdString(text);
+    return QString::fromStdString(LangTextOr(number, english));
 }
 
 namespace {

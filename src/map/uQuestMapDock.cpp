@@ -1,5 +1,6 @@
 #include "map/uQuestMapDock.h"
 
+#include "core/uSameFile.h"
 #include "documents/frmEditor.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
+
+#include <algorithm>
 
 TQuestMapDock::TQuestMapDock(QMainWindow& window, TQuestMapHost host)
     : QObject(&window)
@@ -68,12 +71,9 @@ TSynEditControl* editorOf(const QString& path)
 {
     if (path.isEmpty() || !DocumentFactory)
         return nullptr;
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    if (wanted.isEmpty())
-        return nullptr;
     for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
         const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
-        if (doc && doc->Window && !doc->FilePath.isEmpty() && QFileInfo(doc->FilePath).canonicalFilePath() == wanted)
+        if (doc && doc->Window && !doc->FilePath.isEmpty() && SameFile(doc->FilePath, path))
             return doc->Window->SynEditor;
     }
     return nullptr;

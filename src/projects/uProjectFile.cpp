@@ -1,5 +1,6 @@
 #include "projects/uProjectFile.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uUtils.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "core/uAsk.h"
 #include "core/uColor.h"
+#include "core/uSameFile.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
@@ -252,7 +253,7 @@ bool TfSetProjectFile::SaveProject(const QString& fileName)
 bool TfSetProjectFile::NotInList(const QString& text) const
 {
     for (int i = 0; i < LB->count(); ++i)
-        if (LB->item(i)->text() == text)
+        if (SameFile(LB->item(i)->text(), text))
             return false;
     return true;
 }
@@ -276,7 +277,7 @@ void TfSetProjectFile::select(int row)
 QColor TfSetProjectFile::EntryColor(int row) const
 {
     const QListWidgetItem* item = LB->item(row);
-    if (item && item->text() == ProjectMainFile->text())
+    if (item && SameFile(item->text(), ProjectMainFile->text()))
         return toQColor(clSkyBlue);
     return toQColor(row % 2 ? clGray : clSilver);
 }
@@ -288,7 +289,7 @@ void TfSetProjectFile::UpdateActions()
     const int selected = SelectedIndex();
     actAddProj->setEnabled(NotInList(ActiveFile->text()));
     actDelProj->setEnabled(selected >= 0);
-    actSetProj->setEnabled(selected >= 0 && LB->item(selected)->text() != ProjectMainFile->text());
+    actSetProj->setEnabled(selected >= 0 && !SameFile(LB->item(selected)->text(), ProjectMainFile->text()));
     actClearProj->setEnabled(!ProjectMainFile->text().isEmpty());
 }
 
@@ -313,7 +314,7 @@ void TfSetProjectFile::cmdDelClick()
 {
     const int selected = SelectedIndex();
     if (selected >= 0) {
-        if (LB->item(selected)->text() == ProjectMainFile->text())
+        if (SameFile(LB->item(selected)->text(), ProjectMainFile->text()))
             ProjectMainFile->clear();
         delete LB->takeItem(selected);
         // As after deleting from a list box: no entry is selected.

@@ -1,5 +1,6 @@
 #include "quest/uGromolet.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "core/uUtils.h"
 #include "quest/uTextCase.h"

@@ -1,5 +1,6 @@
 #include "quest/uQS1.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 
 std::uint8_t EncodeQs1Char(std::uint8_t b)

@@ -1,33 +1,19 @@
 #include "shell/frmFindResults.h"
 
 #include "core/uAsk.h"
-#include "core/untLang.h"
-#include "documents/dlgSearchText.h"
-#include "documents/dmCommands.h"
+#include "core/uSameFile.h"
 #include "documents/frmEditor.h"
-#include "documents/uEditAppIntfs.h"
+#include "documents/uEditorReplace.h"
 #include "documents/uSaveAll.h"
+#include "documents/uEditAppIntfs.h"
 #include "documents/uSynEditControl.h"
-#include "projects/uSetProjectFile.h"
-#include "shell/frmMain.h"
-#include "core/uHints.h"
+#include "shell/uFindInFilesTexts.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,77 +24,7 @@
 
 namespace {
 
-// Texts of this feature, with their English wording when the language file
-// lacks them.
-enum : int {
-    kFindInFilesText = 1506,
-    kReplaceInFilesText = 1508,
-    kPanelTitle = 1510,
-    kStopText = 1511,
-    kReplaceCheckedText = 1512,
-    kSearchingText = 1513,
-    kFoundText = 1514,
-    kStoppedText = 1515,
-    kScopeText = 1516,
-    kReplacedText = 1517,
-    kNotReplacedText = 1518,
-    kNothingToSearchText = 1519,
-    kChangedText = 1520,
-    kReadOnlyFileText = 1521,
-    kUnencodableText = 2112,
-    kReadsAsUtf8Text = 2113,
-};
-
-QString text(int number, const char* fallback)
-{
-    const std::string t = LangText(number);
-    return t.empty() ? QString::fromUtf8(fallback) : QString::fromStdString(t);
-}
-
-QString defaultText(int number)
-{
-    switch (number) {
-    case kFindInFilesText: return text(number, "Find &in Files...");
-    case kReplaceInFilesText: return text(number, "Replace in File&s...");
-    case kPanelTitle: return text(number, "Search results");
-    case kStopText: return text(number, "Stop");
-    case kReplaceCheckedText: return text(number, "Replace checked");
-    case kSearchingText: return text(number, "Searching... %s matches in %s files");
-    case kFoundText: return text(number, "%s matches in %s files");
-    case kStoppedText: return text(number, "Stopped: %s matches in %s files");
-    case kScopeText: return text(number, "Searches the project's files and every open document.");
-    case kReplacedText: return text(number, "Replaced %s matches in %s files.");
-    case kNotReplacedText: return text(number, "Not replaced:");
-    case kNothingToSearchText: return text(number, "There is nothing to search: no project files and no open documents.");
-    case kChangedText: return text(number, "\"%s\" has changed since it was searched");
-    case kReadOnlyFileText: return text(number, "\"%s\" is read-only");
-    case kUnencodableText:
-        return text(number, "\"%s\": a replacement holds characters that Windows-1251 cannot store; the file was left alone");
-    case kReadsAsUtf8Text:
-        return text(number, "\"%s\": stored in Windows-1251, the new text would read back as other characters "
-                            "(its bytes pass for UTF-8); the file was left alone");
-    default: break;
-    }
-    return QString::fromStdString(LangText(number));
-}
-
-QString fillIn(QString format, std::initializer_list<QString> values)
-{
-    for (const QString& v : values) {
-        const qsizetype at = format.indexOf(QStringLiteral("%s"));
-        if (at < 0)
-            break;
-        format.replace(at, 2, v);
-    }
-    return format;
-}
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-std::string cleanPath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString();
-}
 
 TEditor* editorOf(const std::shared_ptr<IDocument>& doc) { return dynamic_cast<TEditor*>(doc.get()); }
 
@@ -118,7 +34,7 @@ std::shared_ptr<IDocument> documentOfPath(const std::string& path)
     if (path.empty())
         return nullptr;
     for (const std::shared_ptr<IDocument>& doc : OpenDocuments())
-        if (doc && doc->HasWindow() && !doc->GetFileName().isEmpty() && cleanPath(doc->GetFileName()) == path)
+        if (doc && doc->HasWindow() && !doc->GetFileName().isEmpty() && SameFile(doc->GetFileName(), path))
             return doc;
     return nullptr;
 }
@@ -143,156 +59,6 @@ constexpr int kShownLength = 240;
 constexpr int kRowsPerPoll = 4000;
 
 } // namespace
-
-// ============================================================== dialog
-
-TFindInFilesDialog::TFindInFilesDialog(bool replace, QWidget* parent) : QDialog(parent), m_replace(replace)
-{
-    setObjectName(replace ? QStringLiteral("ReplaceInFilesDialog") : QStringLiteral("FindInFilesDialog"));
-    setWindowTitle(WindowTitleText(defaultText(replace ? kReplaceInFilesText : kFindInFilesText)));
-    auto* grid = new QGridLayout(this);
-    auto* searchLabel = new QLabel(QString::fromStdString(LangText(520)), this);
-    cbSearchText = new QComboBox(this);
-    cbSearchText->setObjectName(QStringLiteral("cbSearchText"));
-    cbSearchText->setEditable(true);
-    cbSearchText->setMinimumWidth(320);
-    searchLabel->setBuddy(cbSearchText);
-    grid->addWidget(searchLabel, 0, 0);
-    grid->addWidget(cbSearchText, 0, 1);
-    cbReplaceText = nullptr;
-    int row = 1;
-    if (replace) {
-        auto* replaceLabel = new QLabel(QString::fromStdString(LangText(523)), this);
-        cbReplaceText = new QComboBox(this);
-        cbReplaceText->setObjectName(QStringLiteral("cbReplaceText"));
-        cbReplaceText->setEditable(true);
-        replaceLabel->setBuddy(cbReplaceText);
-        grid->addWidget(replaceLabel, row, 0);
-        grid->addWidget(cbReplaceText, row, 1);
-        ++row;
-    }
-    cbCaseSensitive = new QCheckBox(QString::fromStdString(LangText(524)), this);
-    cbCaseSensitive->setObjectName(QStringLiteral("cbCaseSensitive"));
-    cbWholeWords = new QCheckBox(QString::fromStdString(LangText(525)), this);
-    cbWholeWords->setObjectName(QStringLiteral("cbWholeWords"));
-    cbRegularExpression = new QCheckBox(QString::fromStdString(LangText(528)), this);
-    cbRegularExpression->setObjectName(QStringLiteral("cbRegularExpression"));
-    grid->addWidget(cbCaseSensitive, row++, 1);
-    grid->addWidget(cbWholeWords, row++, 1);
-    grid->addWidget(cbRegularExpression, row++, 1);
-    auto* scope = new QLabel(defaultText(kScopeText), this);
-    scope->setWordWrap(true);
-    grid->addWidget(scope, row++, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QString::fromStdString(LangText(100)), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    grid->addLayout(buttons, row, 0, 1, 2);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TFindInFilesDialog::LoadSettings(const QString& text)
-{
-    for (const std::string& h : SearchSettings.history)
-        cbSearchText->addItem(qs(h));
-    cbSearchText->setEditText(text.isEmpty() ? qs(SearchSettings.text) : text);
-    if (cbReplaceText) {
-        for (const std::string& h : SearchSettings.replaceHistory)
-            cbReplaceText->addItem(qs(h));
-        cbReplaceText->setEditText(qs(SearchSettings.replaceText));
-    }
-    cbCaseSensitive->setChecked(SearchSettings.caseSensitive);
-    cbWholeWords->setChecked(SearchSettings.wholeWords);
-    cbRegularExpression->setChecked(SearchSettings.regularExpression);
-}
-
-void TFindInFilesDialog::StoreSettings() const
-{
-    SearchSettings.text = cbSearchText->currentText().toStdString();
-    AddToSearchHistory(SearchSettings.history, SearchSettings.text);
-    if (cbReplaceText) {
-        SearchSettings.replaceText = cbReplaceText->currentText().toStdString();
-        AddToSearchHistory(SearchSettings.replaceHistory, SearchSettings.replaceText);
-    }
-    SearchSettings.caseSensitive = cbCaseSensitive->isChecked();
-    SearchSettings.wholeWords = cbWholeWords->isChecked();
-    SearchSettings.regularExpression = cbRegularExpression->isChecked();
-}
-
-TFindInFilesRequest TFindInFilesDialog::Request() const
-{
-    TFindInFilesRequest request;
-    request.searchText = cbSearchText->currentText().toStdString();
-    if (cbReplaceText)
-        request.replaceText = cbReplaceText->currentText().toStdString();
-    request.replace = m_replace;
-    if (cbCaseSensitive->isChecked())
-        request.options |= TSynSearchOption::MatchCase;
-    if (cbWholeWords->isChecked())
-        request.options |= TSynSearchOption::WholeWord;
-    if (cbRegularExpression->isChecked())
-        request.options |= TSynSearchOption::RegularExpression;
-    return request;
-}
-
-// ============================================================== sources
-
-std::vector<TRunSource> GatherRunSources()
-{
-    std::vector<TRunSource> sources;
-    std::vector<std::shared_ptr<IDocument>> documents;
-    for (const std::shared_ptr<IDocument>& doc : OpenDocuments())
-        if (doc && doc->HasWindow())
-            documents.push_back(doc);
-    std::vector<bool> used(documents.size(), false);
-    auto documentSource = [&](size_t i) {
-        TEditor* editor = editorOf(documents[i]);
-        TRunSource s;
-        s.source.isDocument = true;
-        s.source.path = documents[i]->GetFileName().isEmpty() ? std::string() : cleanPath(documents[i]->GetFileName());
-        s.source.title = s.source.path.empty() ? documents[i]->GetTitle().toStdString() : s.source.path;
-        if (editor && editor->Window)
-            s.source.text = editor->Window->SynEditor->wholeText();
-        s.document = documents[i];
-        used[i] = true;
-        return s;
-    };
-    std::vector<std::string> seen;
-    if (fSetProjectFile) {
-        for (const QString& file : fSetProjectFile->Files()) {
-            if (file.trimmed().isEmpty())
-                continue;
-            const std::string path = cleanPath(file);
-            if (std::find(seen.begin(), seen.end(), path) != seen.end())
-                continue;
-            seen.push_back(path);
-            size_t i = 0;
-            for (; i < documents.size(); ++i)
-                if (!used[i] && !documents[i]->GetFileName().isEmpty() && cleanPath(documents[i]->GetFileName()) == path)
-                    break;
-            if (i < documents.size()) {
-                sources.push_back(documentSource(i));
-                continue;
-            }
-            TRunSource s;
-            s.source.path = path;
-            s.source.title = path;
-            sources.push_back(std::move(s));
-        }
-    }
-    for (size_t i = 0; i < documents.size(); ++i)
-        if (!used[i])
-            sources.push_back(documentSource(i));
-    return sources;
-}
-
-// ============================================================== delegate
 
 void TFindResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const
@@ -347,6 +113,20 @@ void TFindResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 // ============================================================== panel
 
+// The closed files of a Replace in Files, written by a worker thread.
+struct TFindResultsPanel::TReplaceState {
+    std::vector<TFileHits> files; // handed over; the worker reads them
+    std::mutex mutex;
+    size_t written = 0; // files the worker is done with
+    std::vector<TFileReplaceResult> results;
+    bool done = false;
+    std::atomic<bool> cancel{false};
+    // What the open documents gave before the worker started.
+    int replaced = 0;
+    int changedFiles = 0;
+    QStringList problems;
+};
+
 struct TFindResultsPanel::TRunState {
     std::mutex mutex;
     std::vector<TFileHits> pending;
@@ -390,6 +170,9 @@ TFindResultsPanel::TFindResultsPanel(QWidget* parent) : QDockWidget(parent)
     m_poll = new QTimer(this);
     m_poll->setInterval(40);
     connect(m_poll, &QTimer::timeout, this, &TFindResultsPanel::poll);
+    m_replacePoll = new QTimer(this);
+    m_replacePoll->setInterval(40);
+    connect(m_replacePoll, &QTimer::timeout, this, &TFindResultsPanel::pollReplace);
     connect(StopButton, &QPushButton::clicked, this, &TFindResultsPanel::Stop);
     connect(ReplaceButton, &QPushButton::clicked, this, [this] { ApplyReplacements(); });
     connect(Tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) { OpenResult(item); });
@@ -402,25 +185,34 @@ TFindResultsPanel::TFindResultsPanel(QWidget* parent) : QDockWidget(parent)
 
 TFindResultsPanel::~TFindResultsPanel()
 {
-    // The worker notices at its next line and ends by itself; it holds its
-    // own share of the state.
+    // The workers notice at their next line or file and end by themselves;
+    // each holds its own share of its state.
     if (m_run)
         m_run->cancel = true;
+    if (m_replace)
+        m_replace->cancel = true;
 }
 
 void TFindResultsPanel::ApplyLanguage()
 {
-    setWindowTitle(defaultText(kPanelTitle));
-    StopButton->setText(defaultText(kStopText));
-    ReplaceButton->setText(defaultText(kReplaceCheckedText));
+    setWindowTitle(FindInFilesText(kPanelTitle));
+    StopButton->setText(FindInFilesText(kStopText));
+    ReplaceButton->setText(FindInFilesText(kReplaceCheckedText));
 }
 
 bool TFindResultsPanel::IsRunning() const { return m_run && m_poll->isActive(); }
+
+bool TFindResultsPanel::IsReplacing() const { return m_replace != nullptr; }
 
 void TFindResultsPanel::Start(const TFindInFilesRequest& request, std::vector<TRunSource> sources)
 {
     if (m_run)
         m_run->cancel = true; // the old worker ends by itself; its results are not taken
+    if (m_replace) {
+        m_replace->cancel = true; // the files not yet written are left alone
+        m_replace.reset();
+        m_replacePoll->stop();
+    }
     Tree->clear();
     m_files.clear();
     m_fileDocuments.clear();
@@ -460,6 +252,11 @@ void TFindResultsPanel::Start(const TFindInFilesRequest& request, std::vector<TR
 
 void TFindResultsPanel::Stop()
 {
+    if (m_replace) {
+        m_replace->cancel = true;
+        StopButton->setEnabled(false);
+        return; // the files written so far stand; the rest are named at the end
+    }
     if (!m_run || !m_poll->isActive())
         return;
     m_run->cancel = true;
@@ -574,16 +371,13 @@ void TFindResultsPanel::updateSummary()
         files += f.lines.empty() ? 0 : 1;
     QString summary;
     if (!m_error.empty())
-        summary = fillIn(QString::fromStdString(LangText(533)).isEmpty()
-                             ? QStringLiteral("The regular expression cannot be used: %s")
-                             : QString::fromStdString(LangText(533)),
-                         {qs(m_error)});
+        summary = FillInText(FindInFilesText(533, "The regular expression cannot be used: %s"), {qs(m_error)});
     else if (IsRunning())
-        summary = fillIn(defaultText(kSearchingText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kSearchingText), {matches, QString::number(files)});
     else if (m_stopped)
-        summary = fillIn(defaultText(kStoppedText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kStoppedText), {matches, QString::number(files)});
     else
-        summary = fillIn(defaultText(kFoundText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kFoundText), {matches, QString::number(files)});
     if (Summary->text() != summary)
         Summary->setText(summary);
 }
@@ -610,86 +404,126 @@ void TFindResultsPanel::syncChecks()
     }
 }
 
-QString TFindResultsPanel::ApplyReplacements()
+void TFindResultsPanel::ApplyReplacements()
 {
-    if (!m_request.replace || IsRunning())
-        return {};
+    if (!m_request.replace || IsRunning() || IsReplacing())
+        return;
     syncChecks();
-    int replaced = 0;
-    int files = 0;
-    QStringList problems;
+    auto state = std::make_shared<TReplaceState>();
     for (size_t i = 0; i < m_files.size(); ++i) {
-        const TFileHits& hits = m_files[i];
+        TFileHits& hits = m_files[i];
         if (!hits.error.empty() || hits.CheckedCount() == 0)
             continue;
         std::shared_ptr<IDocument> doc = m_fileDocuments[i].lock();
         if (!doc || !doc->HasWindow())
             doc = documentOfPath(hits.path);
         TEditor* editor = editorOf(doc);
-        if (editor && editor->Window) {
-            TSynEditControl* control = editor->Window->SynEditor;
-            if (control->isReadOnly()) {
-                problems << fillIn(defaultText(kReadOnlyFileText), {qs(hits.title)});
-                continue;
-            }
-            if (!FoundLinesStillMatch(control->textView(), hits)) {
-                problems << fillIn(defaultText(kChangedText), {qs(hits.title)});
-                continue;
-            }
-            const std::vector<TTextEdit> edits = CheckedEdits(hits);
-            // One undo step per document.
-            control->beginUndoAction();
-            if (edits.size() <= 2000) {
-                for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-                    control->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(it->offset),
-                                           static_cast<long>(it->offset + it->length));
-                    control->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(it->text.size()),
-                                           it->text.data());
-                }
-            } else {
-                // Many changes go in as one replacement of the stretch they span.
-                const size_t from = edits.front().offset;
-                const size_t to = edits.back().offset + edits.back().length;
-                std::vector<TTextEdit> shifted = edits;
-                for (TTextEdit& e : shifted)
-                    e.offset -= from;
-                const std::string changed = ApplyEdits(control->textView().substr(from, to - from), shifted);
-                control->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(from),
-                                       static_cast<long>(to));
-                control->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(changed.size()),
-                                       changed.data());
-            }
-            control->endUndoAction();
-            replaced += static_cast<int>(edits.size());
-            ++files;
+        if (!editor || !editor->Window) {
+            state->files.push_back(std::move(hits));
             continue;
         }
-        const TFileReplaceResult result = ReplaceInFile(hits);
-        if (result.encodeProblem != TEncodeProblem::None) {
-            problems << fillIn(defaultText(result.encodeProblem == TEncodeProblem::Unencodable ? kUnencodableText
-                                                                                                : kReadsAsUtf8Text),
-                               {qs(hits.title)});
+        TSynEditControl* control = editor->Window->SynEditor;
+        if (control->isReadOnly()) {
+            state->problems << FillInText(FindInFilesText(kReadOnlyFileText), {qs(hits.title)});
             continue;
         }
-        if (!result.error.empty()) {
-            problems << qs(result.error);
+        // Each found line is read where it lies, so the buffer's gap stays put.
+        const auto stillThere = [control](size_t at, size_t length) {
+            const auto parts = control->textAroundGap(at, at + length);
+            return std::string(parts[0]).append(parts[1]);
+        };
+        if (!FoundLinesStillMatch(static_cast<size_t>(control->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)),
+                                  stillThere, hits)) {
+            state->problems << FillInText(FindInFilesText(kChangedText), {qs(hits.title)});
             continue;
         }
-        replaced += result.replaced;
-        ++files;
+        std::vector<TTextEdit> edits = CheckedEdits(hits);
+        state->replaced += static_cast<int>(edits.size());
+        ++state->changedFiles;
+        ReplaceInEditor(*control, std::move(edits));
     }
-    QString summary = fillIn(defaultText(kReplacedText), {QString::number(replaced), QString::number(files)});
-    if (!problems.isEmpty())
-        summary += QStringLiteral("\n\n") + defaultText(kNotReplacedText) + QLatin1Char('\n') + problems.join(QLatin1Char('\n'));
     // The results describe the text before the changes: they go.
     Tree->clear();
     m_files.clear();
     m_fileDocuments.clear();
     m_total = 0;
     ReplaceButton->setEnabled(false);
+    m_replace = state;
+    if (state->files.empty()) {
+        finishReplace();
+        return;
+    }
+    StopButton->setEnabled(true);
+    Summary->setText(FillInText(FindInFilesText(kReplacingFilesText), {QStringLiteral("0"), QString::number(state->files.size())}));
+    m_replacePoll->start();
+    std::thread([state] {
+        for (const TFileHits& hits : state->files) {
+            if (state->cancel)
+                break;
+            TFileReplaceResult result = ReplaceInFile(hits);
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->results.push_back(std::move(result));
+            ++state->written;
+        }
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+    }).detach();
+}
+
+void TFindResultsPanel::pollReplace()
+{
+    if (!m_replace)
+        return;
+    size_t written = 0;
+    bool done = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_replace->mutex);
+        written = m_replace->written;
+        done = m_replace->done;
+    }
+    if (!done) {
+        Summary->setText(FillInText(FindInFilesText(kReplacingFilesText),
+                                    {QString::number(written), QString::number(m_replace->files.size())}));
+        return;
+    }
+    m_replacePoll->stop();
+    finishReplace();
+}
+
+void TFindResultsPanel::finishReplace()
+{
+    const std::shared_ptr<TReplaceState> state = std::move(m_replace);
+    m_replace.reset();
+    StopButton->setEnabled(false);
+    int made = state->replaced;
+    int files = state->changedFiles;
+    QStringList problems = state->problems;
+    for (size_t i = 0; i < state->files.size(); ++i) {
+        const TFileHits& hits = state->files[i];
+        if (i >= state->results.size()) {
+            problems << FillInText(FindInFilesText(kReplaceStoppedText), {qs(hits.title)});
+            continue;
+        }
+        const TFileReplaceResult& result = state->results[i];
+        if (result.encodeProblem != TEncodeProblem::None) {
+            problems << FillInText(FindInFilesText(result.encodeProblem == TEncodeProblem::Unencodable ? kUnencodableText
+                                                                                                       : kReadsAsUtf8Text),
+                                   {qs(hits.title)});
+            continue;
+        }
+        if (!result.error.empty()) {
+            problems << qs(result.error);
+            continue;
+        }
+        made += result.replaced;
+        ++files;
+    }
+    QString summary = FillInText(FindInFilesText(kReplacedText), {QString::number(made), QString::number(files)});
+    if (!problems.isEmpty())
+        summary += QStringLiteral("\n\n") + FindInFilesText(kNotReplacedText) + QLatin1Char('\n') + problems.join(QLatin1Char('\n'));
     Summary->setText(summary.section(QLatin1Char('\n'), 0, 0));
     UserPrompts().information(QApplication::applicationDisplayName(), summary);
-    return summary;
+    emit replaced(summary);
 }
 
 void TFindResultsPanel::OpenResult(QTreeWidgetItem* item)
@@ -724,8 +558,8 @@ TEditorForm* ShowFileMatch(const std::string& path, const std::weak_ptr<IDocumen
     std::shared_ptr<IDocument> doc = document.lock();
     if (!doc || !doc->HasWindow())
         doc = documentOfPath(path);
-    if (!doc && !path.empty() && MainForm) {
-        MainForm->OpenDocumentFile(qs(path));
+    if (!doc && !path.empty() && EditorServices().OpenDocumentFile) {
+        EditorServices().OpenDocumentFile(FromLocalPath(path));
         doc = documentOfPath(path);
     }
     TEditor* editor = editorOf(doc);
@@ -741,89 +575,4 @@ TEditorForm* ShowFileMatch(const std::string& path, const std::weak_ptr<IDocumen
     const long to = std::min(end, from + std::max(0, length));
     control->selectBytes(static_cast<size_t>(from), static_cast<size_t>(to));
     return editor->Window;
-}
-
-// ============================================================== commands
-
-TFindInFiles::TFindInFiles(QMainWindow* window, QMenu* menu) : QObject(window), m_window(window)
-{
-    setObjectName(QStringLiteral("FindInFiles"));
-    actFindInFiles = new QAction(window);
-    actFindInFiles->setObjectName(QStringLiteral("actFindInFiles"));
-    actFindInFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    actReplaceInFiles = new QAction(window);
-    actReplaceInFiles->setObjectName(QStringLiteral("actReplaceInFiles"));
-    actReplaceInFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
-    window->addAction(actFindInFiles);
-    window->addAction(actReplaceInFiles);
-    if (menu) {
-        menu->addSeparator();
-        menu->addAction(actFindInFiles);
-        menu->addAction(actReplaceInFiles);
-    }
-    connect(actFindInFiles, &QAction::triggered, this, [this] { Execute(false); });
-    connect(actReplaceInFiles, &QAction::triggered, this, [this] { Execute(true); });
-
-    Panel = new TFindResultsPanel(window);
-    window->addDockWidget(Qt::BottomDockWidgetArea, Panel);
-    Panel->hide();
-
-    MatchStatus = new QLabel(window->statusBar());
-    MatchStatus->setObjectName(QStringLiteral("MatchStatus"));
-    window->statusBar()->addPermanentWidget(MatchStatus);
-    EditorServices().ShowSearchStatus = [label = QPointer<QLabel>(MatchStatus)](const QString& status) {
-        if (label && label->text() != status)
-            label->setText(status);
-    };
-    ApplyLanguage();
-}
-
-void TFindInFiles::ApplyLanguage()
-{
-    const std::pair<QAction*, int> rows[] = {{actFindInFiles, kFindInFilesText}, {actReplaceInFiles, kReplaceInFilesText}};
-    for (const auto& [action, number] : rows) {
-        const QString caption = defaultText(number);
-        action->setText(caption);
-        const std::string hint = LangText(number + 1);
-        SetHint(action, caption + QLatin1Char('|') + qs(hint));
-    }
-    Panel->ApplyLanguage();
-    // Save All: its caption and hint from the language file, its design
-    // caption when the file lacks them.
-    if (CommandsDataModule) {
-        const QString caption = text(1504, "Sa&ve All");
-        CommandsDataModule->actSaveAll->setText(caption);
-        SetHint(CommandsDataModule->actSaveAll, caption + QLatin1Char('|') + qs(LangText(1505)));
-    }
-}
-
-void TFindInFiles::Execute(bool replace)
-{
-    QString selected;
-    if (const std::shared_ptr<IDocument> doc = ActiveDocument)
-        if (TEditor* editor = editorOf(doc); editor && editor->Window) {
-            const auto [from, to] = editor->Window->SynEditor->selectionBytes();
-            const std::string_view text = editor->Window->SynEditor->textView();
-            if (to > from && to <= text.size()) {
-                const std::string_view sel = text.substr(from, to - from);
-                if (sel.find_first_of("\r\n") == std::string_view::npos)
-                    selected = QString::fromUtf8(sel);
-            }
-        }
-    TFindInFilesDialog dialog(replace, m_window);
-    dialog.LoadSettings(selected);
-    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
-        return;
-    dialog.StoreSettings();
-    const TFindInFilesRequest request = dialog.Request();
-    if (request.searchText.empty())
-        return;
-    std::vector<TRunSource> sources = GatherRunSources();
-    if (sources.empty()) {
-        UserPrompts().information(QApplication::applicationDisplayName(), defaultText(kNothingToSearchText));
-        return;
-    }
-    Panel->show();
-    Panel->raise();
-    Panel->Start(request, std::move(sources));
 }

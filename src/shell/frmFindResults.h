@@ -1,13 +1,11 @@
-// Find in Files and Replace in Files: the dialog that asks for the search,
-// the results panel (a dock of the main window) that fills while a worker
-// thread searches, and the commands that tie them to the main window.
+// The results panel of Find in Files and Replace in Files (a dock of the
+// main window) that fills while a worker thread searches.
 //
-// A run searches the open project's files and every open document; an open
-// document is searched in its current text, saved or not. Results stream
-// into the panel grouped by file; Stop ends the run. For Replace in Files
-// each match is a change with a check box, and Replace applies the checked
-// ones: in an open document as one undo step, in a closed file through the
-// atomic save in the file's own code page and line breaks.
+// Results stream into the panel grouped by file; Stop ends the run. For
+// Replace in Files each match is a change with a check box, and Replace
+// applies the checked ones: in an open document as one undo step, in a
+// closed file through the atomic save in the file's own code page and line
+// breaks.
 #pragma once
 
 // moc cannot read the C++20 library headers the model pulls in.
@@ -15,63 +13,27 @@
 #include "documents/uFindInFiles.h"
 #endif
 
-#include <QDialog>
 #include <QDockWidget>
 #include <QString>
 #include <QStyledItemDelegate>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class IDocument;
-class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QMainWindow;
-class QMenu;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TEditorForm;
 
-// The search dialog of Find in Files and Replace in Files.
-class TFindInFilesDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    TFindInFilesDialog(bool replace, QWidget* parent = nullptr);
-
-    QComboBox* cbSearchText;
-    QComboBox* cbReplaceText; // null for Find in Files
-    QCheckBox* cbCaseSensitive;
-    QCheckBox* cbWholeWords;
-    QCheckBox* cbRegularExpression;
-    QPushButton* btnOK;
-    QPushButton* btnCancel;
-
-    // Filled from the program's search settings; `text` first when not empty.
-    void LoadSettings(const QString& text);
-    // Writes the texts, their histories and the options back.
-    void StoreSettings() const;
-    TFindInFilesRequest Request() const;
-
-private:
-    bool m_replace;
-};
-
 // A source of a run with the open document it came from (none for a file).
 struct TRunSource {
     TSearchSource source;
     std::weak_ptr<IDocument> document;
 };
-
-// The project's files and the open documents: each file once, an open
-// document's text in place of its file's.
-std::vector<TRunSource> GatherRunSources();
 
 // Draws a result line with its match marked, and in a replace preview the
 // replacement behind the struck-out match.
@@ -96,17 +58,22 @@ public:
 
     // Starts a run (ending one still going); the old results go.
     void Start(const TFindInFilesRequest& request, std::vector<TRunSource> sources);
-    // Ends the run; what was found stays.
+    // Ends the run; what was found stays. While checked changes are being
+    // written, the files not yet written are left alone.
     void Stop();
     bool IsRunning() const;
+    bool IsReplacing() const;
     bool IsReplace() const { return m_request.replace; }
 
     // The results so far, with the check marks of the tree.
     const std::vector<TFileHits>& Files() const { return m_files; }
     int TotalMatches() const { return m_total; }
 
-    // Applies the checked changes and returns the summary (also shown).
-    QString ApplyReplacements();
+    // Applies the checked changes: in open documents at once, each one undo
+    // step; closed files are written by a worker thread while the summary
+    // counts them and Stop can end it. The results go; `replaced` gives the
+    // summary (also shown) when the last file is written.
+    void ApplyReplacements();
     // Shows the match of a result row in its document.
     void OpenResult(QTreeWidgetItem* item);
 
@@ -115,10 +82,15 @@ public:
 signals:
     // The run has ended (done or stopped).
     void finished();
+    // Replacing the checked changes has ended; the summary of what was done.
+    void replaced(const QString& summary);
 
 private:
     struct TRunState;
+    struct TReplaceState;
     void poll();
+    void pollReplace();
+    void finishReplace();
     void addFile(TFileHits&& hits);
     void updateSummary();
     void syncChecks();
@@ -129,30 +101,11 @@ private:
     std::vector<std::weak_ptr<IDocument>> m_fileDocuments;
     std::vector<TRunSource> m_pendingSources; // the documents of the sources, by path
     QTimer* m_poll;
+    std::shared_ptr<TReplaceState> m_replace;
+    QTimer* m_replacePoll;
     int m_total = 0;
     bool m_stopped = false;
     std::string m_error;
-};
-
-// The two commands, the panel and the status-bar text of the highlighted
-// matches, added to a main window.
-class TFindInFiles : public QObject {
-    Q_OBJECT
-
-public:
-    TFindInFiles(QMainWindow* window, QMenu* menu);
-
-    QAction* actFindInFiles;
-    QAction* actReplaceInFiles;
-    TFindResultsPanel* Panel;
-    QLabel* MatchStatus;
-
-    // Asks for the search, then runs it.
-    void Execute(bool replace);
-    void ApplyLanguage();
-
-private:
-    QMainWindow* m_window;
 };
 
 // Opens (or activates) the document of a file and selects the bytes

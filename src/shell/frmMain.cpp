@@ -4,6 +4,7 @@
 #include "core/uAsk.h"
 #include "core/uIniFile.h"
 #include "core/uPathCompare.h"
+#include "core/uSameFile.h"
 #include "core/uSettings.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
@@ -16,7 +17,7 @@
 #include "map/uQuestMapDock.h"
 #include "player/frmPlayPane.h"
 #include "projects/uSetProjectFile.h"
-#include "shell/frmFindResults.h"
+#include "shell/uFindInFilesCommands.h"
 #include "core/uAppIcons.h"
 #include "shell/uConfig.h"
 #include "core/uHints.h"
@@ -298,7 +299,7 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
         if (!main.isEmpty())
             files.append(main);
         for (const QString& f : fSetProjectFile->Files())
-            if (f.trimmed() != main)
+            if (!SameFile(f.trimmed(), main))
                 files.append(f.trimmed());
         return files;
     };
@@ -346,15 +347,14 @@ void TMainForm::OpenDocumentFile(const QString& name)
     // own name, so a symbolic link stays the link.
     QString path;
     if (!name.isEmpty())
-        path = QString::fromStdString(PhysicalPath(name.toStdString()));
+        path = FromLocalPath(PhysicalPath(LocalPath(name)));
     if (!path.isEmpty()) {
         if (CommandsDataModule)
-            CommandsDataModule->RecentFiles.RemoveRecentFile(path.toStdString());
+            CommandsDataModule->RecentFiles.RemoveRecentFile(LocalPath(path));
         if (DocumentFactory) {
-            const std::string wanted = path.toStdString();
             for (int i = DocumentFactory->GetCount() - 1; i >= 0; --i) {
                 const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i);
-                if (doc && doc->HasWindow() && SamePath(doc->GetFileName().toStdString(), wanted)) {
+                if (doc && doc->HasWindow() && SameFile(doc->GetFileName(), path)) {
                     doc->Activate();
                     return;
                 }

@@ -2,7 +2,7 @@
 
 #include "core/untLang.h"
 #include "documents/uEditAppIntfs.h"
-#include "shell/frmFindResults.h"
+#include "shell/uFindInFilesCommands.h"
 #include "map/uQuestMapDock.h"
 #include "map/uQuestMapSync.h"
 #include "player/frmPlayPane.h"
@@ -98,10 +98,7 @@ TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidge
 
 void TWorkbookMainForm::ApplyTrayTexts()
 {
-    const auto text = [](int number, const char* fallback) {
-        const std::string t = LangText(number);
-        return QString::fromStdString(t.empty() ? std::string(fallback) : t);
-    };
+    const auto text = [](int number, const char* fallback) { return QString::fromStdString(LangTextOr(number, fallback)); };
     const QString restore = text(kRestoreText, "&Restore");
     const QString exit = text(238, "E&xit");
     if (miRestore->text() != restore)

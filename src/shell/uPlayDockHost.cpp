@@ -1,5 +1,6 @@
 #include "shell/uPlayDockHost.h"
 
+#include "core/uSameFile.h"
 #include "documents/frmEditor.h"
 #include "documents/uDocumentQuest.h"
 #include "documents/uEditAppIntfs.h"
@@ -30,12 +31,10 @@ std::vector<TPlayEditor> openEditors()
     return out;
 }
 
-QString sameFile(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
 QsciScintilla* editorOf(const QString& path)
 {
     for (const TPlayEditor& e : openEditors())
-        if (!e.Path.isEmpty() && sameFile(e.Path) == sameFile(path))
+        if (!e.Path.isEmpty() && SameFile(e.Path, path))
             return e.Editor;
     return nullptr;
 }
@@ -95,7 +94,7 @@ TPlayHost ProgramPlayHost(TQuestMapDock* map, TDocumentQuest* quest)
             std::vector<TQuestDiagnostic> mine;
             std::vector<QString> messages;
             for (const TPlayProblem& p : problems) {
-                if (sameFile(p.Path) != sameFile(doc->FilePath))
+                if (!SameFile(p.Path, doc->FilePath))
                     continue;
                 TQuestDiagnostic d;
                 d.Severity = p.Error ? TQuestSeverity::Error : TQuestSeverity::Warning;

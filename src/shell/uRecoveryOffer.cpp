@@ -1,7 +1,7 @@
 #include "shell/uRecoveryOffer.h"
 
 #include "core/uAsk.h"
-#include "core/uPathCompare.h"
+#include "core/uSameFile.h"
 #include "core/uRecovery.h"
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
@@ -43,7 +43,7 @@ std::shared_ptr<IDocument> openDocumentOf(const std::string& path)
     for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
         std::shared_ptr<IDocument> document = DocumentFactory->GetDocument(i);
         if (document && document->HasWindow() && !document->GetFileName().isEmpty()
-            && SamePath(QFile::encodeName(document->GetFileName()).toStdString(), path))
+            && SameFile(document->GetFileName(), path))
             return document;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include "core/uAsk.h"
 #include "core/uIniFile.h"
 #include "core/uPathCompare.h"
+#include "core/uSameFile.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "core/uCodePage.h"
@@ -135,7 +136,7 @@ std::shared_ptr<IDocument> documentToRun(const QString& projectMainFile)
         return ActiveDocument;
     for (int i = 0; DocumentFactory && i < DocumentFactory->GetCount(); ++i) {
         const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i);
-        if (doc && doc->HasWindow() && SamePath(utf8(doc->GetFileName()), mainFile))
+        if (doc && doc->HasWindow() && SameFile(doc->GetFileName(), mainFile))
             return doc;
     }
     return nullptr;
@@ -175,7 +176,7 @@ std::shared_ptr<IDocument> documentOf(const std::string& path)
     for (int i = 0; DocumentFactory && i < DocumentFactory->GetCount(); ++i) {
         const std::shared_ptr<IDocument> doc = DocumentFactory->GetDocument(i);
         if (doc && doc->HasWindow() && !Trim(utf8(doc->GetFileName())).empty()
-            && SamePath(utf8(doc->GetFileName()), path))
+            && SameFile(doc->GetFileName(), path))
             return doc;
     }
     return nullptr;

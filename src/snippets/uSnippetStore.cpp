@@ -1,5 +1,6 @@
 #include "snippets/uSnippetStore.h"
 
+#include "core/uAtomicWrite.h"
 #include "core/uUtils.h"
 #include "quest/uTextCase.h"
 

@@ -41,10 +41,7 @@ const char* const kSavePreviewDefault = "The code of the snippet \"%s\" was chan
 
 QString ownText(int number, const char* fallback, const QString& arg)
 {
-    std::string format = LangText(number);
-    if (format.empty())
-        format = fallback;
-    return qs(FormatText(format, arg.toStdString()));
+    return qs(FormatText(LangTextOr(number, fallback), arg.toStdString()));
 }
 
 } // namespace

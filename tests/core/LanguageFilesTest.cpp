@@ -33,7 +33,7 @@ std::vector<int> requiredNumbers()
         {1300, 1320}, // the quest index: problems, navigation, rename, go to line
         {1400, 1404}, // the recovery offer
         {1050, 1065}, // the event loop, focus, files and run texts
-        {1500, 1521},
+        {1500, 1523},
         {1600, 1617}, // the quest map
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
         {1800, 1803}, // Run and the quest's unsaved files
@@ -200,7 +200,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1609, 1610, 1611, 1612, 1616, 1617,
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617,
                                    2100, 2101, 2105, 2107, 2110, 2112, 2113,
                                    2430, 2431, 2436, 2440, 2441, 2444, 2445};
     for (int number : requiredNumbers()) {
@@ -278,6 +278,8 @@ const TFormatCase kFormatCases[] = {
     {"ReplacedInFiles", 1517, 2},     // replacements, then files
     {"ChangedSinceSearch", 1520, 1},  // the file
     {"ReadOnlyFile", 1521, 1},        // the file
+    {"ReplacingFiles", 1522, 2},      // files written so far, then files
+    {"ReplaceStopped", 1523, 1},      // the file
     {"SearchTimeLimit", 1101, 1},     // the limit in seconds
     {"ReplacementsMade", 1103, 1},    // their number
     {"SearchTextNotFound", 1104, 1},  // the search text

@@ -1,6 +1,7 @@
 // Saving a file: links are followed, the file keeps what it was (mode, owner,
 // attributes, its other names), and a folder that cannot take a temporary file
 // still lets a writable file be saved.
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 
 #include "CoreTestSupport.h"
@@ -67,6 +68,28 @@ void hand(const std::string& path, mode_t mode)
 }
 
 } // namespace
+
+TEST(AtomicWrite, ReplacesAndFailsCleanly)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "zak_codepage_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "a.qst").string();
+    ASSERT_TRUE(WriteFileAtomic(file, "first"));
+    ASSERT_TRUE(WriteFileAtomic(file, "second"));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(file, bytes));
+    EXPECT_EQ(bytes, "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic((dir / "missing" / "b.qst").string(), "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ReadFileBytes((dir / "none.qst").string(), bytes, &error));
+    EXPECT_FALSE(ReadFileBytes(dir.string(), bytes, &error));
+    fs::remove_all(dir);
+}
 
 TEST(AtomicWrite, SymbolicLinkIsFollowedAndStaysALink)
 {

@@ -106,28 +106,6 @@ TEST(CodePage, DecodeAndEncodeGiveBackTheBytes)
     EXPECT_EQ(DecodeText("\xCF").format.encoding, TTextEncoding::Windows1251);
 }
 
-TEST(CodePage, AtomicWriteReplacesAndFailsCleanly)
-{
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "zak_codepage_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string file = (dir / "a.qst").string();
-    ASSERT_TRUE(WriteFileAtomic(file, "first"));
-    ASSERT_TRUE(WriteFileAtomic(file, "second"));
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(file, bytes));
-    EXPECT_EQ(bytes, "second");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomic((dir / "missing" / "b.qst").string(), "x", &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(ReadFileBytes((dir / "none.qst").string(), bytes, &error));
-    EXPECT_FALSE(ReadFileBytes(dir.string(), bytes, &error));
-    fs::remove_all(dir);
-}
-
 // ---------------------------------------------------------------------------
 // Texts that must read back as written
 

@@ -152,4 +152,51 @@ TEST(MainSettings, FailedWriteStopsAtTheFirstKey)
     EXPECT_EQ(*err, "Unable to write to " + dir.File("plain/ZAKEdit.ini"));
 }
 
+// ---- the language by locale ----
+
+struct LocaleCase {
+    const char* name;
+    const char* locale;
+    const char* dropIn; // a language file placed in the folder, or null
+    const char* expected;
+};
+
+class LanguageByLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LanguageByLocale, PicksTheFile)
+{
+    TempDir dir;
+    for (const char* name : {"english.lng", "russian.lng"})
+        WriteBytes(dir.File(name), "[Language]\r\n");
+    if (GetParam().dropIn)
+        WriteBytes(dir.File(GetParam().dropIn), "[Language]\r\n");
+    EXPECT_EQ(LanguageForLocale(GetParam().locale, dir.Folder()), GetParam().expected);
+}
+
+const LocaleCase kLocales[] = {
+    {"RussianRussia", "ru_RU", nullptr, "russian.lng"},
+    {"RussianWithCodeset", "ru_UA.UTF-8", nullptr, "russian.lng"},
+    {"RussianLanguageOnly", "ru", nullptr, "russian.lng"},
+    {"EnglishUs", "en_US", nullptr, "english.lng"},
+    {"German", "de_DE", nullptr, "english.lng"},
+    {"PosixC", "C", nullptr, "english.lng"},
+    {"Empty", "", nullptr, "english.lng"},
+    {"DroppedInLanguageFile", "de_AT.UTF-8@euro", "de.lng", "de.lng"},
+    {"DroppedInCountryFileWins", "de_AT", "de_AT.lng", "de_AT.lng"},
+    {"BcpDashes", "de-AT", "de_AT.lng", "de_AT.lng"},
+    {"PathLikeNameIsNotAFile", "../ru", nullptr, "english.lng"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LanguageByLocale, ::testing::ValuesIn(kLocales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LanguageByLocaleSettings, SettingsFileNamingALanguageWins)
+{
+    TempDir dir;
+    TIniFile ini(dir.File("ZAKEdit.ini"));
+    EXPECT_EQ(LoadMainSettings(ini, nullptr, "english.lng").Language, "english.lng");
+    ASSERT_FALSE(ini.WriteString("Main", "Language", "russian.lng").has_value());
+    EXPECT_EQ(LoadMainSettings(ini, nullptr, "english.lng").Language, "russian.lng");
+}
+
 } // namespace

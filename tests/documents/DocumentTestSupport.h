@@ -4,6 +4,7 @@
 
 #include "core/uAppFolder.h"
 #include "core/uAsk.h"
+#include "core/uAtomicWrite.h"
 #include "core/uCodePage.h"
 #include "core/uRecentFiles.h"
 #include "core/uUntitledPool.h"

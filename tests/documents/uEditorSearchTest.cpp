@@ -319,6 +319,47 @@ TEST_F(EditorFixture, AReplaceAllOverMegabytesIsOneUndoStep)
     EXPECT_FALSE(editor->isUndoAvailable());
 }
 
+// A run forwards or backwards, its replacements longer, shorter or holding
+// line breaks: the text it leaves, and one undo that takes it all back.
+struct RunCase {
+    const char* name;
+    const char* text;
+    const char* search;
+    const char* replacement;
+    bool backwards;
+    const char* expected;
+};
+
+class EditorRunTest : public EditorFixture, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(EditorRunTest, LeavesTheTextAndIsOneUndoStep)
+{
+    const RunCase& c = GetParam();
+    setText(c.text);
+    const long end = static_cast<long>(std::string(c.text).size());
+    select(c.backwards ? end : 0, c.backwards ? end : 0);
+    TSynSearchOptions options = O::EntireScope | O::Replace | O::ReplaceAll | O::Prompt;
+    if (c.backwards)
+        options |= O::Backwards;
+    FindAndReplace(*editor, c.search, c.replacement, options,
+                   [](const QString&, const QString&, int, int) { return TReplaceAction::ReplaceAll; });
+    EXPECT_EQ(text(), c.expected);
+    editor->undo();
+    EXPECT_EQ(text(), c.text);
+    EXPECT_FALSE(editor->isUndoAvailable());
+}
+
+const RunCase kRunCases[] = {
+    {"ForwardsLonger", "a-a-a\na", "a", "<b>", false, "<b>-<b>-<b>\n<b>"},
+    {"BackwardsLonger", "a-a-a\na", "a", "<b>", true, "<b>-<b>-<b>\n<b>"},
+    {"BackwardsShorter", "abc abc\nabc", "abc", "x", true, "x x\nx"},
+    {"ForwardsLineBreaks", "a b a", "a", "1\n2", false, "1\n2 b 1\n2"},
+    {"BackwardsToNothing", "xay\nxa", "a", "", true, "xy\nx"},
+    {"BackwardsLineBreaks", "a b a", "a", "1\r\n2", true, "1\r\n2 b 1\r\n2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, EditorRunTest, ::testing::ValuesIn(kRunCases), caseName<RunCase>);
+
 TEST_F(EditorFixture, LongerReplacementsShiftLaterMatchesOfTheLine)
 {
     setText("a-a-a\na");

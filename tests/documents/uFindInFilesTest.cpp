@@ -1,5 +1,7 @@
 #include "documents/uFindInFiles.h"
 
+#include "core/uAtomicWrite.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

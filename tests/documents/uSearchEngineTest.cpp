@@ -273,47 +273,6 @@ TEST_P(ReplaceTest, PlannedThenApplied)
     EXPECT_EQ(outcome.caret, c.expectedCaret);
 }
 
-// The plan placed in the unchanged text and applied in one pass over it, as
-// an editor replaces a whole run in one edit.
-TEST_P(ReplaceTest, PlannedThenAppliedAtOnceToTheOriginalText)
-{
-    const TReplaceCase& c = GetParam();
-    TStringLines view(c.lines);
-    size_t asked = 0;
-    TSearchCallbacks callbacks;
-    callbacks.confirm = [&](const TSearchMatch&, const std::string&) {
-        return ++asked <= c.answers.size() ? c.answers[asked - 1] : TReplaceAction::Cancel;
-    };
-    const TSearchOutcome outcome = FindAndReplaceInLines(view, {c.searchText, c.replaceText, c.options}, callbacks);
-    const std::vector<TReplacement> edits =
-        ReplacementsInOriginalText(outcome.replacements, c.options.Has(O::Backwards));
-    ASSERT_EQ(edits.size(), outcome.replacements.size());
-
-    std::string original;
-    std::vector<size_t> lineStart;
-    for (const std::string& line : c.lines) {
-        lineStart.push_back(original.size());
-        original += line + "\n";
-    }
-    std::string changed;
-    size_t at = 0;
-    for (const TReplacement& r : edits) {
-        const size_t pos = lineStart.at(static_cast<size_t>(r.line)) + static_cast<size_t>(r.column);
-        ASSERT_GE(pos, at) << "edits in the text's order, not overlapping";
-        changed += original.substr(at, pos - at) + r.text;
-        at = pos + static_cast<size_t>(r.length);
-    }
-    changed += original.substr(at);
-    std::string expected;
-    for (const std::string& line : c.expectedLines)
-        expected += line + "\n";
-    // Breaks inside replacements stay as typed; compare lines only.
-    for (const char* crlf : {"\r\n", "\r"})
-        for (size_t p; (p = changed.find(crlf)) != std::string::npos;)
-            changed.replace(p, std::strlen(crlf), "\n");
-    EXPECT_EQ(changed, expected);
-}
-
 INSTANTIATE_TEST_SUITE_P(Replace, ReplaceTest, ::testing::ValuesIn(kReplaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

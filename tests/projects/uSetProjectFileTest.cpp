@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -155,6 +156,26 @@ TEST_F(ProjectDialog, NotInListComparesExactly)
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/a.qst")));
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/b.qst ")));
     EXPECT_TRUE(dialog->NotInList(QString()));
+}
+
+// A file named through a linked folder is the file the list holds under its
+// real name: it cannot be added again, and it is the main file.
+TEST_F(ProjectDialog, AFileReachedThroughALinkedFolderIsTheListedOne)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    WriteBytes(dir.File("real/a.qst"), "");
+    WriteBytes(dir.File("real/b.qst"), "");
+    std::filesystem::create_directory_symlink(dir.File("real"), dir.File("linked"));
+    const QString realA = qs(dir.File("real/a.qst"));
+    const QString linkedA = qs(dir.File("linked/a.qst"));
+    fill({realA, qs(dir.File("real/b.qst"))}, linkedA, linkedA, 0);
+    UpdateActionsNow();
+    EXPECT_FALSE(dialog->NotInList(linkedA));
+    EXPECT_FALSE(dialog->actAddProj->isEnabled());
+    EXPECT_FALSE(dialog->actSetProj->isEnabled()) << "the selected entry is the main file already";
+    EXPECT_EQ(dialog->EntryColor(0), QColor(0xA6, 0xCA, 0xF0)) << "drawn as the main file";
+    EXPECT_TRUE(dialog->NotInList(qs(dir.File("linked/c.qst"))));
 }
 
 // ---------------------------------------------------------------------------

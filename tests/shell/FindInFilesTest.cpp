@@ -1,7 +1,6 @@
 // Find and Replace in Files in the running workbook: a project of files in
 // both code pages and three line-break styles, an open document with unsaved
-// text, the results panel, the replace preview, Stop, and the save question
-// for several documents.
+// text, the results panel, the replace preview and Stop.
 #include "ShellTestSupport.h"
 
 #include "core/uCodePage.h"
@@ -10,7 +9,9 @@
 #include "documents/uSearchEngine.h"
 #include "documents/uSynEditControl.h"
 #include "projects/uSetProjectFile.h"
+#include "shell/dlgFindInFiles.h"
 #include "shell/frmFindResults.h"
+#include "shell/uFindInFilesCommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +132,16 @@ protected:
         idle();
     }
 
+    // Replaces the checked changes and waits for the closed files to be written.
+    QString replaceChecked()
+    {
+        QSignalSpy done(panel(), &TFindResultsPanel::replaced);
+        panel()->ApplyReplacements();
+        if (done.isEmpty())
+            EXPECT_TRUE(done.wait(10000));
+        return done.isEmpty() ? QString() : done.constFirst().constFirst().toString();
+    }
+
     QTreeWidgetItem* fileRow(const QString& path) const
     {
         for (int i = 0; i < panel()->Tree->topLevelItemCount(); ++i)
@@ -155,6 +166,37 @@ TEST_F(FindInFilesFixture, ResultsAreGroupedByFileWithCountsAndTheUnsavedTextIsS
     // A row: the line number and the line, the Windows-1251 text decoded.
     QTreeWidgetItem* row = panel()->Tree->topLevelItem(0)->child(0);
     EXPECT_EQ(row->text(0), QStringLiteral("     2: pln Привет, gold"));
+}
+
+// The project names b.qst and d.qst through a linked folder (b.qst also by its
+// own name) while both are open under their own names: each is searched once,
+// as the open document, and replaced once, in the document.
+TEST_F(FindInFilesFixture, AFileReachedThroughALinkedFolderIsSearchedAndReplacedOnce)
+{
+    const QString linked = docsDir.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(docsDir.path(), linked));
+    const QString project = docsDir.path() + QStringLiteral("/linked.qsproj");
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[Project]\r\nMainFile=%1\r\n[Files]\r\n0=%1\r\n1=%2\r\n2=%3\r\n")
+                   .arg(linked + QStringLiteral("/b.qst"), b, linked + QStringLiteral("/d.qst"))
+                   .toUtf8());
+    file.close();
+    fSetProjectFile->LoadProject(project);
+    window->OpenDocumentFile(b);
+    idle();
+    TEditorForm* openB = currentEditor();
+    TEditorForm* openD = openDWithUnsavedGold();
+    const QByteArray bBefore = readFile(b);
+
+    run(true, QStringLiteral("gold"), QStringLiteral("x"));
+    ASSERT_EQ(panel()->Tree->topLevelItemCount(), 2);
+    EXPECT_EQ(panel()->Tree->topLevelItem(0)->text(0), b + QStringLiteral(" (3)"));
+    EXPECT_EQ(panel()->Tree->topLevelItem(1)->text(0), d + QStringLiteral(" (2)"));
+    EXPECT_EQ(replaceChecked(), QStringLiteral("Replaced 5 matches in 2 files."));
+    EXPECT_EQ(readFile(b), bBefore) << "the open document takes the change, not its file";
+    EXPECT_EQ(openB->SynEditor->wholeText(), (":shop\npln " + kHelloUtf8 + " x&xsmith x\nend").toStdString());
+    EXPECT_EQ(openD->SynEditor->wholeText(), ":open\r\npln x and x\r\nend\r\n");
 }
 
 TEST_F(FindInFilesFixture, WholeWordsFollowTheDialog)
@@ -201,7 +243,7 @@ TEST_F(FindInFilesFixture, ReplacePreviewLeavesUncheckedMatchesAndUndoesPerDocum
     fileRow(b)->child(1)->setCheckState(0, Qt::Unchecked);
     fileRow(c)->setCheckState(0, Qt::Unchecked);
     fileRow(d)->child(1)->setCheckState(0, Qt::Unchecked);
-    const QString summary = panel()->ApplyReplacements();
+    const QString summary = replaceChecked();
     EXPECT_EQ(summary, QStringLiteral("Replaced 4 matches in 3 files."));
     ASSERT_EQ(find.infos.size(), 1);
     // Closed files: their own code page and line breaks, nothing else changed.
@@ -223,7 +265,7 @@ TEST_F(FindInFilesFixture, AFileChangedAfterTheSearchIsReportedAndLeftAlone)
     run(true, QStringLiteral("gold"), QStringLiteral("x"));
     const QByteArray edited(":shop\nnothing here\nend");
     makeQuest(QStringLiteral("b.qst"), edited);
-    const QString summary = panel()->ApplyReplacements();
+    const QString summary = replaceChecked();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("Replaced 3 matches in 2 files.")));
     EXPECT_TRUE(summary.contains(QStringLiteral("Not replaced:"))) << summary.toStdString();
     EXPECT_EQ(readFile(b), edited);
@@ -253,6 +295,57 @@ TEST_F(FindInFilesFixture, StopEndsALargeRunAndKeepsWhatWasFound)
     EXPECT_FALSE(panel()->StopButton->isEnabled());
     EXPECT_TRUE(panel()->Summary->text().startsWith(QStringLiteral("Stopped:")));
     EXPECT_LT(panel()->TotalMatches(), 20 * 7 * (big.size() / 40));
+}
+
+// Closed files are written by the worker while the summary counts them; Stop
+// leaves the files not yet written alone and names them.
+TEST_F(FindInFilesFixture, StopEndsReplacingInClosedFilesAndNamesTheFilesLeftAlone)
+{
+    // Forty files of two megabytes, one match each: writing them takes a while.
+    std::vector<TRunSource> sources;
+    QStringList paths;
+    QByteArray big("pln gold\r\n");
+    while (big.size() < (2 << 20))
+        big += "pln nothing to find on this line at all\r\n";
+    for (int i = 0; i < 40; ++i) {
+        TRunSource s;
+        paths << makeQuest(QStringLiteral("big%1.qst").arg(i), big);
+        s.source.path = paths.back().toStdString();
+        s.source.title = s.source.path;
+        sources.push_back(s);
+    }
+    TFindInFilesRequest request;
+    request.searchText = "gold";
+    request.replaceText = "silver";
+    request.replace = true;
+    QSignalSpy found(panel(), &TFindResultsPanel::finished);
+    panel()->Start(request, sources);
+    ASSERT_TRUE(found.wait(60000));
+    ASSERT_EQ(panel()->Tree->topLevelItemCount(), 40);
+
+    QSignalSpy done(panel(), &TFindResultsPanel::replaced);
+    panel()->ApplyReplacements();
+    EXPECT_TRUE(panel()->IsReplacing());
+    EXPECT_TRUE(panel()->StopButton->isEnabled());
+    EXPECT_EQ(panel()->Summary->text(), QStringLiteral("Replacing... 0 of 40 files"));
+    EXPECT_EQ(panel()->Tree->topLevelItemCount(), 0) << "the results describe the text before the changes";
+    QTest::mouseClick(panel()->StopButton, Qt::LeftButton);
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_FALSE(panel()->IsReplacing());
+    EXPECT_FALSE(panel()->StopButton->isEnabled());
+    const QString summary = done.constFirst().constFirst().toString();
+    int written = 0;
+    for (const QString& path : paths) {
+        const QByteArray bytes = readFile(path);
+        if (bytes == big)
+            EXPECT_TRUE(summary.contains(QStringLiteral("\"%1\": stopped before it was replaced").arg(path)))
+                << path.toStdString();
+        else
+            ++written;
+    }
+    EXPECT_LT(written, 40);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("Replaced %1 matches in %1 files.").arg(written)))
+        << summary.toStdString();
 }
 
 TEST_F(FindInFilesFixture, ABadRegularExpressionIsReported)
@@ -317,108 +410,6 @@ TEST_F(FindInFilesFixture, HighlightFollowsEdits)
     form->SynEditor->setCaretPos({1, 1});
     form->SynEditor->insertAtCaret("gold ");
     QTRY_COMPARE(marks.Count(), 4);
-}
-
-// ---- Save All and the save question for several documents ----------------
-
-class SaveQuestionFixture : public FindInFilesFixture {
-protected:
-    void openModified()
-    {
-        for (const QString& path : {a, b, d}) {
-            window->OpenDocumentFile(path);
-            idle();
-            currentEditor()->SynEditor->setCaretPos({1, 1});
-            currentEditor()->SynEditor->insertAtCaret(";x\r\n");
-        }
-    }
-};
-
-TEST_F(SaveQuestionFixture, YesToAllSavesTheRestWithoutAsking)
-{
-    openModified();
-    find.answers = {TAskAnswer::No, TAskAnswer::YesToAll};
-    window->actFileCloseAllExecute();
-    idle();
-    EXPECT_EQ(find.questions.size(), 2);
-    EXPECT_NE(find.buttons[0] & askYesToAll, 0u);
-    EXPECT_NE(find.buttons[0] & askNoToAll, 0u);
-    EXPECT_EQ(tabCount(), 0);
-    EXPECT_FALSE(readFile(d).startsWith(";x")); // answered No (asked last-opened first)
-    EXPECT_TRUE(readFile(b).startsWith(";x"));
-    EXPECT_TRUE(readFile(a).startsWith(";x"));
-}
-
-TEST_F(SaveQuestionFixture, NoToAllClosesWithoutSaving)
-{
-    openModified();
-    const QByteArray before = readFile(a);
-    find.answers = {TAskAnswer::NoToAll};
-    window->actFileCloseAllExecute();
-    idle();
-    EXPECT_EQ(find.questions.size(), 1);
-    EXPECT_EQ(tabCount(), 0);
-    EXPECT_EQ(readFile(a), before);
-}
-
-TEST_F(SaveQuestionFixture, CancelKeepsThatDocumentAndGoesOn)
-{
-    openModified();
-    const QByteArray dBefore = readFile(d);
-    find.answers = {TAskAnswer::No, TAskAnswer::Cancel, TAskAnswer::Yes};
-    window->actFileCloseAllExecute();
-    idle();
-    EXPECT_EQ(find.questions.size(), 3);
-    ASSERT_EQ(tabCount(), 1); // b.qst, answered Cancel
-    EXPECT_EQ(currentEditor()->Document->GetFileName(), b);
-    EXPECT_TRUE(currentEditor()->Document->GetModified());
-    EXPECT_EQ(readFile(d), dBefore);
-    EXPECT_TRUE(readFile(a).startsWith(";x"));
-}
-
-TEST_F(SaveQuestionFixture, ExitAskedOnceForAllAndCancelAbortsIt)
-{
-    openModified();
-    find.answers = {TAskAnswer::No, TAskAnswer::Cancel};
-    EXPECT_FALSE(DocumentFactory->AskSaveAll());
-    for (const auto& doc : OpenDocuments())
-        EXPECT_TRUE(doc->GetModified()); // nothing marked after Cancel
-    find.answers = {TAskAnswer::NoToAll};
-    EXPECT_TRUE(DocumentFactory->AskSaveAll());
-    for (const auto& doc : OpenDocuments())
-        EXPECT_FALSE(doc->GetModified());
-}
-
-TEST_F(SaveQuestionFixture, SaveAllTakesItsCaptionFromTheLanguage)
-{
-    EXPECT_EQ(CommandsDataModule->actSaveAll->text(), QStringLiteral("Sa&ve All"));
-    EXPECT_EQ(CommandsDataModule->actSaveAll->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-}
-
-TEST_F(SaveQuestionFixture, OneModifiedDocumentIsAskedWithoutTheToAllAnswers)
-{
-    window->OpenDocumentFile(a);
-    idle();
-    currentEditor()->SynEditor->insertAtCaret(";x\r\n");
-    find.answers = {TAskAnswer::No};
-    window->actFileCloseAllExecute();
-    idle();
-    ASSERT_EQ(find.buttons.size(), 1u);
-    EXPECT_EQ(find.buttons[0], static_cast<unsigned>(askYesNoCancel));
-    EXPECT_EQ(tabCount(), 0);
-}
-
-TEST_F(SaveQuestionFixture, SaveAllSavesEveryModifiedDocument)
-{
-    openModified();
-    UpdateActionsNow();
-    ASSERT_TRUE(CommandsDataModule->actSaveAll->isEnabled());
-    CommandsDataModule->actSaveAll->trigger();
-    UpdateActionsNow();
-    for (const QString& path : {a, b, d})
-        EXPECT_TRUE(readFile(path).startsWith(";x")) << path.toStdString();
-    EXPECT_FALSE(CommandsDataModule->actSaveAll->isEnabled());
-    EXPECT_TRUE(find.questions.isEmpty());
 }
 
 } // namespace

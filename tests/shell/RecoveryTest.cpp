@@ -1,6 +1,5 @@
 // The recovery journal in the running workbook: copies written after edits,
-// dropped on save, close and exit, offered and restored at the next start; and
-// the interface language chosen by the locale.
+// dropped on save, close and exit, offered and restored at the next start.
 #include "ShellTestSupport.h"
 
 #include "core/uRecovery.h"
@@ -447,51 +446,6 @@ TEST_F(Recovery, EndedRunWithoutCopiesIsClearedSilently)
     EXPECT_TRUE(prompts.questions.isEmpty());
     RecoveryJournal()->Flush();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(killed)));
-}
-
-// ---- the interface language by locale ----
-
-struct LocaleStart {
-    const char* name;
-    const char* locale;
-    const char* settingsLanguage; // Language= in the settings file, or null for none
-    const char* expected;
-};
-
-class LanguageAtStart : public WorkbookFixture, public ::testing::WithParamInterface<LocaleStart> {};
-
-TEST_P(LanguageAtStart, FollowsTheLocaleUnlessTheSettingsNameOne)
-{
-    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
-    if (GetParam().settingsLanguage)
-        writeSetting("Main", "Language", GetParam().settingsLanguage);
-    start();
-    EXPECT_EQ(LanguageFileName, GetParam().expected);
-    // The texts are the file's: english.lng and russian.lng differ in text 200.
-    EXPECT_EQ(window->actFileNew->text().toStdString(), LangText(200));
-}
-
-const LocaleStart kLocaleStarts[] = {
-    {"RussianLocale", "ru_RU", nullptr, "russian.lng"},
-    {"EnglishLocale", "en_US", nullptr, "english.lng"},
-    {"GermanLocale", "de_DE", nullptr, "english.lng"},
-    {"ChosenRussianWinsOverEnglishLocale", "en_US", "russian.lng", "russian.lng"},
-    {"ChosenEnglishWinsOverRussianLocale", "ru_RU", "english.lng", "english.lng"},
-};
-
-INSTANTIATE_TEST_SUITE_P(All, LanguageAtStart, ::testing::ValuesIn(kLocaleStarts),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Recovery, EnglishAndRussianStartsShowDifferentTexts)
-{
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    start();
-    const QString english = window->actFileNew->text();
-    shutDown();
-    QFile::remove(settingsPath()); // the exit wrote the language
-    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
-    start();
-    EXPECT_NE(window->actFileNew->text(), english);
 }
 
 } // namespace

@@ -41,9 +41,12 @@ public:
     QStringList openTitles;
     QStringList saveFilters;
 
-    TAskAnswer question(const QString&, const QString& text, unsigned) override
+    std::vector<unsigned> buttons; // the buttons of each question, in order
+
+    TAskAnswer question(const QString&, const QString& text, unsigned shown) override
     {
         questions << text;
+        buttons.push_back(shown);
         if (answers.empty())
             return TAskAnswer::Cancel;
         const TAskAnswer a = answers.front();

@@ -1,6 +1,7 @@
 // Texts and looks of the workbook that follow the interface language: the
 // file dialogs' filters and the tray menu after a switch, the status bar's
-// caret panel, status tips after a menu closes, Word Wrap without a document.
+// caret panel, status tips after a menu closes, Word Wrap without a document;
+// and the language a start picks: the locale's unless the settings name one.
 #include "ShellTestSupport.h"
 
 #include "core/uTitleWidth.h"
@@ -17,7 +18,9 @@
 #include "player/frmPlayPane.h"
 
 #include <QDockWidget>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -191,6 +194,51 @@ TEST_F(WorkbookLanguage, TheSidePagesKeepTheirIconsWhereThereIsRoom)
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_FALSE(bar->tabIcon(i).isNull()) << i;
     EXPECT_GE(bar->width(), bar->sizeHint().width());
+}
+
+// ---- the interface language by locale ----
+
+struct LocaleStart {
+    const char* name;
+    const char* locale;
+    const char* settingsLanguage; // Language= in the settings file, or null for none
+    const char* expected;
+};
+
+class LanguageAtStart : public WorkbookFixture, public ::testing::WithParamInterface<LocaleStart> {};
+
+TEST_P(LanguageAtStart, FollowsTheLocaleUnlessTheSettingsNameOne)
+{
+    QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+    if (GetParam().settingsLanguage)
+        writeSetting("Main", "Language", GetParam().settingsLanguage);
+    start();
+    EXPECT_EQ(LanguageFileName, GetParam().expected);
+    // The texts are the file's: english.lng and russian.lng differ in text 200.
+    EXPECT_EQ(window->actFileNew->text().toStdString(), LangText(200));
+}
+
+const LocaleStart kLocaleStarts[] = {
+    {"RussianLocale", "ru_RU", nullptr, "russian.lng"},
+    {"EnglishLocale", "en_US", nullptr, "english.lng"},
+    {"GermanLocale", "de_DE", nullptr, "english.lng"},
+    {"ChosenRussianWinsOverEnglishLocale", "en_US", "russian.lng", "russian.lng"},
+    {"ChosenEnglishWinsOverRussianLocale", "ru_RU", "english.lng", "english.lng"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LanguageAtStart, ::testing::ValuesIn(kLocaleStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorkbookLanguage, EnglishAndRussianStartsShowDifferentTexts)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    start();
+    const QString english = window->actFileNew->text();
+    shutDown();
+    QFile::remove(settingsPath()); // the exit wrote the language
+    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+    start();
+    EXPECT_NE(window->actFileNew->text(), english);
 }
 
 } // namespace
