@@ -15,6 +15,7 @@
 #include "documents/uLineEdits.h"
 #include "documents/uMatchHighlight.h"
 #include "documents/uOutlineTracker.h"
+#include "documents/uTextRowsModel.h"
 #include "documents/uSaveAll.h"
 #include "documents/uSynEditControl.h"
 #include "documents/uQuestNavigation.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -104,28 +106,6 @@ void fillList(QListWidget* list, const std::vector<std::string>& entries)
     list->addItems(items);
 }
 
-// The rows the change replaced take the entries that replaced them; a list
-// that changed for the most part is filled anew.
-void replaceRows(QListWidget* list, const TOutlineChange& change, const std::vector<std::string>& entries)
-{
-    const auto row = static_cast<int>(change.LocationRow);
-    const auto removed = static_cast<int>(change.RemovedLocations);
-    const auto added = static_cast<int>(change.AddedLocations);
-    if (row + removed > list->count() || removed + added > 1000 || removed == list->count()) {
-        fillList(list, entries);
-        return;
-    }
-    for (int i = 0; i < std::min(removed, added); ++i) {
-        const QString text = QString::fromStdString(entries[static_cast<size_t>(row + i)]);
-        if (list->item(row + i)->text() != text)
-            list->item(row + i)->setText(text);
-    }
-    for (int i = added; i < removed; ++i)
-        delete list->takeItem(row + added);
-    for (int i = removed; i < added; ++i)
-        list->insertItem(row + i, QString::fromStdString(entries[static_cast<size_t>(row + i)]));
-}
-
 // Hint in two parts: the short one at the control, the long one for the status bar.
 void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
 {
@@ -136,7 +116,7 @@ void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
 // Runs a list's click handlers for every click on it, on an entry or not.
 class TListClicks final : public QObject {
 public:
-    TListClicks(QListWidget* list, std::function<void()> click, std::function<void()> doubleClick)
+    TListClicks(QAbstractItemView* list, std::function<void()> click, std::function<void()> doubleClick)
         : QObject(list), m_click(std::move(click)), m_doubleClick(std::move(doubleClick))
     {
         list->viewport()->installEventFilter(this);
@@ -322,7 +302,7 @@ void TEditor::SetBackgroundColor(TColor color)
         return;
     const QColor c = toQColor(color);
     Window->SynEditor->setBackgroundColor(c);
-    for (QListWidget* list : {Window->KeywordsBox, Window->LocationsBox, Window->InventoryBox}) {
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{Window->KeywordsBox, Window->LocationsBox, Window->InventoryBox}) {
         QPalette pal = list->palette();
         pal.setColor(QPalette::Base, c);
         list->setPalette(pal);
@@ -583,8 +563,19 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
         return list;
     };
     KeywordsBox = makeList(QStringLiteral("KeywordsBox"));
-    LocationsBox = makeList(QStringLiteral("LocationsBox"));
-    InventoryBox = makeList(QStringLiteral("InventoryBox"));
+    // Views on the outline's lists: no item per row.
+    const auto makeView = [this](const QString& name, TTextRowsModel*& rows) {
+        auto* list = new QListView(this);
+        list->setObjectName(name);
+        list->setUniformItemSizes(true);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        rows = new TTextRowsModel(list);
+        list->setModel(rows);
+        return list;
+    };
+    LocationsBox = makeView(QStringLiteral("LocationsBox"), LocationRows);
+    InventoryBox = makeView(QStringLiteral("InventoryBox"), InventoryRows);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -1065,10 +1056,13 @@ void TEditorForm::RescanOutline()
         m_outlineTracker = new TOutlineTracker(SynEditor);
     const TOutlineChange change = m_outlineTracker->Update();
     const TOutline& outline = m_outlineTracker->Outline();
-    if (change.LocationsChanged())
-        replaceRows(LocationsBox, change, outline.Locations);
-    if (change.InventoryChanged)
-        fillList(InventoryBox, outline.Inventory);
+    if (LocationRows->Rows() != &outline.Locations)
+        LocationRows->SetRows(&outline.Locations);
+    else if (change.LocationsChanged())
+        LocationRows->ReplaceRows(static_cast<int>(change.LocationRow), static_cast<int>(change.RemovedLocations),
+                                  static_cast<int>(change.AddedLocations));
+    if (InventoryRows->Rows() != &outline.Inventory || change.InventoryChanged)
+        InventoryRows->SetRows(&outline.Inventory);
     SynEditor->repaintText();
 }
 
@@ -1100,19 +1094,19 @@ void TEditorForm::jumpToLine(int line)
 // entries gives the focus back to the text.
 void TEditorForm::LocationsBoxClick()
 {
-    const QListWidgetItem* item = LocationsBox->currentItem();
-    if (item && item->isSelected())
-        jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    const QModelIndex item = LocationsBox->currentIndex();
+    if (item.isValid() && LocationsBox->selectionModel()->isSelected(item))
+        jumpToLine(FindLineIgnoringCase(SynEditor->textView(), LocationRows->Text(item.row()).toStdString()));
     else
         SynEditor->setFocus();
 }
 
 void TEditorForm::LocationsBoxDblClick()
 {
-    const QListWidgetItem* item = LocationsBox->currentItem();
-    if (!item || !item->isSelected())
+    const QModelIndex item = LocationsBox->currentIndex();
+    if (!item.isValid() || !LocationsBox->selectionModel()->isSelected(item))
         return;
-    jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    jumpToLine(FindLineIgnoringCase(SynEditor->textView(), LocationRows->Text(item.row()).toStdString()));
     SynEditor->setFocus();
     SynEditor->repaintText();
 }
@@ -1121,11 +1115,11 @@ void TEditorForm::InventoryBoxClick() { SynEditor->setFocus(); }
 
 void TEditorForm::InventoryBoxDblClick()
 {
-    const QListWidgetItem* item = InventoryBox->currentItem();
-    if (!item || !item->isSelected())
+    const QModelIndex item = InventoryBox->currentIndex();
+    if (!item.isValid() || !InventoryBox->selectionModel()->isSelected(item))
         return;
     SearchForText(QString::fromStdString(
-        InventorySearchText(item->text().toStdString(), SearchSettings.regularExpression)));
+        InventorySearchText(InventoryRows->Text(item.row()).toStdString(), SearchSettings.regularExpression)));
     SynEditor->setFocus();
 }
 

@@ -192,6 +192,7 @@ void TfSetProjectFile::setProject(const TProject& project)
     markMainFile();
     select(-1);
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::clearProject()
@@ -279,6 +280,8 @@ int TfSetProjectFile::AddFiles(const QStringList& files)
         select(LB->count() - 1);
     markMainFile();
     UpdateActions();
+    if (added > 0)
+        emit projectChanged();
     return added;
 }
 
@@ -343,6 +346,7 @@ void TfSetProjectFile::cmdDelClick()
     if (LB->count() == 0)
         cmdClearClick();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdSetClick()
@@ -351,12 +355,14 @@ void TfSetProjectFile::cmdSetClick()
     if (selected >= 0)
         ProjectMainFile->setText(LB->item(selected)->text());
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdClearClick()
 {
     ProjectMainFile->clear();
     UpdateActions();
+    emit projectChanged();
 }
 
 // ---- the commands of the Project menu ----

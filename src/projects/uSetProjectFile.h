@@ -94,6 +94,10 @@ public:
     // The four update rules; they also run whenever the application is idle.
     void UpdateActions();
 
+signals:
+    // The files or the main file changed (loaded, added, removed, set, cleared).
+    void projectChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     // OK is the only way out: Esc and the window's close request do nothing.

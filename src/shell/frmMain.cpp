@@ -10,6 +10,7 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
+    Quest = new TDocumentQuest(this);
     setWindowTitle(QStringLiteral("ZAKEdit"));
     setWindowIcon(AppIcon(QStringLiteral("zakedit")));
     setMinimumSize(600, 300);
@@ -308,6 +310,7 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
                 files.append(f.trimmed());
         return files;
     };
+    services.Quest = Quest;
     services.OpenDocumentFile = [this](const QString& path) { OpenDocumentFile(path); };
     // In the hint panel, for five seconds: a message of the status bar's own
     // would hide the caret position, the modified mark and the mode.
@@ -348,6 +351,7 @@ void TMainForm::FormDestroy()
     services.PopupNavigateActions.clear();
     services.ApplyAutoSaveSettings = nullptr;
     services.QuestFiles = nullptr;
+    services.Quest = nullptr;
     services.OpenDocumentFile = nullptr;
     services.ShowStatusMessage = nullptr;
     services.ShuttingDown = false;

@@ -20,6 +20,7 @@ class QLabel;
 class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
+class TDocumentQuest;
 class TPlayDock;
 class TQuestMapDock;
 class TRunOutputDock;
@@ -79,6 +80,8 @@ public:
     QAction* actOpenProject;
     QAction* actNewProject;
     QList<QAction*> actlStandard;
+    // The quest being edited, handed to the documents, the map and Run.
+    TDocumentQuest* Quest = nullptr;
     // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
     TQuestMapDock* QuestMap = nullptr;
     TRunOutputDock* RunOutput = nullptr; // what the interpreter writes

@@ -142,8 +142,8 @@ void TWorkbookMainForm::PlaceCommandActions()
     mFile->addAction(actFileRunDebug);
     mFile->addAction(actFileRun);
     mFile->addSeparator();
-    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
-    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap));
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost(Quest));
+    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap, Quest));
     for (QAction* a : PlayDock->Pane()->Commands()) {
         mFile->addAction(a);
         if (a == PlayDock->Pane()->actRestart || a == PlayDock->Pane()->actBreakpoint)

@@ -10,6 +10,7 @@
 #include "core/untLang.h"
 #include "core/uCodePage.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSynEditControl.h"
@@ -169,46 +170,15 @@ std::shared_ptr<IDocument> documentOf(const std::string& path)
 
 // The files the interpreter reads for the quest: the file to run, the
 // project's files when it is one of them, and every file an `%include` names
-// (in the text as the editor holds it where the file is open), each once.
+// (in the text as the editor holds it where the file is open), each once: the
+// quest workspace's files.
 std::vector<std::string> questFiles(const std::string& target)
 {
-    TQuestIndex index;
-    const auto add = [&index](const std::string& path) {
-        for (int f = 0; f < index.FileCount(); ++f)
-            if (SamePath(index.FilePath(f), path))
-                return;
-        std::string text;
-        const auto editor = std::dynamic_pointer_cast<TEditor>(documentOf(path));
-        if (editor && editor->Window) {
-            text = EditorTextCopy(*editor->Window->SynEditor);
-        } else {
-            std::string bytes;
-            if (!ReadFileBytes(path, bytes))
-                return; // neither open nor readable: nothing of it to save
-            text = DecodeText(bytes).text;
-        }
-        index.SetText(index.AddFile(path), text);
-    };
-    add(target);
-    if (EditorServices().QuestFiles) {
-        std::vector<std::string> project;
-        for (const QString& f : EditorServices().QuestFiles())
-            if (!f.trimmed().isEmpty())
-                project.push_back(utf8(f.trimmed()));
-        if (std::any_of(project.begin(), project.end(), [&target](const std::string& f) { return SamePath(f, target); }))
-            for (const std::string& f : project)
-                add(f);
-    }
-    // The files the includes name join the quest, and their own includes too.
-    for (size_t k = 0; k < index.Includes().size(); ++k) {
-        const TQuestInclude include = index.Includes()[k];
-        if (include.Target < 0)
-            add(include.Path);
-    }
-    std::vector<std::string> files;
-    for (int f = 0; f < index.FileCount(); ++f)
-        files.push_back(index.FilePath(f));
-    return files;
+    TDocumentQuest* quest = EditorServices().Quest;
+    if (!quest)
+        return {target};
+    quest->SyncFile(QuestPathName(target));
+    return quest->Workspace().FilePaths();
 }
 
 // The open documents of the quest's files with unsaved changes. When any,

@@ -10,11 +10,13 @@
 #include "core/uUntitledPool.h"
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
 #include "quest/dlgNewLocation.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -187,6 +189,8 @@ protected:
         s = TEditorServices{};
         s.UntitledNumbers = &pool;
         s.RecentFiles = &recent;
+        quest = std::make_unique<TDocumentQuest>();
+        s.Quest = quest.get();
         m_previousPrompts = SetUserPrompts(&prompts);
 
         ASSERT_TRUE(dir.isValid());
@@ -207,6 +211,7 @@ protected:
         ActiveSearchActions.reset();
         DocumentFactory = MakeEditorFactory();
         EditorServices() = TEditorServices{};
+        quest.reset();
         SetUserPrompts(m_previousPrompts);
         LanguageTable = nullptr;
     }
@@ -242,12 +247,22 @@ protected:
         return bytes;
     }
 
-    static QStringList entries(const QListWidget* list)
+    // The texts of a list's rows (a list widget's or a view's on a model).
+    static QStringList entries(const QAbstractItemView* list)
     {
         QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
+        const QAbstractItemModel* model = list->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->index(i, 0).data().toString();
         return out;
+    }
+    static int rows(const QAbstractItemView* list) { return list->model()->rowCount(); }
+    // Makes a row current and gives its rectangle in the list's viewport.
+    static QRect rowRect(QAbstractItemView* list, int row)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        return list->visualRect(index);
     }
 
     QStringList tabTitles() const
@@ -260,6 +275,7 @@ protected:
 
     TUntitledPool pool;
     TRecentFiles recent;
+    std::unique_ptr<TDocumentQuest> quest; // the quest the documents share
     TScriptedPrompts prompts;
     QTemporaryDir dir;
     std::unique_ptr<QTabWidget> tabs;
