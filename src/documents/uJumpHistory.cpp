@@ -6,6 +6,7 @@
 #include "documents/uSynEditControl.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -53,15 +54,51 @@ QsciScintillaBase* editorFor(const QString& path)
     return find();
 }
 
+QsciScintillaBase* editorAround(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* editor = qobject_cast<QsciScintillaBase*>(w))
+            return editor;
+    return nullptr;
+}
+
 } // namespace
 
-TJumpHistory::Place TJumpHistory::here(QsciScintillaBase* fallback) const
+TJumpHistory::TJumpHistory()
 {
-    QsciScintillaBase* editor = nullptr;
-    for (QWidget* w = QApplication::focusWidget(); w && !editor; w = w->parentWidget())
-        editor = qobject_cast<QsciScintillaBase*>(w);
-    if (!editor)
-        editor = fallback ? fallback : m_last.data();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_focus = QObject::connect(app, &QApplication::focusChanged, app,
+                                   [this](QWidget*, QWidget* now) { focused(editorAround(now)); });
+}
+
+TJumpHistory::~TJumpHistory()
+{
+    QObject::disconnect(m_focus);
+    QObject::disconnect(m_caret);
+}
+
+void TJumpHistory::focused(QsciScintillaBase* editor)
+{
+    if (!editor || editor == m_current)
+        return;
+    m_previous = m_current;
+    m_previousLine = m_current ? caretLine(m_current) : 0;
+    m_current = editor;
+    m_arrived = true;
+    QObject::disconnect(m_caret);
+    m_caret = QObject::connect(editor, &QsciScintillaBase::SCN_UPDATEUI, editor, [this](int updated) {
+        if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
+            m_arrived = false;
+    });
+}
+
+TJumpHistory::Place TJumpHistory::here(QsciScintillaBase* target) const
+{
+    // A jump into another file gives that file's editor the focus before it
+    // is made: the place left is the editor focused before.
+    if (m_current && m_current == target && m_arrived && m_previous && m_previous != target)
+        return {m_previous, pathOf(m_previous), caretLine(m_previous)};
+    QsciScintillaBase* editor = m_current ? m_current.data() : (target ? target : m_last.data());
     if (!editor)
         return {};
     return {editor, pathOf(editor), caretLine(editor)};
@@ -98,13 +135,15 @@ bool TJumpHistory::go(std::vector<Place>& from, std::vector<Place>& to)
         QsciScintillaBase* editor = place.editor ? place.editor.data() : editorFor(place.path);
         if (!editor)
             continue; // closed untitled document, or a file gone: the next place
-        push(to, here(m_last.data()));
+        push(to, here(nullptr));
         if (TEditorForm* form = formOf(editor); form && form->Document)
             form->Document->Activate();
         m_going = true;
         ShowLineNearTop(*editor, place.line);
         m_going = false;
         editor->setFocus();
+        focused(editor);
+        m_arrived = false; // the caret is where Back put it
         m_last = editor;
         return true;
     }

@@ -4,6 +4,7 @@
 // files.
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +14,13 @@ class QsciScintillaBase;
 
 class TJumpHistory {
 public:
+    // Follows which editor has the focus: a jump into another file moves the
+    // focus there before it is made, and Back must return to the editor left.
+    TJumpHistory();
+    ~TJumpHistory();
+    TJumpHistory(const TJumpHistory&) = delete;
+    TJumpHistory& operator=(const TJumpHistory&) = delete;
+
     // A jump to `line` of `target` is about to be made: the place the user is
     // at (the focused editor's caret, else the target's own) goes on the Back
     // list and Forward is emptied. Jumps made by Back and Forward are not noted.
@@ -39,6 +47,14 @@ private:
 
     std::vector<Place> m_back;
     std::vector<Place> m_forward;
+    void focused(QsciScintillaBase* editor);
+
     QPointer<QsciScintillaBase> m_last; // where the last jump went
+    QPointer<QsciScintillaBase> m_current; // the editor that has (or last had) the focus
+    QPointer<QsciScintillaBase> m_previous; // the one before it
+    int m_previousLine = 0;
+    bool m_arrived = false; // m_current got the focus and its caret has not moved since
+    QMetaObject::Connection m_focus;
+    QMetaObject::Connection m_caret;
     bool m_going = false;
 };

@@ -552,7 +552,7 @@ TEST_F(Documents, ColoursReachTheEditorTheListsAndTheHighlighter)
     EXPECT_EQ(form->Highlighter->KeyAttri->Foreground(), RGBColor(200, 0, 0));
 }
 
-TEST_F(Documents, ApplyLanguageReTextsTheWindowButNotAddSnippet)
+TEST_F(Documents, ApplyLanguageReTextsTheWindowAndItsContextMenu)
 {
     auto doc = open();
     LanguageFileName = "other.lng";
@@ -561,7 +561,7 @@ TEST_F(Documents, ApplyLanguageReTextsTheWindowButNotAddSnippet)
     TEditorForm* form = formOf(doc);
     EXPECT_EQ(form->PageControl1->tabText(0), "Words two");
     EXPECT_EQ(form->cmdNewLoc->toolTip(), "") << "a text the language lacks is empty";
-    EXPECT_EQ(form->mAddSnippet->text(), "Add Snippet");
+    EXPECT_EQ(form->mAddSnippet->text(), "Snippet two") << "the context menu follows the language";
     EXPECT_EQ(entries(form->KeywordsBox), QStringList{"cls"});
     EXPECT_EQ(UntitledText, "Nameless");
 }

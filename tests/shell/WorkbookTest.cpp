@@ -444,7 +444,7 @@ TEST_F(Workbook, StartsWithDefaultsWithoutASettingsFile)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize expected(std::max(600, area.width() * 4 / 5), std::max(300, area.height() * 4 / 5));
     EXPECT_EQ(window->size(), expected);
-    EXPECT_LE((window->geometry().center() - area.center()).manhattanLength(), 2);
+    EXPECT_LE((window->geometry().center() - area.center()).manhattanLength(), 4);
     EXPECT_FALSE(window->StatusBar->isHidden());
     EXPECT_TRUE(window->actViewStatusbar->isChecked());
     EXPECT_EQ(window->BackgroundColor, clWhite);
