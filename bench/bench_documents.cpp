@@ -164,7 +164,7 @@ void BM_EnterToListsCurrent(benchmark::State& state, bool repaint)
     for (auto _ : state) {
         syn->setCaretPos({1000, line}); // end of the line
         syn->repaint();
-        const int before = form->LocationsBox->count();
+        const int before = form->LocationsBox->model()->rowCount();
         QElapsedTimer timer;
         const double cpu0 = threadCpuMs();
         timer.start();
@@ -175,7 +175,7 @@ void BM_EnterToListsCurrent(benchmark::State& state, bool repaint)
         cpu.push_back(threadCpuMs() - cpu0);
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1000);
-        if (form->LocationsBox->count() != before || form->Outline().Locations.empty())
+        if (form->LocationsBox->model()->rowCount() != before || form->Outline().Locations.empty())
             state.SkipWithError("lists lost entries");
         line += 7;
     }

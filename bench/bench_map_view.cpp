@@ -7,6 +7,7 @@
 #include "MapQuestGenerator.h"
 #include "QtBenchMain.h"
 
+#include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "map/uQuestMapSync.h"
@@ -83,9 +84,10 @@ void BM_MapAfterAKey(benchmark::State& state)
     editor.loadText(grownMapQuest(static_cast<int>(state.range(0))), TLineBreak::CrLf);
     TQuestMapPanel panel;
     panel.resize(1000, 700);
+    TDocumentQuest quest;
     TQuestMapHost host;
+    host.Quest = &quest;
     host.ActiveEditor = [&editor]() -> QsciScintilla* { return &editor; };
-    host.ActiveFile = [] { return QStringLiteral("bench.qst"); };
     TQuestMapController controller(&panel, host);
     controller.setSynchronous(true);
     controller.setActive(true);
@@ -106,10 +108,9 @@ void BM_MapWholeTextAfterAKey(benchmark::State& state)
     const int line = editor.lineCount() / 2;
     for (auto _ : state) {
         editor.insertAt(QStringLiteral("x"), line, 4);
-        TQuestMapSource source;
-        source.Paths = {"bench.qst"};
-        source.Texts = {EditorTextCopy(editor)};
-        benchmark::DoNotOptimize(BuildQuestMapGraph(source).Nodes.size());
+        TQuestIndex index;
+        index.SetText(index.AddFile("bench.qst"), EditorTextCopy(editor));
+        benchmark::DoNotOptimize(BuildQuestGraph(index).Nodes.size());
     }
 }
 

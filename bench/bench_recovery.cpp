@@ -13,6 +13,10 @@
 //   full_write_ms     from that store to the copy being on the disk (encoding, write,
 //                     fsync, rename on the journal's thread)
 //   first_key_ms      the first key press after the full copy
+//   first_copy_cpu_ms the very first full copy (no room kept from an earlier
+//                     one), the whole process's CPU from the store until it
+//                     is on the disk: what a document's first modification costs
+//   first_store_cpu_ms the typing thread's share of it
 // Each counter is a median over the iterations, wall clock, in milliseconds;
 // the *_cpu_ms counters are the typing thread's CPU time for the same steps,
 // and plain_copy_cpu_ms (the reference) copying a std::string of the same size.
@@ -67,6 +71,14 @@ std::string quest47()
     return text;
 }
 
+// CPU time of the whole process, every thread (the journal's writer too).
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double msSince(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // CPU time of this thread: what the typing thread spends, whatever else the machine runs.
@@ -106,8 +118,12 @@ void BM_TypingWithJournal(benchmark::State& state)
     std::vector<double> firstKey, referenceCpu;
     syn->setCaretPos({5, middle});
     QTest::keyClick(syn, Qt::Key_A); // modified, the gap at the caret
-    recovery->StoreNow();            // the first full copy
+    const double firstCopyStart = processCpuMs();
+    const double firstStoreStart = threadCpuMs();
+    recovery->StoreNow(); // the first full copy
+    const double firstStoreCpu = threadCpuMs() - firstStoreStart;
     journal.Flush();
+    const double firstCopyCpu = processCpuMs() - firstCopyStart;
     for (auto _ : state) {
         // Typing: edits only.
         for (int i = 0; i < 20; ++i) {
@@ -169,6 +185,8 @@ void BM_TypingWithJournal(benchmark::State& state)
     state.counters["full_write_ms"] = median(fullWrite);
     state.counters["first_key_ms"] = median(firstKey);
     state.counters["plain_copy_cpu_ms"] = median(referenceCpu);
+    state.counters["first_copy_cpu_ms"] = firstCopyCpu;
+    state.counters["first_store_cpu_ms"] = firstStoreCpu;
 
     doc->SetModified(false);
     EditorServices().ShuttingDown = true;

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libqscintilla2-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libgraphviz-dev libgl-dev xvfb xauth imagemagick
-  fonts-dejavu-core desktop-file-utils shared-mime-info dpkg-dev x11-utils xdotool openbox)
+  fonts-dejavu-core desktop-file-utils shared-mime-info dpkg-dev x11-utils xdotool openbox
+  qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -91,6 +91,18 @@ public:
         return true;
     }
 
+    bool openFileNames(const QString& title, const QString& filter, const QString& folder,
+                       QStringList& paths) override
+    {
+        QFileDialog dlg(DialogParent(), title, folder, filter);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        paths = dlg.selectedFiles();
+        return true;
+    }
+
     bool saveFileName(const QString& title, const QString& filter, const QString& defaultSuffix,
                       QString& path) override
     {
@@ -128,6 +140,16 @@ TQtPrompts& qtPrompts()
 IUserPrompts* g_installed = nullptr;
 
 } // namespace
+
+bool IUserPrompts::openFileNames(const QString& title, const QString& filter, const QString& folder,
+                                 QStringList& paths)
+{
+    QString path = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    if (!openFileName(title, filter, path))
+        return false;
+    paths = QStringList{path};
+    return true;
+}
 
 bool IUserPrompts::chooseColor(QColor& color)
 {

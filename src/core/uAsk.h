@@ -51,6 +51,10 @@ public:
     // `path` holds the proposal on entry and the choice on return. A dialog
     // that is cancelled returns false and leaves `path` alone.
     virtual bool openFileName(const QString& title, const QString& filter, QString& path) = 0;
+    // An open dialog taking several existing files, starting in `folder`;
+    // false when cancelled. Unless overridden, one file through openFileName.
+    virtual bool openFileNames(const QString& title, const QString& filter, const QString& folder,
+                               QStringList& paths);
     virtual bool saveFileName(const QString& title, const QString& filter,
                               const QString& defaultSuffix, QString& path) = 0;
     // The colour dialog, opened with `color`; on OK `color` holds the choice.

@@ -5,6 +5,16 @@
 
 static const char* const kHintProperty = "zakHint";
 
+QString DialogTitleOf(const QString& caption)
+{
+    QString title = StripAccelerator(caption).trimmed();
+    if (title.endsWith(QStringLiteral("...")))
+        title.chop(3);
+    else if (title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
+}
+
 QString StripAccelerator(const QString& caption)
 {
     QString result;

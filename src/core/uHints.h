@@ -13,3 +13,5 @@ void SetHint(QAction* action, const QString& hint);
 QString Hint(const QAction* action);
 // A caption without its accelerator marks ("&Open..." gives "Open...", "&&" gives "&").
 QString StripAccelerator(const QString& caption);
+// A menu caption as a window's title: no accelerator mark, no "..." at the end.
+QString DialogTitleOf(const QString& caption);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,11 +231,14 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool writeAtomic(const std::string& path, std::string_view bytes, std::string* error)
+// Writes `head` then `body` as the file's whole content, replacing it at once.
+// Two parts, so a large text is written from where it is, never copied
+// behind a header first.
+bool writeAtomic(const std::string& path, std::string_view head, std::string_view body, std::string* error)
 {
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && writeAll(fd, bytes);
+    bool ok = fd >= 0 && writeAll(fd, head) && writeAll(fd, body);
     // The copy must be on the disk before it replaces the older one: a power
     // cut must leave one whole copy or the other.
     ok = ok && ::fsync(fd) == 0;
@@ -358,8 +362,15 @@ std::string FormatRecoveryCopy(const TRecoveryCopy& copy) { return FormatRecover
 
 std::string FormatRecoveryCopy(const TRecoveryCopy& copy, std::uint64_t generation)
 {
+    std::string out = FormatRecoveryCopyHeader(copy, generation);
+    out += copy.text;
+    return out;
+}
+
+std::string FormatRecoveryCopyHeader(const TRecoveryCopy& copy, std::uint64_t generation)
+{
     std::string out;
-    out.reserve(copy.text.size() + copy.path.size() + 200);
+    out.reserve(copy.path.size() + 200);
     out += kMagic;
     out += '\n';
     out += "path=" + escapeValue(copy.path) + '\n';
@@ -374,7 +385,6 @@ std::string FormatRecoveryCopy(const TRecoveryCopy& copy, std::uint64_t generati
         out += "edits=" + std::to_string(generation) + '\n';
     out += "length=" + std::to_string(copy.text.size()) + '\n';
     out += '\n';
-    out += copy.text;
     return out;
 }
 
@@ -764,7 +774,7 @@ void TRecoveryJournal::perform(const Op& op)
         closeEdits(op.id);
         std::string error;
         const std::uint64_t generation = ++m_generation;
-        if (!writeAtomic(CopyFileName(op.id), FormatRecoveryCopy(*op.copy, generation), &error)) {
+        if (!writeAtomic(CopyFileName(op.id), FormatRecoveryCopyHeader(*op.copy, generation), op.copy->text, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             break;
         }
@@ -931,3 +941,21 @@ void TRecoveryJournal::DiscardClaimed()
 }
 
 void TRecoveryJournal::ReleaseClaimed() { m_claimed.clear(); }
+
+void ReserveTextRoom(std::string& text, size_t size)
+{
+    if (text.capacity() >= size)
+        return;
+    text.reserve(size);
+    // Room this large comes fresh from the kernel, untouched: asking for huge
+    // pages before it is filled makes filling it cost a few page faults
+    // instead of one per 4 KB (most of a large copy's time otherwise).
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (size < 4 * kHuge)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (start + text.capacity()) & ~(kHuge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}

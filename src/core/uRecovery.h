@@ -74,6 +74,11 @@ std::optional<TRecoveryCopy> ParseRecoveryCopy(std::string_view bytes, std::stri
                                                std::uint64_t* generation = nullptr);
 // A copy's file that edit files of `generation` continue.
 std::string FormatRecoveryCopy(const TRecoveryCopy& copy, std::uint64_t generation);
+// The same file's header alone (everything before the text).
+std::string FormatRecoveryCopyHeader(const TRecoveryCopy& copy, std::uint64_t generation);
+// Makes room for `size` bytes in `text` (an empty string, or one whose room is
+// kept for reuse), cheap to fill however large.
+void ReserveTextRoom(std::string& text, size_t size);
 
 // An edit file: a first line naming the generation of the copy it continues,
 // then records, each complete in itself (an edit with a check of its bytes,

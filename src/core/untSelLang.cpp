@@ -2,6 +2,7 @@
 
 #include "core/uAppFolder.h"
 #include "core/uAsk.h"
+#include "core/uCodePage.h"
 #include "core/uIniFile.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
@@ -27,10 +28,13 @@ TfrmSelLang::TfrmSelLang(QWidget* parent) : QDialog(parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(LB);
@@ -38,6 +42,7 @@ TfrmSelLang::TfrmSelLang(QWidget* parent) : QDialog(parent)
     resize(209, 192);
 
     connect(cmdOK, &QPushButton::clicked, this, &TfrmSelLang::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(LB, &QListWidget::itemDoubleClicked, this, &TfrmSelLang::cmdOKClick);
 }
 
@@ -48,20 +53,42 @@ void TfrmSelLang::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TfrmSelLang::keyPressEvent(QKeyEvent* event)
+QString LanguageDisplayName(const QString& folder, const QString& fileName)
 {
-    // OK is the default and the cancel button: Enter and Esc both press it.
-    if (event->key() == Qt::Key_Escape) {
-        cmdOKClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    std::vector<std::string> lines;
+    if (ReadTextLines(QDir(folder).filePath(fileName).toStdString(), lines))
+        for (const std::string& line : lines)
+            if (line.rfind("3020=", 0) == 0) {
+                const std::string name = Trim(line.substr(5));
+                if (!name.empty())
+                    return QString::fromStdString(name);
+            }
+    QString name = fileName;
+    name.chop(4); // ".lng"
+    return name;
+}
+
+QString TfrmSelLang::FileNameAt(int row) const
+{
+    const QListWidgetItem* item = LB->item(row);
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+bool TfrmSelLang::SelectFile(const QString& fileName)
+{
+    for (int i = 0; i < LB->count(); ++i)
+        if (FileNameAt(i) == fileName) {
+            LB->setCurrentRow(i);
+            return true;
+        }
+    return false;
 }
 
 void TfrmSelLang::FormShow()
 {
     setWindowTitle(QString::fromStdString(LangText(321)));
     Label1->setText(QString::fromStdString(LangText(322)));
+    cmdCancel->setText(QString::fromStdString(LangTextOr(100, "Cancel")));
     LB->clear();
     // Language files are *.lng in any letter case; the list is sorted by name so
     // that it reads the same on every file system.
@@ -70,7 +97,11 @@ void TfrmSelLang::FormShow()
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase))
         if (info.fileName().endsWith(QLatin1String(".lng"), Qt::CaseInsensitive))
             names << info.fileName();
-    LB->addItems(names);
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(LanguageDisplayName(folder.path(), name), LB);
+        item->setData(Qt::UserRole, name);
+        item->setToolTip(name);
+    }
     int selected = names.isEmpty() ? -1 : 0;
     for (int i = 0; i < names.size(); ++i)
         if (SameTextAscii(names[i].toStdString(), LanguageFileName)) {
@@ -86,7 +117,7 @@ void TfrmSelLang::cmdOKClick()
     QListWidgetItem* item = LB->currentItem();
     if (!item)
         return;
-    const std::string chosen = Trim(item->text().toStdString());
+    const std::string chosen = Trim(item->data(Qt::UserRole).toString().toStdString());
     if (chosen == LanguageFileName)
         return;
     LanguageFileName = chosen;

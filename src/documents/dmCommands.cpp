@@ -11,6 +11,7 @@
 #include "core/uDesktopOpen.h"
 #include "core/uIdleUpdate.h"
 #include "core/uProgramInfo.h"
+#include "core/uRecentFiles.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -259,6 +260,21 @@ void TCommandsDataModule::ReleaseUntitledNumber(int number)
     m_untitledNumbers.ReleaseUntitledNumber(number);
 }
 
+QString QuestFolderForDialogs()
+{
+    if (ActiveDocument) {
+        const QString active = ActiveDocument->GetFileName().trimmed();
+        if (!active.isEmpty())
+            return QFileInfo(active).absolutePath();
+    }
+    if (const TRecentFiles* recent = EditorServices().RecentFiles; recent && recent->RecentFileCount() > 0) {
+        const QFileInfo last(QString::fromStdString(recent->RecentFile(0)));
+        if (last.absoluteDir().exists())
+            return last.absolutePath();
+    }
+    return {};
+}
+
 bool TCommandsDataModule::AskSaveFileName(QString& fileName, TSynCustomHighlighter* highlighter)
 {
     if (!fileName.isEmpty()) {
@@ -266,7 +282,8 @@ bool TCommandsDataModule::AskSaveFileName(QString& fileName, TSynCustomHighlight
         dlgFileSave.InitialDir = folder;
         dlgFileSave.FileName = name;
     } else {
-        dlgFileSave.InitialDir.clear();
+        // A new quest is saved beside the quests being worked on.
+        dlgFileSave.InitialDir = QuestFolderForDialogs();
         dlgFileSave.FileName.clear();
     }
     dlgFileSave.Filter = highlighter ? qs(highlighter->DefaultFilter) : BaseFileFilter;

@@ -39,6 +39,10 @@ private:
     QString proposal() const;
 };
 
+// Where Open and Save As of a new quest start: the active quest's folder, else
+// the folder of the file opened last; empty when there is none.
+QString QuestFolderForDialogs();
+
 // The colour dialog: it opens with the colour it returned last time.
 struct TColorDialog {
     TColor Color = clBlack;

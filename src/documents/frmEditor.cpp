@@ -1,3 +1,4 @@
+#include "documents/uJumpHistory.h"
 #include "documents/frmEditor.h"
 
 #include "core/uAsk.h"
@@ -14,6 +15,7 @@
 #include "documents/uLineEdits.h"
 #include "documents/uMatchHighlight.h"
 #include "documents/uOutlineTracker.h"
+#include "documents/uTextRowsModel.h"
 #include "documents/uSaveAll.h"
 #include "documents/uSynEditControl.h"
 #include "documents/uQuestNavigation.h"
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -103,28 +106,6 @@ void fillList(QListWidget* list, const std::vector<std::string>& entries)
     list->addItems(items);
 }
 
-// The rows the change replaced take the entries that replaced them; a list
-// that changed for the most part is filled anew.
-void replaceRows(QListWidget* list, const TOutlineChange& change, const std::vector<std::string>& entries)
-{
-    const auto row = static_cast<int>(change.LocationRow);
-    const auto removed = static_cast<int>(change.RemovedLocations);
-    const auto added = static_cast<int>(change.AddedLocations);
-    if (row + removed > list->count() || removed + added > 1000 || removed == list->count()) {
-        fillList(list, entries);
-        return;
-    }
-    for (int i = 0; i < std::min(removed, added); ++i) {
-        const QString text = QString::fromStdString(entries[static_cast<size_t>(row + i)]);
-        if (list->item(row + i)->text() != text)
-            list->item(row + i)->setText(text);
-    }
-    for (int i = added; i < removed; ++i)
-        delete list->takeItem(row + added);
-    for (int i = removed; i < added; ++i)
-        list->insertItem(row + i, QString::fromStdString(entries[static_cast<size_t>(row + i)]));
-}
-
 // Hint in two parts: the short one at the control, the long one for the status bar.
 void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
 {
@@ -135,7 +116,7 @@ void setHint(QWidget* w, const QString& shortHint, const QString& longHint)
 // Runs a list's click handlers for every click on it, on an entry or not.
 class TListClicks final : public QObject {
 public:
-    TListClicks(QListWidget* list, std::function<void()> click, std::function<void()> doubleClick)
+    TListClicks(QAbstractItemView* list, std::function<void()> click, std::function<void()> doubleClick)
         : QObject(list), m_click(std::move(click)), m_doubleClick(std::move(doubleClick))
     {
         list->viewport()->installEventFilter(this);
@@ -321,7 +302,7 @@ void TEditor::SetBackgroundColor(TColor color)
         return;
     const QColor c = toQColor(color);
     Window->SynEditor->setBackgroundColor(c);
-    for (QListWidget* list : {Window->KeywordsBox, Window->LocationsBox, Window->InventoryBox}) {
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{Window->KeywordsBox, Window->LocationsBox, Window->InventoryBox}) {
         QPalette pal = list->palette();
         pal.setColor(QPalette::Base, c);
         list->setPalette(pal);
@@ -582,8 +563,19 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
         return list;
     };
     KeywordsBox = makeList(QStringLiteral("KeywordsBox"));
-    LocationsBox = makeList(QStringLiteral("LocationsBox"));
-    InventoryBox = makeList(QStringLiteral("InventoryBox"));
+    // Views on the outline's lists: no item per row.
+    const auto makeView = [this](const QString& name, TTextRowsModel*& rows) {
+        auto* list = new QListView(this);
+        list->setObjectName(name);
+        list->setUniformItemSizes(true);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        rows = new TTextRowsModel(list);
+        list->setModel(rows);
+        return list;
+    };
+    LocationsBox = makeView(QStringLiteral("LocationsBox"), LocationRows);
+    InventoryBox = makeView(QStringLiteral("InventoryBox"), InventoryRows);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -634,6 +626,17 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     mAddSnippet->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(mAddSnippet);
     connect(mAddSnippet, &QAction::triggered, this, &TEditorForm::mAddSnippetClick);
+    // Back and Forward along the jumps, where the focus is in this window.
+    for (const auto& [key, back] : {std::pair{Qt::Key_Left, true}, std::pair{Qt::Key_Right, false}}) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(Qt::ALT | key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [back] {
+            if (TJumpHistory* jumps = EditorServices().Jumps)
+                back ? jumps->Back() : jumps->Forward();
+        });
+    }
 
     connect(SynEditor, &TSynEditControl::contentChanged, this, &TEditorForm::SynEditorChange);
     connect(SynEditor, &TSynEditControl::statusChanged, this, &TEditorForm::SynEditorStatusChange);
@@ -704,7 +707,6 @@ void TEditorForm::FormShow()
 {
     UpdateCaption();
     applyTexts();
-    mAddSnippet->setText(langText(659));
     LoadKeywords();
     fitPanelToCaptions();
 }
@@ -725,7 +727,9 @@ void TEditorForm::fitPanelToCaptions()
         m_pageIcons.clear();
     }
     int captions = bar->sizeHint().width() + 4;
-    if (captions > room) {
+    // The icons only where they leave the text most of the window: the panel
+    // keeps to about a quarter, never more than a third, when it can.
+    if (captions > std::min(room, std::max(200, total / 3))) {
         for (int i = 0; i < bar->count(); ++i) {
             m_pageIcons.append(bar->tabIcon(i));
             bar->setTabIcon(i, QIcon());
@@ -747,6 +751,7 @@ void TEditorForm::ApplyLanguage()
 
 void TEditorForm::applyTexts()
 {
+    mAddSnippet->setText(langText(659)); // the context menu follows a language switch too
     PageControl1->setTabText(0, langText(496));
     PageControl1->setTabText(1, langText(497));
     PageControl1->setTabText(2, langText(498));
@@ -1051,10 +1056,13 @@ void TEditorForm::RescanOutline()
         m_outlineTracker = new TOutlineTracker(SynEditor);
     const TOutlineChange change = m_outlineTracker->Update();
     const TOutline& outline = m_outlineTracker->Outline();
-    if (change.LocationsChanged())
-        replaceRows(LocationsBox, change, outline.Locations);
-    if (change.InventoryChanged)
-        fillList(InventoryBox, outline.Inventory);
+    if (LocationRows->Rows() != &outline.Locations)
+        LocationRows->SetRows(&outline.Locations);
+    else if (change.LocationsChanged())
+        LocationRows->ReplaceRows(static_cast<int>(change.LocationRow), static_cast<int>(change.RemovedLocations),
+                                  static_cast<int>(change.AddedLocations));
+    if (InventoryRows->Rows() != &outline.Inventory || change.InventoryChanged)
+        InventoryRows->SetRows(&outline.Inventory);
     SynEditor->repaintText();
 }
 
@@ -1086,19 +1094,19 @@ void TEditorForm::jumpToLine(int line)
 // entries gives the focus back to the text.
 void TEditorForm::LocationsBoxClick()
 {
-    const QListWidgetItem* item = LocationsBox->currentItem();
-    if (item && item->isSelected())
-        jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    const QModelIndex item = LocationsBox->currentIndex();
+    if (item.isValid() && LocationsBox->selectionModel()->isSelected(item))
+        jumpToLine(FindLineIgnoringCase(SynEditor->textView(), LocationRows->Text(item.row()).toStdString()));
     else
         SynEditor->setFocus();
 }
 
 void TEditorForm::LocationsBoxDblClick()
 {
-    const QListWidgetItem* item = LocationsBox->currentItem();
-    if (!item || !item->isSelected())
+    const QModelIndex item = LocationsBox->currentIndex();
+    if (!item.isValid() || !LocationsBox->selectionModel()->isSelected(item))
         return;
-    jumpToLine(FindLineIgnoringCase(SynEditor->textView(), item->text().toStdString()));
+    jumpToLine(FindLineIgnoringCase(SynEditor->textView(), LocationRows->Text(item.row()).toStdString()));
     SynEditor->setFocus();
     SynEditor->repaintText();
 }
@@ -1107,11 +1115,11 @@ void TEditorForm::InventoryBoxClick() { SynEditor->setFocus(); }
 
 void TEditorForm::InventoryBoxDblClick()
 {
-    const QListWidgetItem* item = InventoryBox->currentItem();
-    if (!item || !item->isSelected())
+    const QModelIndex item = InventoryBox->currentIndex();
+    if (!item.isValid() || !InventoryBox->selectionModel()->isSelected(item))
         return;
     SearchForText(QString::fromStdString(
-        InventorySearchText(item->text().toStdString(), SearchSettings.regularExpression)));
+        InventorySearchText(InventoryRows->Text(item.row()).toStdString(), SearchSettings.regularExpression)));
     SynEditor->setFocus();
 }
 
@@ -1186,6 +1194,14 @@ void TEditorForm::pmnuEditorPopup(const QPoint& globalPos)
                 edit[i]->setEnabled(enabled[static_cast<size_t>(i)]);
     }
     pmnuEditor->clear();
+    for (QAction* a : EditorServices().PopupNavigateActions) {
+        if (a)
+            pmnuEditor->addAction(a);
+        else
+            pmnuEditor->addSeparator();
+    }
+    if (!EditorServices().PopupNavigateActions.isEmpty())
+        pmnuEditor->addSeparator();
     pmnuEditor->addAction(mAddSnippet);
     pmnuEditor->addSeparator();
     for (QAction* a : edit) {

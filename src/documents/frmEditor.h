@@ -18,20 +18,24 @@
 
 class IRecoveryJournal;
 class QAction;
+class QListView;
 class QListWidget;
 class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TDocumentQuest;
 class TEditorForm;
 class TQuestNavigator;
 class TOutlineTracker;
 class TDocumentWatch;
 class TRecentFiles;
+class TJumpHistory;
 class TSynCustomHighlighter;
 class TSynEditControl;
 class TSynZAKSyn;
+class TTextRowsModel;
 class TUntitledPool;
 
 // Texts shared by every document, replaced from the language table whenever a
@@ -65,6 +69,11 @@ struct TEditorServices {
     // Snippet (Undo, Redo, -, Cut, Copy, Paste, Delete, -, Select All; a null
     // entry is a separator). Empty: the window's own actions.
     QList<QAction*> PopupEditActions;
+    // The main window's jump commands shown in the popup menu before the edit
+    // commands (a null entry is a separator). Empty: none.
+    QList<QAction*> PopupNavigateActions;
+    // Back and Forward along the jumps; none: jumps are not remembered.
+    TJumpHistory* Jumps = nullptr;
     // The recovery journal fed with copies of unsaved texts; none: no copies.
     IRecoveryJournal* Recovery = nullptr;
     // Whether new document windows start with word wrap on: the settings' and
@@ -75,6 +84,9 @@ struct TEditorServices {
     // The files that form one quest (the open project's, main file first);
     // none or empty: each document is a quest of its own.
     std::function<QStringList()> QuestFiles;
+    // The quest being edited, shared by every document, the map and running;
+    // none: each document window keeps a quest of its own.
+    TDocumentQuest* Quest = nullptr;
     // Opens a file in a document window, or brings its window forward.
     std::function<void(const QString& path)> OpenDocumentFile;
     // A short message in the main window's status bar.
@@ -228,8 +240,10 @@ public:
     QToolButton* cmdClose;
     QTabWidget* PageControl1;
     QListWidget* KeywordsBox;
-    QListWidget* LocationsBox;
-    QListWidget* InventoryBox;
+    QListView* LocationsBox;  // views on LocationRows and InventoryRows
+    QListView* InventoryBox;
+    TTextRowsModel* LocationRows = nullptr;  // the outline's locations
+    TTextRowsModel* InventoryRows = nullptr; // and inventory items
     QSplitter* Splitter1;
     TSynEditControl* SynEditor;
     QMenu* pmnuEditor;

@@ -23,7 +23,7 @@ std::string copyOfText(const TSynEditControl& editor, IRecoveryJournal& target)
     const auto parts = editor.textAroundGap(0, std::numeric_limits<size_t>::max());
     std::string text = target.TakeSpareBuffer();
     text.clear();
-    text.reserve(parts[0].size() + parts[1].size());
+    ReserveTextRoom(text, parts[0].size() + parts[1].size());
     text.append(parts[0]).append(parts[1]);
     return text;
 }

@@ -5,6 +5,7 @@
 #include "core/uUtils.h"
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
+#include "documents/uEditAppIntfs.h"
 #include "quest/uGromolet.h"
 #include "quest/uQS1.h"
 
@@ -124,7 +125,10 @@ void TfEncrypt::showEvent(QShowEvent* event)
 
 void TfEncrypt::FormShow()
 {
+    // The quest being edited is the one most often exported.
     Edit1->clear();
+    if (ActiveDocument)
+        Edit1->setText(ActiveDocument->GetFileName().trimmed());
     if (CommandsDataModule)
         CommandsDataModule->actEncrypt->setText(langText(660));
     setWindowTitle(langText(661));
@@ -161,7 +165,24 @@ void TfEncrypt::cmdEncryptClick()
 {
     const QString fileName = QString::fromStdString(Trim(Edit1->text().toStdString()));
     Edit1->setText(fileName);
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    const QString caption = QApplication::applicationDisplayName();
+    if (fileName.isEmpty()) {
+        UserPrompts().information(caption, QString::fromStdString(LangTextOr(3010, "Choose the quest file to export.")));
+        return;
+    }
+    if (!QFileInfo(fileName).isFile()) {
+        UserPrompts().error(caption, QString::fromStdString(FormatText(LangTextOr(1104, "\"%s\" was not found."),
+                                                                       fileName.toStdString())));
+        return;
+    }
+    // An export written earlier is replaced only when the user says so.
+    const std::string source = fileName.toStdString();
+    const std::string target = ItemIndex() == emQs1         ? Qs1TargetName(source)
+                               : ItemIndex() == emGromolet ? GromoletTargetName(source)
+                                                           : std::string();
+    if (!target.empty() && QFileInfo(QString::fromStdString(target)).isFile() &&
+        UserPrompts().question(caption, QString::fromStdString(FormatText(LangText(900), target)), askYes | askNo) !=
+            TAskAnswer::Yes)
         return;
     TExportResult result;
     switch (ItemIndex()) {
@@ -173,7 +194,7 @@ void TfEncrypt::cmdEncryptClick()
         return;
     }
     if (result.ok)
-        InfoBox(langText(662));
+        InfoBox(langText(662) + QStringLiteral("\n") + QString::fromStdString(result.targetPath));
     else
         UserPrompts().error(QApplication::applicationDisplayName(), QString::fromStdString(result.error));
 }

@@ -6,13 +6,16 @@
 #include "core/untLang.h"
 #include "core/uUtils.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorReplace.h"
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "quest/uOutline.h"
 #include "quest/uTextCase.h"
 
+#include <QAbstractListModel>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -104,21 +107,6 @@ long positionOfLine(TSynEditControl* e, int line)
     return e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 }
 
-// Every line of the editor (as its line list gives them).
-std::vector<std::string_view> editorLines(const TSynEditControl* e, int first, int end)
-{
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(std::max(0, end - first)));
-    for (int i = first; i < end; ++i)
-        lines.push_back(e->lineView(i));
-    return lines;
-}
-
-void loadEditor(TQuestIndex& index, int file, const TSynEditControl* e)
-{
-    index.SetLines(file, editorLines(e, 0, e->lineCount()));
-}
-
 // Shows `dialog` as a question: the label, the field, OK and Cancel. True on OK.
 bool askFor(QDialog& dialog, const QString& title, const QString& label, QWidget* field)
 {
@@ -137,38 +125,76 @@ bool askFor(QDialog& dialog, const QString& title, const QString& label, QWidget
 
 // ================================================================ TProblemsPage
 
-TProblemsPage::TProblemsPage(QWidget* parent) : QListWidget(parent)
+class TProblemsPage::TRows final : public QAbstractListModel {
+public:
+    explicit TRows(QObject* parent) : QAbstractListModel(parent) {}
+
+    void set(const std::vector<TQuestDiagnostic>& problems, std::function<QString(size_t, const TQuestDiagnostic&)> message)
+    {
+        beginResetModel();
+        Problems = problems;
+        m_message = std::move(message);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(Problems.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= static_cast<int>(Problems.size()))
+            return {};
+        const TQuestDiagnostic& d = Problems[static_cast<size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(messageOf(index.row(), d));
+        case Qt::ToolTipRole: return messageOf(index.row(), d);
+        case Qt::DecorationRole: {
+            const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
+                                                    QStyle::SP_MessageBoxInformation};
+            return QApplication::style()->standardIcon(icons[static_cast<int>(d.Severity)]);
+        }
+        default: return {};
+        }
+    }
+
+    std::vector<TQuestDiagnostic> Problems;
+
+private:
+    QString messageOf(int row, const TQuestDiagnostic& d) const
+    {
+        return m_message ? m_message(static_cast<size_t>(row), d) : QString();
+    }
+    std::function<QString(size_t, const TQuestDiagnostic&)> m_message;
+};
+
+TProblemsPage::TProblemsPage(QWidget* parent) : QListView(parent), m_rows(new TRows(this))
 {
     setObjectName(QStringLiteral("ProblemsBox"));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(m_rows);
     // Enter activates; a double click does too, whatever the style says of activation.
-    const auto activate = [this](QListWidgetItem* item) {
-        const int i = row(item);
-        if (i >= 0 && i < static_cast<int>(m_problems.size()))
-            emit problemActivated(m_problems[static_cast<size_t>(i)].Line, m_problems[static_cast<size_t>(i)].Byte);
+    const auto activate = [this](const QModelIndex& index) {
+        const int i = index.row();
+        if (index.isValid() && i < static_cast<int>(m_rows->Problems.size()))
+            emit problemActivated(m_rows->Problems[static_cast<size_t>(i)].Line,
+                                  m_rows->Problems[static_cast<size_t>(i)].Byte);
     };
-    connect(this, &QListWidget::itemActivated, this, activate);
-    connect(this, &QListWidget::itemDoubleClicked, this, activate);
+    connect(this, &QListView::activated, this, activate);
+    connect(this, &QListView::doubleClicked, this, activate);
 }
 
-void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems, const std::vector<QString>& messages)
+void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems,
+                                std::function<QString(size_t row, const TQuestDiagnostic&)> message)
 {
-    m_problems = problems;
-    const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
-                           style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                           style()->standardIcon(QStyle::SP_MessageBoxInformation)};
-    setUpdatesEnabled(false);
-    clear();
-    for (size_t i = 0; i < problems.size(); ++i) {
-        const TQuestDiagnostic& d = problems[i];
-        auto* item = new QListWidgetItem(QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(messages[i]));
-        item->setIcon(icons[static_cast<int>(d.Severity)]);
-        item->setToolTip(messages[i]);
-        addItem(item);
-    }
-    setUpdatesEnabled(true);
+    m_rows->set(problems, std::move(message));
 }
+
+int TProblemsPage::count() const { return m_rows->rowCount(); }
+
+void TProblemsPage::setCurrentRow(int row) { setCurrentIndex(m_rows->index(row)); }
 
 // ============================================================= TQuestNavigator
 
@@ -188,10 +214,16 @@ TQuestNavigator::TQuestNavigator(TEditorForm& form)
     m_timer->setInterval(kPauseMs);
     connect(m_timer, &QTimer::timeout, this, &TQuestNavigator::flush);
 
-    connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* t, int length, int linesAdded) {
-                onModified(position, type, t, length, linesAdded);
-            });
+    m_quest = EditorServices().Quest ? EditorServices().Quest : new TDocumentQuest(this);
+    m_lines = m_quest->LinesOf(m_editor);
+    connect(m_lines, &TEditorQuestLines::edited, m_timer, qOverload<>(&QTimer::start));
+    m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange& change) {
+        // Typing that changed no name, link or include and moved no line leaves the problems as they are.
+        if (!change.Files && change.Removed == change.Added && Index().Revision() == m_shownRevision)
+            m_shownGeneration = m_quest->Workspace().Generation();
+        else if (SelfFile() >= 0)
+            showProblems();
+    });
     connect(m_editor, &QsciScintillaBase::SCN_CHARADDED, this, &TQuestNavigator::onCharAdded);
     connect(m_editor, &QsciScintilla::userListActivated, this, [this](int id, const QString& s) {
         const QByteArray utf8 = s.toUtf8();
@@ -228,16 +260,14 @@ TQuestNavigator::TQuestNavigator(TEditorForm& form)
     addCommand(QKeySequence(Qt::Key_F8), &TQuestNavigator::NextProblem);
     addCommand(QKeySequence(Qt::SHIFT | Qt::Key_F8), &TQuestNavigator::PreviousProblem);
 
-    m_self = m_index.AddFile(std::string());
-    m_files = QStringList{QString()};
-    m_given = m_files;
-    m_seenGeneration.assign(1, 0);
 }
 
 TQuestNavigator::~TQuestNavigator()
 {
     m_editor->viewport()->removeEventFilter(this);
     m_editor->disconnect(this);
+    if (m_quest)
+        m_quest->Workspace().Unlisten(m_listener);
     delete m_references;
 }
 
@@ -247,67 +277,25 @@ void TQuestNavigator::ApplyLanguage()
     if (page >= 0)
         m_form.PageControl1->setTabText(page, text(kTextProblems));
     m_shown.clear(); // the messages are re-texted with the next update
-    if (!large())
+    m_shownGeneration = ~0u;
+    if (SelfFile() >= 0)
         showProblems();
 }
 
 // ---- following the edits ----
 
-// The editor control reports changes before they are made (its event mask
-// holds only those), so the lines a change adds or removes are counted here:
-// the line breaks of an inserted text, the lines a deleted range spans. A
-// miscount (a CR and an LF joined or parted) shows as a wrong line count when
-// the edits are applied, and the document is then read again as a whole.
-void TQuestNavigator::onModified(int position, int modificationType, const char* inserted, int length, int)
-{
-    using Sci = QsciScintillaBase;
-    const bool insert = modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_INSERTTEXT);
-    const bool remove = modificationType & (Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_DELETETEXT);
-    // Only the reports before a change (the control may also ask for those after it).
-    if (!(modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || !(insert || remove))
-        return;
-    ++m_generation;
-    m_timer->start();
-    const auto pos = static_cast<unsigned long>(position);
-    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
-    int k = 0;
-    if (insert) {
-        if (!inserted) {
-            m_reloadAll = true;
-            return;
-        }
-        for (int i = 0; i < length; ++i) {
-            if (inserted[i] == '\n' || (inserted[i] == '\r' && (i + 1 >= length || inserted[i + 1] != '\n')))
-                ++k;
-        }
-    } else {
-        const int last = static_cast<int>(
-            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(length)));
-        k = line - last;
-    }
-    if (!m_dirty) {
-        m_dirty = true;
-        m_dirtyFirst = line;
-        m_dirtyEnd = line + std::max(k, 0) + 1;
-        m_dirtyDelta = k;
-    } else {
-        int end = m_dirtyEnd;
-        if (k >= 0)
-            end = std::max(end > line ? end + k : end, line + k + 1);
-        else
-            end = std::max(end > line ? std::max(end + k, line + 1) : end, line + 1);
-        m_dirtyFirst = std::min(m_dirtyFirst, line);
-        m_dirtyEnd = end;
-        m_dirtyDelta += k;
-    }
-}
-
 bool TQuestNavigator::large() const { return m_editor->lineCount() > kLiveLineLimit; }
 
+const TQuestIndex& TQuestNavigator::Index() const { return m_quest->Workspace().Index(); }
+
+int TQuestNavigator::SelfFile() const { return m_quest->Workspace().FileOf(m_lines); }
+
+TDocumentQuest& TQuestNavigator::Quest() const { return *m_quest; }
+
+// After the pause the index, the problems and the side lists follow the
+// edits, at every size of the text.
 void TQuestNavigator::flush()
 {
-    if (large())
-        return; // the index is read when a command needs it
     UpdateNow();
     m_form.RescanOutline();
 }
@@ -315,136 +303,29 @@ void TQuestNavigator::flush()
 void TQuestNavigator::UpdateNow()
 {
     m_timer->stop();
-    flushEdits();
-    refreshOtherFiles();
-    if (!large())
-        showProblems();
+    m_quest->Sync(m_form.Document);
+    showProblems();
     emit indexUpdated();
 }
 
-void TQuestNavigator::flushEdits()
+TQuestNavigator* TQuestNavigator::navigatorOf(int file) const
 {
-    syncFiles();
-    const int count = m_editor->lineCount();
-    if (!m_reloadAll && m_dirty) {
-        const int end = std::min(m_dirtyEnd, count);
-        const int removed = m_dirtyEnd - m_dirtyDelta - m_dirtyFirst;
-        m_index.ReplaceLines(m_self, m_dirtyFirst, removed, editorLines(m_editor, std::min(m_dirtyFirst, end), end));
-        if (m_index.LineCount(m_self) != count)
-            m_reloadAll = true; // a report was missed: read everything once
-    }
-    if (m_reloadAll)
-        loadEditor(m_index, m_self, m_editor);
-    m_reloadAll = false;
-    m_dirty = false;
-    joinIncludedFiles();
+    TEditorForm* form = m_quest->FormOf(file);
+    return form ? form->Navigator : nullptr;
 }
 
-// A file that a %include line names joins the quest after the files given,
-// once, from its open document or from the disk, so its locations count and
-// an include of a present file is no problem.
-void TQuestNavigator::joinIncludedFiles()
-{
-    for (;;) {
-        QString found, canonical;
-        for (const TQuestInclude& inc : m_index.Includes()) {
-            if (inc.Target >= 0)
-                continue;
-            const QString path = QString::fromStdString(inc.Path);
-            if (!QFileInfo(path).isFile())
-                continue;
-            canonical = FileIdentity(path);
-            if (!m_files.contains(canonical)) {
-                found = path;
-                break;
-            }
-        }
-        if (found.isEmpty())
-            return;
-        const int f = m_index.AddFile(found.toStdString());
-        m_files.append(canonical);
-        m_seenGeneration.push_back(0);
-        if (TQuestNavigator* other = navigatorOf(canonical)) {
-            loadEditor(m_index, f, other->m_editor);
-            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
-        } else {
-            std::string bytes;
-            if (ReadFileBytes(QFile::encodeName(found).toStdString(), bytes))
-                m_index.SetText(f, DecodeText(bytes).text);
-        }
-    }
-}
-
-TQuestNavigator* TQuestNavigator::navigatorOf(const QString& path) const
-{
-    if (path.isEmpty() || !DocumentFactory)
-        return nullptr;
-    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
-        const auto doc = std::dynamic_pointer_cast<TEditor>(DocumentFactory->GetDocument(i));
-        if (doc && doc->Window && doc->Window->Navigator && !doc->FilePath.isEmpty()
-            && FileIdentity(doc->FilePath) == path)
-            return doc->Window->Navigator;
-    }
-    return nullptr;
-}
-
-void TQuestNavigator::syncFiles()
-{
-    const QString self = m_form.Document ? FileIdentity(m_form.Document->FilePath) : QString();
-    QStringList project;
-    if (EditorServices().QuestFiles)
-        for (const QString& p : EditorServices().QuestFiles())
-            project.append(FileIdentity(p));
-    QStringList wanted = project;
-    int selfAt = self.isEmpty() ? -1 : static_cast<int>(project.indexOf(self));
-    if (selfAt < 0) {
-        wanted = QStringList{self};
-        selfAt = 0;
-    }
-    if (wanted == m_given && selfAt == m_self)
-        return;
-
-    m_index.Clear();
-    m_files = wanted;
-    m_given = wanted;
-    m_self = selfAt;
-    m_seenGeneration.assign(static_cast<size_t>(wanted.size()), 0);
-    for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
-        const int f = m_index.AddFile(wanted[i].toStdString());
-        if (f == m_self)
-            continue;
-        if (TQuestNavigator* other = navigatorOf(wanted[i])) {
-            loadEditor(m_index, f, other->m_editor);
-            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
-        } else {
-            std::string bytes;
-            if (ReadFileBytes(QFile::encodeName(wanted[i]).toStdString(), bytes))
-                m_index.SetText(f, DecodeText(bytes).text);
-        }
-    }
-    m_reloadAll = true;
-}
-
-void TQuestNavigator::refreshOtherFiles()
-{
-    for (int f = 0; f < static_cast<int>(m_files.size()); ++f) {
-        if (f == m_self)
-            continue;
-        TQuestNavigator* other = navigatorOf(m_files[f]);
-        if (other && other->m_generation != m_seenGeneration[static_cast<size_t>(f)]) {
-            loadEditor(m_index, f, other->m_editor);
-            m_seenGeneration[static_cast<size_t>(f)] = other->m_generation;
-        }
-    }
-}
+QString TQuestNavigator::filePath(int file) const { return QuestPathName(m_quest->Workspace().FilePath(file)); }
 
 // ---- problems ----
 
 std::vector<TQuestDiagnostic> TQuestNavigator::Problems() const
 {
+    const int self = SelfFile();
+    if (self < 0)
+        return m_shown; // another quest is the workspace's: the last ones seen
     std::vector<TQuestDiagnostic> mine;
-    for (const TQuestDiagnostic& d : m_index.Diagnostics())
-        if (d.File == m_self)
+    for (const TQuestDiagnostic& d : Index().Diagnostics())
+        if (d.File == self)
             mine.push_back(d);
     return mine;
 }
@@ -463,6 +344,10 @@ QString TQuestNavigator::ProblemMessage(const TQuestDiagnostic& d) const
 
 void TQuestNavigator::showProblems()
 {
+    if (SelfFile() < 0 || (m_quest->Workspace().Generation() == m_shownGeneration && !m_playChanged))
+        return;
+    m_shownGeneration = m_quest->Workspace().Generation();
+    m_shownRevision = Index().Revision();
     std::vector<TQuestDiagnostic> mine = Problems();
     if (mine == m_shown && !m_playChanged
         && m_problems->count() == static_cast<int>(mine.size() + m_playProblems.size()))
@@ -470,13 +355,14 @@ void TQuestNavigator::showProblems()
     m_playChanged = false;
     using Sci = QsciScintillaBase;
     const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
+    const bool squiggles = !large();
     for (int indicator : {kErrorIndicator, kWarningIndicator, kNoteIndicator}) {
         m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
         m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
     }
-    std::vector<QString> messages;
-    messages.reserve(mine.size());
     for (const TQuestDiagnostic& d : mine) {
+        if (!squiggles)
+            break;
         const int indicator = d.Severity == TQuestSeverity::Error     ? kErrorIndicator
                               : d.Severity == TQuestSeverity::Warning ? kWarningIndicator
                                                                       : kNoteIndicator;
@@ -484,12 +370,12 @@ void TQuestNavigator::showProblems()
         const long start = positionOfLine(m_editor, d.Line) + d.Byte;
         m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
                                 static_cast<long>(std::max(d.Bytes, 1)));
-        messages.push_back(ProblemMessage(d));
     }
     std::vector<TQuestDiagnostic> all = mine;
     all.insert(all.end(), m_playProblems.begin(), m_playProblems.end());
-    messages.insert(messages.end(), m_playMessages.begin(), m_playMessages.end());
-    m_problems->setProblems(all, messages);
+    m_problems->setProblems(all, [this, own = mine.size(), play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
+        return row < own ? ProblemMessage(d) : row - own < play.size() ? play[row - own] : QString();
+    });
     m_shown = std::move(mine);
 }
 
@@ -537,17 +423,17 @@ void TQuestNavigator::JumpTo(int line, int byte) { ShowLineNearTop(*m_editor, li
 bool TQuestNavigator::JumpToLocation(const std::string& name)
 {
     UpdateNow();
-    const int loc = m_index.FindLocation(name);
-    if (loc < 0 || m_index.Locations()[static_cast<size_t>(loc)].File != m_self)
+    const int loc = Index().FindLocation(name);
+    if (loc < 0 || Index().Locations()[static_cast<size_t>(loc)].File != SelfFile())
         return false;
-    JumpTo(m_index.Locations()[static_cast<size_t>(loc)].Line, 0);
+    JumpTo(Index().Locations()[static_cast<size_t>(loc)].Line, 0);
     return true;
 }
 
 bool TQuestNavigator::jumpToIndexLocation(int location)
 {
-    const TQuestLocation& loc = m_index.Locations()[static_cast<size_t>(location)];
-    if (loc.File == m_self) {
+    const TQuestLocation& loc = Index().Locations()[static_cast<size_t>(location)];
+    if (loc.File == SelfFile()) {
         JumpTo(loc.Line, 0);
         m_editor->setFocus();
         return true;
@@ -563,11 +449,11 @@ bool TQuestNavigator::jumpToIndexLocation(int location)
 
 TQuestNavigator* TQuestNavigator::activateFile(int file)
 {
-    const QString path = m_files[file];
-    TQuestNavigator* target = navigatorOf(path);
+    const QString path = filePath(file);
+    TQuestNavigator* target = navigatorOf(file);
     if (!target && EditorServices().OpenDocumentFile) {
         EditorServices().OpenDocumentFile(path);
-        target = navigatorOf(path);
+        target = navigatorOf(file);
     }
     if (!target) {
         status(text(kTextCannotOpen, path));
@@ -580,7 +466,7 @@ TQuestNavigator* TQuestNavigator::activateFile(int file)
 
 bool TQuestNavigator::jumpToReference(int file, int line, int byte)
 {
-    TQuestNavigator* target = file == m_self ? this : activateFile(file);
+    TQuestNavigator* target = file == SelfFile() ? this : activateFile(file);
     if (!target)
         return false;
     target->JumpTo(line, byte);
@@ -597,7 +483,7 @@ void TQuestNavigator::status(const QString& message)
 
 QString TQuestNavigator::fileName(int file) const
 {
-    const QString path = m_files.value(file);
+    const QString path = filePath(file);
     return path.isEmpty() ? (m_form.Document ? m_form.Document->GetTitle() : QString()) : QFileInfo(path).fileName();
 }
 
@@ -608,9 +494,9 @@ int TQuestNavigator::locationAtCaret(bool reportWhy)
     const long caret = static_cast<long>(m_editor->caretByte());
     const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
     const int byte = static_cast<int>(caret - positionOfLine(m_editor, line));
-    const int r = m_index.ReferenceAt(m_self, line, byte);
+    const int r = Index().ReferenceAt(SelfFile(), line, byte);
     if (r >= 0) {
-        const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+        const TQuestReference& ref = Index().References()[static_cast<size_t>(r)];
         if (ref.Dynamic) {
             if (reportWhy)
                 status(text(kTextDynamic));
@@ -620,9 +506,9 @@ int TQuestNavigator::locationAtCaret(bool reportWhy)
             status(text(kTextNoLocationHere, qs(ref.Target)));
         return ref.Resolved;
     }
-    const int head = m_index.HeadAt(m_self, line);
+    const int head = Index().HeadAt(SelfFile(), line);
     if (head >= 0)
-        return m_index.Heads()[static_cast<size_t>(head)].Location;
+        return Index().Heads()[static_cast<size_t>(head)].Location;
     if (reportWhy)
         status(text(kTextNoTarget));
     return -1;
@@ -636,12 +522,12 @@ void TQuestNavigator::GoToDefinition()
     using Sci = QsciScintillaBase;
     const long caret = static_cast<long>(m_editor->caretByte());
     const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
-    const int r = m_index.ReferenceAt(m_self, line, static_cast<int>(caret - positionOfLine(m_editor, line)));
+    const int r = Index().ReferenceAt(SelfFile(), line, static_cast<int>(caret - positionOfLine(m_editor, line)));
     if (r < 0) {
         status(text(kTextNoTarget));
         return;
     }
-    const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+    const TQuestReference& ref = Index().References()[static_cast<size_t>(r)];
     if (ref.Dynamic) {
         status(text(kTextDynamic));
         return;
@@ -663,8 +549,8 @@ void TQuestNavigator::FindReferences()
     const int loc = locationAtCaret(true);
     if (loc < 0)
         return;
-    const std::string& name = m_index.Locations()[static_cast<size_t>(loc)].Name;
-    const std::vector<int> refs = m_index.ReferencesTo(loc);
+    const std::string& name = Index().Locations()[static_cast<size_t>(loc)].Name;
+    const std::vector<int> refs = Index().ReferencesTo(loc);
     if (refs.empty()) {
         status(text(kTextNoReferences, qs(name)));
         return;
@@ -680,17 +566,17 @@ void TQuestNavigator::FindReferences()
     layout->addWidget(list);
 
     // The text of each line, from the open document or else the file.
-    std::vector<std::vector<std::string>> fileLines(static_cast<size_t>(m_index.FileCount()));
+    std::vector<std::vector<std::string>> fileLines(static_cast<size_t>(Index().FileCount()));
     std::vector<bool> read(fileLines.size(), false);
     auto lineText = [&](int file, int line) -> QString {
-        const TQuestNavigator* nav = file == m_self ? this : navigatorOf(m_files[file]);
+        const TQuestNavigator* nav = file == SelfFile() ? this : navigatorOf(file);
         if (nav)
             return qs(TrimView(nav->m_editor->lineView(line)));
         auto& lines = fileLines[static_cast<size_t>(file)];
         if (!read[static_cast<size_t>(file)]) {
             read[static_cast<size_t>(file)] = true;
             std::string bytes;
-            if (ReadFileBytes(QFile::encodeName(m_files[file]).toStdString(), bytes)) {
+            if (ReadFileBytes(m_quest->Workspace().FilePath(file), bytes)) {
                 const std::string t = DecodeText(bytes).text;
                 for (std::string_view l : SplitLines(t))
                     lines.emplace_back(l);
@@ -699,7 +585,7 @@ void TQuestNavigator::FindReferences()
         return line < static_cast<int>(lines.size()) ? qs(TrimView(lines[static_cast<size_t>(line)])) : QString();
     };
     for (int r : refs) {
-        const TQuestReference& ref = m_index.References()[static_cast<size_t>(r)];
+        const TQuestReference& ref = Index().References()[static_cast<size_t>(r)];
         auto* item = new QListWidgetItem(
             QStringLiteral("%1:%2: %3").arg(fileName(ref.File)).arg(ref.Line + 1).arg(lineText(ref.File, ref.Line)), list);
         item->setData(Qt::UserRole, ref.File);
@@ -724,7 +610,7 @@ void TQuestNavigator::RenameLocation()
     const int loc = locationAtCaret(true);
     if (loc < 0)
         return;
-    const QString oldName = qs(m_index.Locations()[static_cast<size_t>(loc)].Name);
+    const QString oldName = qs(Index().Locations()[static_cast<size_t>(loc)].Name);
 
     QDialog dialog(&m_form);
     dialog.setObjectName(QStringLiteral("RenameLocation"));
@@ -735,9 +621,9 @@ void TQuestNavigator::RenameLocation()
 
     // Another document may have changed while the question was open.
     UpdateNow();
-    const int again = m_index.FindLocation(oldName.toStdString());
+    const int again = Index().FindLocation(oldName.toStdString());
     const QString newName = edit->text();
-    const TQuestRename plan = PlanQuestRename(m_index, again, newName.toStdString());
+    const TQuestRename plan = PlanQuestRename(Index(), again, newName.toStdString());
     switch (plan.Error) {
     case TQuestRenameError::None: break;
     case TQuestRenameError::NameExists:
@@ -754,7 +640,7 @@ void TQuestNavigator::RenameLocation()
         return;
     case TQuestRenameError::MenuPrefix: {
         QString prefix;
-        for (const TQuestReference& r : m_index.References())
+        for (const TQuestReference& r : Index().References())
             if (r.Resolved == again && !r.MenuPrefix.empty()) {
                 prefix = qs(r.MenuPrefix);
                 break;
@@ -773,7 +659,7 @@ void TQuestNavigator::RenameLocation()
         size_t j = i;
         while (j < plan.Edits.size() && plan.Edits[j].File == file)
             ++j;
-        TQuestNavigator* nav = file == m_self ? this : navigatorOf(m_files[file]);
+        TQuestNavigator* nav = file == SelfFile() ? this : navigatorOf(file);
         if (nav) {
             TSynEditControl* e = nav->m_editor;
             std::vector<TTextEdit> edits;
@@ -834,7 +720,7 @@ void TQuestNavigator::showCompletion(bool automatic)
     if (c.Kind == TQuestCompletionKind::Locations) {
         if (!large() || !automatic)
             UpdateNow();
-        for (const TQuestLocation& loc : m_index.Locations())
+        for (const TQuestLocation& loc : Index().Locations())
             words.push_back(loc.Name);
     } else if (LanguageTable) {
         words = QuestKeywordWords(KeywordPanelEntries(*LanguageTable));

@@ -4,43 +4,53 @@
 // squiggles and on the side panel's Problems page (F8, Shift+F8), and the
 // side lists following every edit.
 //
-// Edits reach the index a moment after typing stops; only the lines they
-// touched are read again. The files of the open project (main file first)
-// form one index with the document when the document is one of them.
+// The index is the quest workspace's (TDocumentQuest): edits reach it a moment
+// after typing stops, and only the lines they touched are read again; the
+// files of the open project (main file first) form one quest with the
+// document when the document is one of them.
 #pragma once
 
 #include "quest/uQuestIndex.h"
 
+#include <QListView>
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class QAction;
 class QDialog;
 class QTimer;
+class TDocumentQuest;
 class TEditorForm;
+class TEditorQuestLines;
 class TSynEditControl;
 
 // The fourth page of the side panel: the document's problems in line order; a
-// double click (or Enter) jumps to one.
-class TProblemsPage : public QListWidget {
+// double click (or Enter) jumps to one. A view on the list of problems: the
+// message of a row is made when the row shows.
+class TProblemsPage : public QListView {
     Q_OBJECT
 
 public:
     explicit TProblemsPage(QWidget* parent = nullptr);
-    // Each entry: "LINE:COL  message", the diagnostic's index in the list given.
-    void setProblems(const std::vector<TQuestDiagnostic>& problems, const std::vector<QString>& messages);
+    // Each entry: "LINE:COL  message", the message of the row's problem.
+    void setProblems(const std::vector<TQuestDiagnostic>& problems,
+                     std::function<QString(size_t row, const TQuestDiagnostic&)> message);
+    int count() const;
+    void setCurrentRow(int row);
 
 signals:
     void problemActivated(int line, int byte);
 
 private:
-    std::vector<TQuestDiagnostic> m_problems;
+    class TRows;
+    TRows* m_rows;
 };
 
 class TQuestNavigator : public QObject {
@@ -53,12 +63,13 @@ public:
     static constexpr int kNoteIndicator = 26;
     // Pause after the last edit before the index, lists and squiggles follow.
     static constexpr int kPauseMs = 300;
-    // Above this many lines the index is not kept up to date while typing:
-    // it is read when a command needs it, and no squiggles are shown.
+    // Above this many lines no squiggles are shown (the Problems page and the
+    // side lists still follow every edit).
     static constexpr int kLiveLineLimit = 400000;
 
     // Adds the Problems page to the form's side panel and the commands to the
-    // form (active while the form has the focus).
+    // form (active while the form has the focus). The quest is the one handed
+    // to the documents (EditorServices().Quest), else one of the form's own.
     explicit TQuestNavigator(TEditorForm& form);
     ~TQuestNavigator() override;
 
@@ -79,11 +90,14 @@ public:
     // Caret to a line (from 0) and a byte in it; the line shows near the top.
     void JumpTo(int line, int byte);
 
-    // Brings the index up to date with the editor now (normally done after the pause).
+    // Makes this document's quest the workspace's and brings the index up to
+    // date with every editor now (normally done after the pause).
     void UpdateNow();
-    // The index as of the last update, and this document's file in it.
-    const TQuestIndex& Index() const { return m_index; }
-    int SelfFile() const { return m_self; }
+    // The quest's index as of the last update, and this document's file in it
+    // (-1 while another document's quest is the workspace's).
+    const TQuestIndex& Index() const;
+    int SelfFile() const;
+    TDocumentQuest& Quest() const;
     // This document's problems as of the last update.
     std::vector<TQuestDiagnostic> Problems() const;
     // Problems the Play pane found while playing (with their messages): the
@@ -106,14 +120,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void onModified(int position, int modificationType, const char* text, int length, int linesAdded);
     void onCharAdded(int ch);
     void onListSelection(const char* text, int id);
     void flush();
-    void flushEdits();
     bool large() const;
-    void syncFiles();
-    void refreshOtherFiles();
     void showProblems();
     void status(const QString& text);
     QString fileName(int file) const;
@@ -125,9 +135,10 @@ private:
     TQuestNavigator* activateFile(int file);
     void jumpToProblem(bool forward);
     bool jumpToIndexLocation(int location);
-    TQuestNavigator* navigatorOf(const QString& path) const;
+    // The navigator of an open document of the quest's file, or none.
+    TQuestNavigator* navigatorOf(int file) const;
+    QString filePath(int file) const;
     void showCompletion(bool automatic);
-    void joinIncludedFiles();
 
     TEditorForm& m_form;
     TSynEditControl* m_editor;
@@ -136,25 +147,16 @@ private:
     QList<QAction*> m_actions;
     QPointer<QDialog> m_references;
 
-    TQuestIndex m_index;
+    QPointer<TDocumentQuest> m_quest;
+    TEditorQuestLines* m_lines;
+    int m_listener = 0;
     std::vector<TQuestDiagnostic> m_playProblems;
     std::vector<QString> m_playMessages;
     bool m_playChanged = false;
-    int m_self = 0;
-    QStringList m_files;  // paths of the index's files; this document's own may be empty
-    QStringList m_given;  // the files given (the project's, or this document), before included ones
-    std::vector<unsigned> m_seenGeneration; // of other open documents' navigators
-    unsigned m_generation = 0;
-
-    // Lines [m_dirtyFirst, m_dirtyEnd) of the editor replace the index's lines
-    // [m_dirtyFirst, m_dirtyEnd - m_dirtyDelta).
-    bool m_dirty = false;
-    bool m_reloadAll = true;
-    int m_dirtyFirst = 0;
-    int m_dirtyEnd = 0;
-    int m_dirtyDelta = 0;
 
     std::vector<TQuestDiagnostic> m_shown; // the problems on screen
+    unsigned m_shownGeneration = ~0u;      // the workspace's generation they are of
+    unsigned m_shownRevision = ~0u;        // and the index's revision
     QString m_lastMessage;
     QStringList m_lastCompletion;
     long m_completionStart = 0;

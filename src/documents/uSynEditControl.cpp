@@ -1,3 +1,5 @@
+#include "documents/uJumpHistory.h"
+#include "documents/frmEditor.h"
 #include "documents/uSynEditControl.h"
 
 #include "player/uPlayMarks.h"
@@ -207,6 +209,9 @@ TSynEditControl::~TSynEditControl()
 void ShowLineNearTop(QsciScintillaBase& editor, int line, int byte)
 {
     using Sci = QsciScintillaBase;
+    // Every jump passes here: the history notes where the caret was.
+    if (TJumpHistory* jumps = EditorServices().Jumps)
+        jumps->Jumped(editor, line);
     const long lines = editor.SendScintilla(Sci::SCI_GETLINECOUNT);
     const auto l = static_cast<unsigned long>(std::clamp<long>(line, 0, std::max(0L, lines - 1)));
     editor.SendScintilla(Sci::SCI_ENSUREVISIBLE, l);

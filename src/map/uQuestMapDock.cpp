@@ -5,13 +5,10 @@
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
 #include "map/uQuestMapSync.h"
-#include "projects/uProjectFile.h"
-#include "projects/uSetProjectFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
-#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
@@ -84,30 +81,13 @@ TSynEditControl* editorOf(const QString& path)
 
 } // namespace
 
-TQuestMapHost ProgramQuestMapHost()
+TQuestMapHost ProgramQuestMapHost(TDocumentQuest* quest)
 {
     TQuestMapHost host;
+    host.Quest = quest;
     host.ActiveEditor = []() -> QsciScintilla* {
         const auto doc = activeEditorDocument();
         return doc && doc->Window ? doc->Window->SynEditor : nullptr;
-    };
-    host.ActiveFile = [] {
-        const auto doc = activeEditorDocument();
-        return doc && doc->Window ? doc->FilePath : QString();
-    };
-    host.QuestFiles = [] {
-        QStringList files;
-        if (ProjectFileName.isEmpty())
-            return files;
-        const TProject project = LoadProjectFile(QFile::encodeName(ProjectFileName).toStdString());
-        if (!project.MainFile.empty())
-            files.append(QFile::decodeName(QByteArray::fromStdString(project.MainFile)));
-        for (const std::string& f : project.Files) {
-            const QString path = FromLocalPath(f);
-            if (std::none_of(files.cbegin(), files.cend(), [&f](const QString& known) { return SameFile(known, f); }))
-                files.append(path);
-        }
-        return files;
     };
     host.EditorOf = [](const QString& path) -> QsciScintilla* { return editorOf(path); };
     host.OpenFile = [](const QString& path) -> QsciScintilla* {

@@ -7,6 +7,7 @@
 class QAction;
 class QDockWidget;
 class QMainWindow;
+class TDocumentQuest;
 class TQuestMapController;
 class TQuestMapPanel;
 struct TQuestMapHost;
@@ -33,6 +34,6 @@ private:
     bool m_sized = false; // the dock's first width has been chosen
 };
 
-// The host of the program's documents: the active document's editor and file,
-// the open project's files, opening a file as a document.
-TQuestMapHost ProgramQuestMapHost();
+// The host of the program's documents: the quest being edited, the active
+// document's editor, opening a file as a document.
+TQuestMapHost ProgramQuestMapHost(TDocumentQuest* quest);

@@ -1,61 +1,47 @@
-// Keeps the map in step with the documents: the map of the active document (or
-// of the whole project when the document belongs to it), rebuilt a moment
-// after an edit in any of its open files stops, on a worker thread so that
-// typing never waits. Its index of the quest is kept from one map to the next:
-// only the lines an edit touched are read again, and the layout is made again
-// only when the picture changes. A click on a node goes to its head line as
-// the text holds it now, and the caret's location is highlighted on the map.
+// Keeps the map in step with the quest being edited: the map of the quest
+// workspace's one index (the active document's quest: its project when it
+// is one of the project's files, else the document alone), made again each
+// time the workspace reports a change (a moment after typing stops), from
+// the index alone: no text is copied. The layout is made again, on a worker
+// thread, only when the picture changes. A click on a node goes to its head
+// line as the text holds it now, and the caret's location is highlighted.
 #pragma once
 
-#include "documents/uChangedStretch.h"
 #include "map/uGraphLayout.h"
 #include "quest/uQuestGraph.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 class QTimer;
 class QsciScintilla;
-class TQuestIndex;
+class TDocumentQuest;
 class TQuestMapPanel;
+struct TQuestWorkspaceChange;
 
 // What the map needs of the main window and its documents.
 struct TQuestMapHost {
+    // The quest being edited; none: no map.
+    TDocumentQuest* Quest = nullptr;
     // The editor of the active document, or none.
     std::function<QsciScintilla*()> ActiveEditor;
-    // The active document's file (empty for an untitled one).
-    std::function<QString()> ActiveFile;
-    // The files of the open project, main file first; empty without a project.
-    std::function<QStringList()> QuestFiles;
     // The editor of the open document showing a file, or none.
     std::function<QsciScintilla*(const QString& path)> EditorOf;
     // Opens the file as a document (or activates it) and gives its editor; none when it cannot.
     std::function<QsciScintilla*(const QString& path)> OpenFile;
 };
 
-// What a map is built from: the files (main file first) with the texts of
-// those open in an editor; the others are read from disk on the worker.
-struct TQuestMapSource {
-    std::vector<std::string> Paths;
-    std::vector<std::optional<std::string>> Texts;
-    int Self = 0; // the active document's file
-};
-
-// Reads the files without text, indexes them all as one quest and builds its graph.
-TQuestGraph BuildQuestMapGraph(const TQuestMapSource& source);
-
 class TQuestMapController : public QObject {
     Q_OBJECT
 
 public:
-    // Pause after the last edit before the map follows (as the side lists do).
+    // Pause after the last edit before the map follows (as the side lists do);
+    // the workspace's notices come after that pause already.
     static constexpr int kPauseMs = 300;
 
     TQuestMapController(TQuestMapPanel* panel, TQuestMapHost host, QObject* parent = nullptr);
@@ -68,7 +54,7 @@ public:
     void activeDocumentChanged();
     // Rebuilds the map now (no pause).
     void refresh();
-    // Lays out on the calling thread instead of a worker (tests).
+    // Lays out on the calling thread instead of a worker (tests, benchmarks).
     void setSynchronous(bool on) { m_synchronous = on; }
     bool busy() const { return m_running; }
 
@@ -86,45 +72,27 @@ signals:
 
 private:
     struct TResult;
-    struct TFileUpdate;
     void schedule();
     void start();
     void finished(const std::shared_ptr<TResult>& result);
     void bindEditor(QsciScintilla* editor);
-    // The files of the map's scope, with the texts of the open ones when
-    // `copyTexts` (else empty texts mark them); `editors` gets the editors
-    // those texts come from.
-    TQuestMapSource collectSource(std::vector<QsciScintilla*>& editors, bool copyTexts) const;
-    // Edits in exactly these editors (and the active one) refresh the map.
-    void watchEditors(const std::vector<QsciScintilla*>& editors);
-    void watchEditor(QsciScintilla* editor);
+    // The active editor's file in the workspace, -1 when none.
+    int activeFile() const;
+    // Lines of the map's files moved (nothing else changed): the heads follow.
+    void moveLines(const TQuestWorkspaceChange& change);
 
     TQuestMapPanel* m_panel;
     TQuestMapHost m_host;
     QTimer* m_timer;
     QPointer<QsciScintilla> m_editor;
     std::vector<QMetaObject::Connection> m_editorConnections;
-    struct TWatched {
-        QPointer<QsciScintilla> Editor;
-        QMetaObject::Connection Edits;
-    };
-    std::vector<TWatched> m_watched;
-    // The files of the index, and where each one's text came from.
-    struct TFeed {
-        std::string Path;
-        QPointer<QsciScintilla> Editor; // none: read from disk
-        bool FromEditor = false;
-        TChangedStretch Changed;        // edits in the editor since it was read
-        long Lines = 0;                 // the editor's line count then
-    };
-    std::vector<TFeed> m_feeds;
-    // The index of the map's files; while a map is being made only its job uses it.
-    std::shared_ptr<TQuestIndex> m_index;
-    // Edit notices counted: now, when the running map's texts were taken, and
-    // for the map shown. A map older than the text is not trusted for a jump.
-    unsigned m_edits = 0;
-    unsigned m_editsStarted = 0;
-    unsigned m_editsShown = 0;
+    QPointer<TDocumentQuest> m_quest; // the host's, which may go first
+    int m_listener = 0;
+    bool m_syncing = false; // the map's own Sync: its notices need no second map
+    // The workspace's generation of the map shown: another one, and the map
+    // is older than the text and not trusted for a jump.
+    unsigned m_generationShown = 0;
+    unsigned m_revisionShown = ~0u; // the index's revision of the map shown
     bool m_active = false;
     bool m_synchronous = false;
     bool m_running = false;
@@ -132,7 +100,7 @@ private:
     bool m_shownOnce = false;
     std::vector<std::string> m_files; // of the map shown
     int m_self = 0;
-    std::vector<std::string> m_scope; // files of the last map started: a new scope is fitted
+    std::vector<std::string> m_scope; // files of the last map laid out: a new scope is fitted
     TQuestGraph m_graph;
     TGraphLayout m_layout;
 };

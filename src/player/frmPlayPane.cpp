@@ -147,6 +147,10 @@ TPlayPane::TPlayPane(TPlayHost host, QWidget* parent) : QWidget(parent), m_host(
     actPlayHere = make("actPlayHere", QKeySequence(Qt::CTRL | Qt::Key_F5), &TPlayPane::PlayHere);
     actStop = make("actPlayStop", QKeySequence(Qt::SHIFT | Qt::Key_F5), &TPlayPane::Stop);
     actBack = make("actPlayBack", QKeySequence(Qt::ALT | Qt::Key_Left), &TPlayPane::Back);
+    // Alt+Left takes a choice back where the focus is in the pane; in an
+    // editor it goes back along the jumps.
+    actBack->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actBack);
     actRestart = make("actPlayRestart", QKeySequence(), &TPlayPane::Restart);
     actStepOver = make("actStepOver", QKeySequence(Qt::Key_F10), nullptr);
     actStepInto = make("actStepInto", QKeySequence(Qt::Key_F11), nullptr);

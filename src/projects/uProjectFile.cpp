@@ -30,6 +30,21 @@ int entryNumber(std::string_view key)
 
 std::string writeError(const std::string& path) { return "Unable to write to " + path; }
 
+// The folder a project file's relative entries start from.
+std::string folderOf(const std::string& projectFile)
+{
+    return std::filesystem::absolute(std::filesystem::path(projectFile)).parent_path().lexically_normal().string();
+}
+
+TProject storedForm(const TProject& project, const std::string& folder)
+{
+    TProject stored;
+    for (const std::string& file : project.Files)
+        stored.Files.push_back(StoredProjectPath(folder, file));
+    stored.MainFile = StoredProjectPath(folder, project.MainFile);
+    return stored;
+}
+
 } // namespace
 
 void PrintTo(const TProject& project, std::ostream* os)
@@ -74,12 +89,41 @@ TIniError ProjectToIni(const TProject& project, TIniDocument& doc)
     return std::nullopt;
 }
 
+std::string StoredProjectPath(const std::string& projectFolder, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    if (path.empty() || projectFolder.empty() || !file.is_absolute())
+        return path;
+    const fs::path relative = file.lexically_normal().lexically_relative(fs::path(projectFolder).lexically_normal());
+    // Only a file inside the folder (never one reached by going up) is
+    // stored relative to it.
+    if (relative.empty() || *relative.begin() == "..")
+        return path;
+    return relative.string();
+}
+
+std::string ProjectPathFromStored(const std::string& projectFolder, const std::string& stored)
+{
+    namespace fs = std::filesystem;
+    if (stored.empty() || projectFolder.empty() || fs::path(stored).is_absolute())
+        return stored;
+    return (fs::path(projectFolder) / stored).lexically_normal().string();
+}
+
 TProject LoadProjectFile(const std::string& fileName)
 {
     std::string bytes;
     if (fileName.empty() || !ReadFileBytes(fileName, bytes))
         return TProject();
-    return ProjectFromIni(TIniDocument::FromBytes(bytes));
+    TProject project = ProjectFromIni(TIniDocument::FromBytes(bytes));
+    const std::string folder = folderOf(fileName);
+    for (std::string& file : project.Files)
+        file = ProjectPathFromStored(folder, file);
+    // The main file is kept as stored (blanks and all) unless it is relative.
+    if (const std::string main = Trim(project.MainFile); !std::filesystem::path(main).is_absolute())
+        project.MainFile = ProjectPathFromStored(folder, main);
+    return project;
 }
 
 TIniError SaveProjectFile(const std::string& fileName, const TProject& project)
@@ -97,7 +141,7 @@ TIniError SaveProjectFile(const std::string& fileName, const TProject& project)
             return error.empty() ? writeError(fileName) : error;
         doc = TIniDocument::FromBytes(bytes);
     }
-    if (TIniError refused = ProjectToIni(project, doc))
+    if (TIniError refused = ProjectToIni(storedForm(project, folderOf(fileName)), doc))
         return refused;
     std::string error;
     if (!WriteFileAtomic(fileName, doc.ToBytes(), &error))

@@ -35,12 +35,19 @@ TProject ProjectFromIni(const TIniDocument& doc);
 // the document is left as it was.
 [[nodiscard]] TIniError ProjectToIni(const TProject& project, TIniDocument& doc);
 
-// Reads a project file. A missing, unreadable or empty file gives an empty
-// project, without a message.
+// How a project file names a file: relative to the project file's folder for
+// a file inside it (so the folder can be moved or shared), else the full path.
+std::string StoredProjectPath(const std::string& projectFolder, const std::string& path);
+// The full path of an entry as stored: relative ones start from the folder,
+// full ones are taken as they are.
+std::string ProjectPathFromStored(const std::string& projectFolder, const std::string& stored);
+
+// Reads a project file, entries and main file as full paths. A missing,
+// unreadable or empty file gives an empty project, without a message.
 TProject LoadProjectFile(const std::string& fileName);
 
-// Writes the project into the file in one go, keeping what the program does not
-// know of the file. Returns the message to show when the file cannot be read
+// Writes the project into the file in one go (files inside its folder as
+// relative paths), keeping what the program does not know of the file. Returns the message to show when the file cannot be read
 // back first, a path is refused, or the file cannot be written; the file is
 // then left as it was.
 [[nodiscard]] TIniError SaveProjectFile(const std::string& fileName, const TProject& project);

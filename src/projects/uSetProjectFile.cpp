@@ -1,7 +1,6 @@
 #include "projects/uSetProjectFile.h"
 
 #include "core/uAsk.h"
-#include "core/uColor.h"
 #include "core/uSameFile.h"
 #include "core/uUtils.h"
 #include "core/untLang.h"
@@ -15,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -34,7 +34,6 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString lang(int number) { return qs(LangText(number)); }
 QString trimmed(const QString& text) { return qs(Trim(text.toStdString())); }
-QColor toQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 void showError(const std::string& message)
 {
@@ -49,43 +48,6 @@ QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPix
 }
 
 } // namespace
-
-// ============================================================ list drawing
-
-TProjectListDelegate::TProjectListDelegate(TfSetProjectFile* dialog)
-    : QStyledItemDelegate(dialog), m_dialog(dialog)
-{
-}
-
-void TProjectListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
-{
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    painter->save();
-    painter->fillRect(opt.rect, m_dialog->EntryColor(index.row()));
-    const bool selected = opt.state & QStyle::State_Selected;
-    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setFont(opt.font);
-    painter->drawText(opt.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, opt.text);
-    if (opt.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(opt);
-        focus.backgroundColor = m_dialog->EntryColor(index.row());
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-    painter->restore();
-}
-
-QSize TProjectListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    // A fixed height of 13, or the font's height where that is taller.
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(qMax(TfSetProjectFile::kItemHeight, option.fontMetrics.height()));
-    return size;
-}
 
 // ================================================================== dialog
 
@@ -108,7 +70,9 @@ TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
     actDelProj = makeAction("actDelProj", "Del", toolIcon(this, "list-remove", QStyle::SP_TrashIcon));
     actSetProj = makeAction("actSetProj", "Set", toolIcon(this, "emblem-default", QStyle::SP_DialogApplyButton));
     actClearProj = makeAction("actClearProj", "Clear", toolIcon(this, "edit-clear", QStyle::SP_DialogResetButton));
+    actAddOpen = makeAction("actAddOpen", "Add open quests", toolIcon(this, "document-open", QStyle::SP_DirOpenIcon));
     ToolBar1->addAction(actAddProj);
+    ToolBar1->addAction(actAddOpen);
     ToolBar1->addAction(actDelProj);
     ToolBar1->addSeparator();
     ToolBar1->addAction(actSetProj);
@@ -118,15 +82,11 @@ TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
     LB->setObjectName(QStringLiteral("LB"));
     LB->setSelectionMode(QAbstractItemView::SingleSelection);
     LB->setUniformItemSizes(true);
-    LB->setItemDelegate(new TProjectListDelegate(this));
     LB->setMinimumHeight(448);
 
     ProjectMainFile = new QLineEdit(this);
     ProjectMainFile->setObjectName(QStringLiteral("ProjectMainFile"));
     ProjectMainFile->hide();
-    ActiveFile = new QLineEdit(this);
-    ActiveFile->setObjectName(QStringLiteral("ActiveFile"));
-    ActiveFile->hide();
 
     bOK = new QPushButton(QStringLiteral("OK"), this);
     bOK->setObjectName(QStringLiteral("bOK"));
@@ -143,6 +103,7 @@ TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
     resize(543, 505);
 
     connect(actAddProj, &QAction::triggered, this, &TfSetProjectFile::cmdAddClick);
+    connect(actAddOpen, &QAction::triggered, this, &TfSetProjectFile::cmdAddOpenClick);
     connect(actDelProj, &QAction::triggered, this, &TfSetProjectFile::cmdDelClick);
     connect(actSetProj, &QAction::triggered, this, &TfSetProjectFile::cmdSetClick);
     connect(actClearProj, &QAction::triggered, this, &TfSetProjectFile::cmdClearClick);
@@ -151,8 +112,10 @@ TfSetProjectFile::TfSetProjectFile(QWidget* parent) : QDialog(parent)
     // they look at changes, so a command is never a step behind.
     OnIdleUpdate(actAddProj, [this] { UpdateActions(); });
     connect(LB, &QListWidget::itemSelectionChanged, this, &TfSetProjectFile::UpdateActions);
-    connect(ProjectMainFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
-    connect(ActiveFile, &QLineEdit::textChanged, this, &TfSetProjectFile::UpdateActions);
+    connect(ProjectMainFile, &QLineEdit::textChanged, this, [this] {
+        markMainFile();
+        UpdateActions();
+    });
 
     // FormCreate
     setWindowTitle(QString());
@@ -186,6 +149,8 @@ void TfSetProjectFile::FormShow()
     SetHint(actDelProj, lang(272));
     SetHint(actSetProj, lang(273));
     SetHint(actClearProj, lang(274));
+    actAddOpen->setText(qs(LangTextOr(3001, "Add open quests")));
+    SetHint(actAddOpen, qs(LangTextOr(3002, "Add the files of the open quests that the project does not hold yet")));
     UpdateActions();
 }
 
@@ -224,15 +189,37 @@ void TfSetProjectFile::setProject(const TProject& project)
     for (const std::string& file : project.Files)
         LB->addItem(qs(file));
     ProjectMainFile->setText(qs(project.MainFile));
+    markMainFile();
     select(-1);
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::clearProject()
 {
     setProject(TProject());
-    ActiveFile->clear();
     UpdateActions();
+}
+
+void TfSetProjectFile::markMainFile()
+{
+    // The main file stands out by a bold name and a mark, in any colour scheme.
+    const QString main = ProjectMainFile->text();
+    const QIcon mark = toolIcon(this, "emblem-default", QStyle::SP_DialogApplyButton);
+    for (int i = 0; i < LB->count(); ++i) {
+        QListWidgetItem* item = LB->item(i);
+        const bool isMain = !main.isEmpty() && SameFile(item->text(), main);
+        QFont font = LB->font();
+        font.setBold(isMain);
+        item->setFont(font);
+        item->setIcon(isMain ? mark : QIcon());
+    }
+}
+
+bool TfSetProjectFile::IsMainEntry(int row) const
+{
+    const QListWidgetItem* item = LB->item(row);
+    return item && SameFile(item->text(), ProjectMainFile->text()) && item->font().bold() && !item->icon().isNull();
 }
 
 void TfSetProjectFile::LoadProject(const QString& fileName)
@@ -257,6 +244,47 @@ bool TfSetProjectFile::NotInList(const QString& text) const
     return true;
 }
 
+bool TfSetProjectFile::Holds(const QString& file) const
+{
+    for (int i = 0; i < LB->count(); ++i)
+        if (SameFile(LB->item(i)->text(), file))
+            return true;
+    return false;
+}
+
+QStringList TfSetProjectFile::OpenQuestFiles() const
+{
+    QStringList files;
+    if (!DocumentFactory)
+        return files;
+    for (int i = 0; i < DocumentFactory->GetCount(); ++i) {
+        const std::shared_ptr<IDocument> document = DocumentFactory->GetDocument(i);
+        const QString name = document ? trimmed(document->GetFileName()) : QString();
+        if (!name.isEmpty())
+            files << name;
+    }
+    return files;
+}
+
+int TfSetProjectFile::AddFiles(const QStringList& files)
+{
+    int added = 0;
+    for (const QString& file : files) {
+        const QString name = trimmed(file);
+        if (name.isEmpty() || Holds(name))
+            continue;
+        LB->addItem(name);
+        ++added;
+    }
+    if (added > 0)
+        select(LB->count() - 1);
+    markMainFile();
+    UpdateActions();
+    if (added > 0)
+        emit projectChanged();
+    return added;
+}
+
 int TfSetProjectFile::SelectedIndex() const
 {
     const QList<QListWidgetItem*> selected = LB->selectedItems();
@@ -273,20 +301,16 @@ void TfSetProjectFile::select(int row)
     }
 }
 
-QColor TfSetProjectFile::EntryColor(int row) const
-{
-    const QListWidgetItem* item = LB->item(row);
-    if (item && SameFile(item->text(), ProjectMainFile->text()))
-        return toQColor(clSkyBlue);
-    return toQColor(row % 2 ? clGray : clSilver);
-}
-
 // ---- the four commands ----
 
 void TfSetProjectFile::UpdateActions()
 {
     const int selected = SelectedIndex();
-    actAddProj->setEnabled(NotInList(ActiveFile->text()));
+    actAddProj->setEnabled(true);
+    bool unlisted = false;
+    for (const QString& file : OpenQuestFiles())
+        unlisted = unlisted || !Holds(file);
+    actAddOpen->setEnabled(unlisted);
     actDelProj->setEnabled(selected >= 0);
     actSetProj->setEnabled(selected >= 0 && !SameFile(LB->item(selected)->text(), ProjectMainFile->text()));
     actClearProj->setEnabled(!ProjectMainFile->text().isEmpty());
@@ -294,19 +318,20 @@ void TfSetProjectFile::UpdateActions()
 
 void TfSetProjectFile::cmdAddClick()
 {
-    if (SelectedIndex() < 0 && LB->count() > 0)
-        select(0);
-    const QString file = ActiveFile->text();
-    if (!file.isEmpty() && NotInList(file)) {
-        const int at = SelectedIndex();
-        if (at >= 0)
-            LB->insertItem(at, file);
-        else
-            LB->addItem(file);
-    }
-    LB->viewport()->update();
-    UpdateActions();
+    // Several files at once, starting in the project's folder (else the
+    // active quest's).
+    QString start = m_addFolder;
+    if (start.isEmpty() && !ProjectFileName.isEmpty())
+        start = QFileInfo(ProjectFileName).absolutePath();
+    QStringList chosen;
+    const QString filter = QtFileFilter(lang(112) + QLatin1Char('|') + lang(111));
+    if (!UserPrompts().openFileNames(StripAccelerator(qs(LangTextOr(3003, "Add files to the project"))), filter,
+                                     start, chosen))
+        return;
+    AddFiles(chosen);
 }
+
+void TfSetProjectFile::cmdAddOpenClick() { AddFiles(OpenQuestFiles()); }
 
 void TfSetProjectFile::cmdDelClick()
 {
@@ -321,6 +346,7 @@ void TfSetProjectFile::cmdDelClick()
     if (LB->count() == 0)
         cmdClearClick();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdSetClick()
@@ -328,15 +354,15 @@ void TfSetProjectFile::cmdSetClick()
     const int selected = SelectedIndex();
     if (selected >= 0)
         ProjectMainFile->setText(LB->item(selected)->text());
-    LB->viewport()->update();
     UpdateActions();
+    emit projectChanged();
 }
 
 void TfSetProjectFile::cmdClearClick()
 {
     ProjectMainFile->clear();
-    LB->viewport()->update();
     UpdateActions();
+    emit projectChanged();
 }
 
 // ---- the commands of the Project menu ----
@@ -407,18 +433,15 @@ void TfSetProjectFile::OpenProject(TFileDialog& dialog, const TProjectHost& host
         host.RebuildRecentDropDown();
 }
 
-bool TfSetProjectFile::ConfigProjectEnabled()
-{
-    return !ProjectFileName.isEmpty() && DocumentFactory && DocumentFactory->GetCount() > 0 &&
-           ActiveDocument && !Trim(ActiveDocument->GetFileName().toStdString()).empty();
-}
+bool TfSetProjectFile::ConfigProjectEnabled() { return !ProjectFileName.isEmpty(); }
 
 void TfSetProjectFile::ConfigProject()
 {
-    QString active;
-    if (DocumentFactory && ActiveDocument)
-        active = trimmed(ActiveDocument->GetFileName());
-    ActiveFile->setText(active);
+    m_addFolder.clear();
+    if (DocumentFactory && ActiveDocument && !trimmed(ActiveDocument->GetFileName()).isEmpty())
+        m_addFolder = QFileInfo(trimmed(ActiveDocument->GetFileName())).absolutePath();
+    if (!ProjectFileName.isEmpty())
+        m_addFolder = QFileInfo(ProjectFileName).absolutePath();
     UpdateActions();
     exec();
 }

@@ -5,9 +5,7 @@
 
 #include "projects/uProjectFile.h"
 
-#include <QColor>
 #include <QDialog>
-#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -35,27 +33,9 @@ struct TProjectHost {
     std::function<void()> RebuildRecentDropDown;
 };
 
-class TfSetProjectFile;
-
-// Draws the list: the main file sky blue, the other entries silver and grey by
-// turns (silver first); the selected entry differs only in its text colour.
-class TProjectListDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit TProjectListDelegate(TfSetProjectFile* dialog);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    TfSetProjectFile* m_dialog;
-};
-
 class TfSetProjectFile : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kItemHeight = 13;
-
     explicit TfSetProjectFile(QWidget* parent = nullptr);
     ~TfSetProjectFile() override;
 
@@ -64,10 +44,10 @@ public:
     QAction* actDelProj;
     QAction* actSetProj;
     QAction* actClearProj;
+    QAction* actAddOpen; // adds the open quests' files
     QListWidget* LB;
     QPushButton* bOK;
     QLineEdit* ProjectMainFile; // hidden: the main file
-    QLineEdit* ActiveFile;      // hidden: the candidate for Add
 
     // The project in memory.
     QStringList Files() const;
@@ -82,27 +62,41 @@ public:
     bool SaveProject(const QString& fileName);
     // True when no entry equals the text exactly (letter case counts).
     bool NotInList(const QString& text) const;
+    // True when an entry names the file (the one rule for one file: links
+    // followed, letter case counting).
+    bool Holds(const QString& file) const;
+    // Appends the files the list does not hold yet, below the others, and
+    // selects the last one added; the number added.
+    int AddFiles(const QStringList& files);
+    // The files of the open documents, in tab order (untitled ones have none).
+    QStringList OpenQuestFiles() const;
     // The row of the selected entry, -1 when none is selected.
     int SelectedIndex() const;
-    // The background of an entry.
-    QColor EntryColor(int row) const;
+    // The entry is the main file and drawn as such (bold, with a mark).
+    bool IsMainEntry(int row) const;
 
     // The commands of the main window's Project menu.
     void NewProject(TFileDialog& dialog, const TProjectHost& host);
     void OpenProject(TFileDialog& dialog, const TProjectHost& host);
     static bool ConfigProjectEnabled();
-    // Takes the active document's file as the Add candidate and shows the dialog.
+    // Shows the dialog; Add starts in the project's folder. Needs no open quest.
     void ConfigProject();
 
     // Handlers named after their objects.
     void FormShow();
     void bOKClick();
+    // Add: a file dialog taking several files.
     void cmdAddClick();
+    void cmdAddOpenClick();
     void cmdDelClick();
     void cmdSetClick();
     void cmdClearClick();
     // The four update rules; they also run whenever the application is idle.
     void UpdateActions();
+
+signals:
+    // The files or the main file changed (loaded, added, removed, set, cleared).
+    void projectChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,9 +105,12 @@ protected:
 
 private:
     void setProject(const TProject& project);
+    void markMainFile();
     void clearProject();
     void prepareDialog(TFileDialog& dialog) const;
     void select(int row);
+
+    QString m_addFolder; // where Add's file dialog starts
 };
 
 // The one project dialog; made at start-up, null before and after.

@@ -21,6 +21,8 @@ TfrmNewLocation::TfrmNewLocation(QWidget* parent) : QDialog(parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     // Enter in the edit field presses OK; Escape cancels (QDialog's own key).
     cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -29,10 +31,12 @@ TfrmNewLocation::TfrmNewLocation(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOK, &QPushButton::clicked, this, &TfrmNewLocation::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmNewLocation::showEvent(QShowEvent* e)
@@ -44,6 +48,7 @@ void TfrmNewLocation::showEvent(QShowEvent* e)
 void TfrmNewLocation::FormShow()
 {
     Label1->setText(QString::fromStdString(LangText(121)));
+    cmdCancel->setText(QString::fromStdString(LangTextOr(100, "Cancel")));
     NewLocName.clear();
     Edit1->clear();
     Edit1->setFocus();

@@ -23,6 +23,7 @@ public:
     QLabel* Label1;
     QLineEdit* Edit1;
     QPushButton* cmdOK;
+    QPushButton* cmdCancel; // leaves the name empty, as Escape does
 
     void FormShow();
     void cmdOKClick();

@@ -319,6 +319,16 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
             refs.push_back(TRefRec{first + i, std::move(r)});
     }
 
+    // An edit that leaves every name, target and include of its lines as it
+    // was (most typing) changes no list: at most the lines behind it move.
+    auto sameAsBefore = [&](const auto& records, const auto& fresh) {
+        auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
+        const auto from = std::lower_bound(records.begin(), records.end(), first, byLine);
+        const auto to = std::lower_bound(from, records.end(), end, byLine);
+        return std::equal(from, to, fresh.begin(), fresh.end());
+    };
+    const bool same = sameAsBefore(f.Heads, heads) && sameAsBefore(f.Refs, refs) && sameAsBefore(f.Includes, includes);
+
     // Swap them in for the old lines' records; later records move by delta.
     auto splice = [&](auto& records, auto& fresh) {
         auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
@@ -334,7 +344,38 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
     splice(f.Refs, refs);
     splice(f.Includes, includes);
     f.LineCount += delta;
-    changed();
+    if (!same)
+        changed();
+    else if (delta != 0 && !m_dirty)
+        shiftLines(file, end, delta);
+}
+
+void TQuestIndex::shiftLines(int file, int end, int delta)
+{
+    const auto shift = [&](auto& list) {
+        for (auto& item : list)
+            if (item.File == file && item.Line >= end)
+                item.Line += delta;
+    };
+    shift(m_heads);
+    shift(m_refs);
+    shift(m_includes);
+    shift(m_diagnostics);
+    // Sections end where the next head of the file begins, the last at the file's end.
+    const int b = m_fileHeadStart[static_cast<size_t>(file)];
+    const int e = m_fileHeadStart[static_cast<size_t>(file) + 1];
+    const int lineCount = m_files[static_cast<size_t>(file)].LineCount;
+    for (int k = b; k < e; ++k) {
+        TQuestHead& h = m_heads[static_cast<size_t>(k)];
+        h.EndLine = (k + 1 < e ? m_heads[static_cast<size_t>(k) + 1].Line : std::max(lineCount, h.Line + 1)) - 1;
+    }
+    for (TQuestLocation& loc : m_locations) {
+        if (loc.File != file)
+            continue;
+        const TQuestHead& h = m_heads[static_cast<size_t>(loc.Head)];
+        loc.Line = h.Line;
+        loc.EndLine = h.EndLine;
+    }
 }
 
 const std::vector<TQuestHead>& TQuestIndex::Heads() const

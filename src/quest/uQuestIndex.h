@@ -114,6 +114,7 @@ struct TQuestLineHead {
     std::string Name;
     int Column = 1; // of the ":"
     int Byte = 0, NameByte = 0, NameBytes = 0;
+    bool operator==(const TQuestLineHead&) const = default;
 };
 struct TQuestLineRef {
     TQuestRefKind Kind = TQuestRefKind::Goto;
@@ -123,6 +124,7 @@ struct TQuestLineRef {
     bool WordAfter = false;
     bool InLink = false;
     std::string MenuPrefix;
+    bool operator==(const TQuestLineRef&) const = default;
 };
 TQuestLineHead ParseQuestHead(std::string_view line);
 // Appends the references of one line to `out` (a head line holds none): the
@@ -158,6 +160,9 @@ public:
     void ReplaceLines(int file, int first, int removed, const std::vector<std::string_view>& lines);
     void ReplaceLines(int file, int first, int removed, const std::vector<std::string>& lines);
     int LineCount(int file) const { return m_files[static_cast<size_t>(file)].LineCount; }
+    // Counts the changes of what the lines hold (heads, references, includes,
+    // files); an edit that only moves lines leaves it as it was.
+    unsigned Revision() const { return m_revision; }
 
     // Every head, file by file in line order.
     const std::vector<TQuestHead>& Heads() const;
@@ -186,14 +191,17 @@ private:
     struct THeadRec {
         int Line;
         TQuestLineHead Head;
+        bool operator==(const THeadRec&) const = default;
     };
     struct TRefRec {
         int Line;
         TQuestLineRef Ref;
+        bool operator==(const TRefRec&) const = default;
     };
     struct TIncludeRec {
         int Line;
         TQuestIncludeLine Include;
+        bool operator==(const TIncludeRec&) const = default;
     };
     struct TFile {
         std::string Path;
@@ -205,11 +213,19 @@ private:
 
     template <typename Line>
     void replaceLinesImpl(int file, int first, int removed, const std::vector<Line>& lines);
-    void changed() { m_dirty = true; }
+    void changed()
+    {
+        m_dirty = true;
+        ++m_revision;
+    }
+    // Lines from `end` on of a file moved by `delta`, nothing else changed:
+    // the lists follow without being made again.
+    void shiftLines(int file, int end, int delta);
     void rebuild() const;
     void buildDiagnostics() const;
 
     std::vector<TFile> m_files;
+    unsigned m_revision = 0;
 
     mutable bool m_dirty = true;
     mutable std::vector<TQuestHead> m_heads;

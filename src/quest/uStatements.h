@@ -70,5 +70,6 @@ struct TQuestIncludeLine {
     bool Present = false;
     std::string Path;
     size_t Byte = 0, Bytes = 0;
+    bool operator==(const TQuestIncludeLine&) const = default;
 };
 TQuestIncludeLine ParseQuestInclude(std::string_view line);

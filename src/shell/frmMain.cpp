@@ -10,6 +10,7 @@
 #include "core/untLang.h"
 #include "core/untSelLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
@@ -20,9 +21,14 @@
 #include "core/uAppIcons.h"
 #include "shell/uConfig.h"
 #include "core/uHints.h"
+#include "core/uQtTranslations.h"
 #include "core/uIdleUpdate.h"
 #include "core/uProgramInfo.h"
+#include "core/uDesktopOpen.h"
+#include "shell/uRunOutput.h"
 #include "shell/uRunQuestUi.h"
+#include "shell/uStartPage.h"
+#include "shell/uNavigateMenu.h"
 #include "shell/uZAKEditAbout.h"
 #include "snippets/uSnippets.h"
 
@@ -40,6 +46,7 @@
 #include <QPropertyAnimation>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -110,6 +117,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
+    Quest = new TDocumentQuest(this);
     setWindowTitle(QStringLiteral("ZAKEdit"));
     setWindowIcon(AppIcon(QStringLiteral("zakedit")));
     setMinimumSize(600, 300);
@@ -286,6 +294,7 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
     PlaceCommandActions();
     TEditorServices& services = EditorServices();
     services.RebuildRecentDropDown = [this] { RebuildRecentDropDown(); };
+    services.Jumps = &Jumps;
     services.ApplyAutoSaveSettings = [] { ApplyAutoSaveSettings(); };
     services.ShuttingDown = false;
     services.QuestFiles = [] {
@@ -301,8 +310,18 @@ void TMainForm::FormCreate(const QStringList& commandLineFiles)
                 files.append(f.trimmed());
         return files;
     };
+    services.Quest = Quest;
     services.OpenDocumentFile = [this](const QString& path) { OpenDocumentFile(path); };
-    services.ShowStatusMessage = [this](const QString& text) { StatusBar->showMessage(text, 5000); };
+    // In the hint panel, for five seconds: a message of the status bar's own
+    // would hide the caret position, the modified mark and the mode.
+    services.ShowStatusMessage = [this](const QString& text) {
+        QLabel* panel = m_panels[3];
+        panel->setText(text);
+        QTimer::singleShot(5000, panel, [panel, text] {
+            if (panel->text() == text)
+                panel->clear();
+        });
+    };
     // 3. Settings, language and interface texts.
     LoadSettings();
     // 4. The hint handler: status tips reach event() from now on.
@@ -328,8 +347,11 @@ void TMainForm::FormDestroy()
     SaveSettings();
     delete CommandsDataModule;
     services.RebuildRecentDropDown = nullptr;
+    services.Jumps = nullptr;
+    services.PopupNavigateActions.clear();
     services.ApplyAutoSaveSettings = nullptr;
     services.QuestFiles = nullptr;
+    services.Quest = nullptr;
     services.OpenDocumentFile = nullptr;
     services.ShowStatusMessage = nullptr;
     services.ShuttingDown = false;
@@ -363,6 +385,8 @@ void TMainForm::OpenDocumentFile(const QString& name)
 
 void TMainForm::RebuildRecentDropDown()
 {
+    if (StartPage)
+        StartPage->Refresh();
     // The items go later: this may run from one of their own click handlers.
     for (QAction* item : PM->actions()) {
         PM->removeAction(item);
@@ -440,8 +464,15 @@ void TMainForm::LoadSettings()
     // (QLocale's default: the system's unless the program sets another).
     const TMainSettings settings =
         LoadMainSettings(ini, &warning, LanguageForLocale(QLocale().name().toStdString(), LanguageFolder()));
-    if (settings.HasStoredSize())
+    if (settings.HasStoredSize()) {
         setGeometry(settings.Left, settings.Top, settings.Width, settings.Height);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The first start: most of the screen, centred.
+        const QRect area = screen->availableGeometry();
+        QRect wanted(0, 0, std::max(minimumWidth(), area.width() * 4 / 5), std::max(minimumHeight(), area.height() * 4 / 5));
+        wanted.moveCenter(area.center());
+        setGeometry(wanted);
+    }
     m_startMaximized = settings.Maximized;
     StatusBar->setVisible(settings.ShowStatusbar);
     EditorServices().WordWrap = settings.WordWrap;
@@ -493,6 +524,8 @@ void TMainForm::ApplyInterfaceTexts()
     CurrentVersion = FirstThreeVersionParts(FileVersionText());
     if (!LanguageTable || !LanguageTable->LangLoaded)
         return;
+    // Qt's standard buttons and dialogs speak the interface language too.
+    InstallQtTranslations(QString::fromStdString(LangTextOr(3021, "en")));
     TCommandsDataModule* dm = CommandsDataModule;
     if (dm)
         dm->ApplyLanguage(); // the file dialogs' filters
@@ -554,6 +587,12 @@ void TMainForm::ApplyInterfaceTexts()
         findInFiles->ApplyLanguage();
     if (QuestMap)
         QuestMap->ApplyLanguage();
+    if (RunOutput)
+        RunOutput->ApplyLanguage();
+    if (StartPage)
+        StartPage->Refresh();
+    if (NavigateMenu)
+        NavigateMenu->ApplyLanguage();
     if (PlayDock)
         PlayDock->ApplyLanguage();
 }
@@ -657,7 +696,9 @@ void TMainForm::actFileOpenExecute()
     if (!CommandsDataModule)
         return;
     TFileDialog& dialog = CommandsDataModule->dlgFileOpen;
-    dialog.Title = StripAccelerator(actFileOpen->text());
+    dialog.Title = DialogTitleOf(actFileOpen->text());
+    dialog.InitialDir = QuestFolderForDialogs();
+    dialog.FileName.clear();
     if (dialog.ExecuteOpen())
         OpenDocumentFile(dialog.FileName);
 }
@@ -675,6 +716,9 @@ void TMainForm::actViewStatusbarExecute() { StatusBar->setVisible(StatusBar->isH
 
 void TMainForm::actAdfColorExecute()
 {
+    // The dialog starts at the colour being changed.
+    if (CommandsDataModule)
+        CommandsDataModule->ColorDialog1.Color = BackgroundColor;
     if (!CommandsDataModule || !CommandsDataModule->ColorDialog1.Execute())
         return;
     BackgroundColor = CommandsDataModule->ColorDialog1.Color;
@@ -684,6 +728,8 @@ void TMainForm::actAdfColorExecute()
 
 void TMainForm::actKeyWordColorExecute()
 {
+    if (CommandsDataModule)
+        CommandsDataModule->ColorDialog1.Color = KeywordColor;
     if (!CommandsDataModule || !CommandsDataModule->ColorDialog1.Execute())
         return;
     KeywordColor = CommandsDataModule->ColorDialog1.Color;
@@ -708,9 +754,12 @@ void TMainForm::actAboutExecute()
         fZAKEditAbout->exec();
 }
 
-void TMainForm::actFileRunExecute() { RunQuest(QString()); }
+void TMainForm::actFileRunExecute() { RunQuest(QString(), RunOutput); }
 
-void TMainForm::actFileRunDebugExecute() { RunQuest(fConfig ? fConfig->RunDebugOptions() : QString()); }
+void TMainForm::actFileRunDebugExecute()
+{
+    RunQuest(fConfig ? fConfig->RunDebugOptions() : QString(), RunOutput);
+}
 
 void TMainForm::actLanguageExecute()
 {

@@ -3,6 +3,7 @@
 // adds the tabs, the tool bar, the tray icon and the timers.
 #pragma once
 
+#include "documents/uJumpHistory.h"
 #include "core/uColor.h"
 #include "documents/dmCommands.h"
 
@@ -19,8 +20,12 @@ class QLabel;
 class QMenu;
 class QPropertyAnimation;
 class QStatusBar;
+class TDocumentQuest;
 class TPlayDock;
 class TQuestMapDock;
+class TRunOutputDock;
+class TStartPage;
+class TNavigateMenu;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -75,8 +80,16 @@ public:
     QAction* actOpenProject;
     QAction* actNewProject;
     QList<QAction*> actlStandard;
+    // The quest being edited, handed to the documents, the map and Run.
+    TDocumentQuest* Quest = nullptr;
     // The quest map's dock and its View menu item (Ctrl+M); the workbook makes it.
     TQuestMapDock* QuestMap = nullptr;
+    TRunOutputDock* RunOutput = nullptr; // what the interpreter writes
+    TStartPage* StartPage = nullptr;     // how to begin, over an empty window
+    // Back and Forward along the jumps, and the Navigate menu that shows them.
+    TJumpHistory Jumps;
+    QMenu* mNavigate = nullptr;
+    TNavigateMenu* NavigateMenu = nullptr;
     // The Play pane's dock (View > Play pane); its commands sit in the Quest menu.
     TPlayDock* PlayDock = nullptr;
 

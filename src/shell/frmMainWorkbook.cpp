@@ -1,5 +1,12 @@
 #include "shell/frmMainWorkbook.h"
 
+#include "shell/uRunOutput.h"
+#include "shell/uStartPage.h"
+#include "shell/uNavigateMenu.h"
+#include "documents/frmEditor.h"
+#include "documents/dmCommands.h"
+#include "core/uRecentFiles.h"
+
 #include "core/untLang.h"
 #include "documents/uEditAppIntfs.h"
 #include "shell/uFindInFilesCommands.h"
@@ -40,6 +47,17 @@ TWorkbookMainForm::TWorkbookMainForm(const QStringList& commandLineFiles, QWidge
     pctrlMain->tabBar()->setFocusPolicy(Qt::NoFocus); // Tab does not stop at the tabs
     pctrlMain->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(pctrlMain);
+    StartPage = new TStartPage(pctrlMain, TStartPageHost{
+        [this] { actFileNew->trigger(); },
+        [this] { actFileOpen->trigger(); },
+        [] {
+            QStringList files;
+            if (CommandsDataModule)
+                for (int i = 0; i < CommandsDataModule->RecentFiles.RecentFileCount(); ++i)
+                    files << QString::fromStdString(CommandsDataModule->RecentFiles.RecentFile(i));
+            return files;
+        },
+        [this](const QString& file) { OpenDocumentFile(file); }});
 
     actFileRun->setShortcut(QKeySequence(Qt::Key_F9));
     actFileRunDebug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
@@ -124,8 +142,8 @@ void TWorkbookMainForm::PlaceCommandActions()
     mFile->addAction(actFileRunDebug);
     mFile->addAction(actFileRun);
     mFile->addSeparator();
-    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost());
-    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap));
+    QuestMap = new TQuestMapDock(*this, ProgramQuestMapHost(Quest));
+    PlayDock = new TPlayDock(*this, ProgramPlayHost(QuestMap, Quest));
     for (QAction* a : PlayDock->Pane()->Commands()) {
         mFile->addAction(a);
         if (a == PlayDock->Pane()->actRestart || a == PlayDock->Pane()->actBreakpoint)
@@ -168,6 +186,8 @@ void TWorkbookMainForm::PlaceCommandActions()
     mView->addAction(actWordWrap); // mmWordWrap
     mView->addSeparator();
     mView->addAction(QuestMap->ToggleAction());
+    RunOutput = new TRunOutputDock(*this);
+    mView->addAction(RunOutput->ToggleAction());
     mView->addAction(PlayDock->ToggleAction());
 
     mOptions->addAction(actSnippets); // Snippets1
@@ -184,8 +204,14 @@ void TWorkbookMainForm::PlaceCommandActions()
     mHelp->addSeparator();
     mHelp->addAction(actAbout); // About1
 
+    mNavigate = new QMenu(this);
+    NavigateMenu = new TNavigateMenu(mNavigate, &Jumps, {});
+    // The jumps a writer wants at the caret are in the editor's context menu too.
+    EditorServices().PopupNavigateActions = {NavigateMenu->actDefinition, NavigateMenu->actReferences,
+                                             NavigateMenu->actRename, nullptr, NavigateMenu->actBack};
+
     QMenuBar* bar = menuBar();
-    for (QMenu* menu : {mFile, mProject, mEdit, mView, mOptions, mHelp})
+    for (QMenu* menu : {mFile, mProject, mEdit, mNavigate, mView, mOptions, mHelp})
         bar->addMenu(menu);
 
     ToolBar->addAction(actFileNew);

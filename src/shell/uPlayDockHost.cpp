@@ -2,6 +2,7 @@
 
 #include "core/uSameFile.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uQuestNavigation.h"
 #include "documents/uSynEditControl.h"
@@ -40,7 +41,7 @@ QsciScintilla* editorOf(const QString& path)
 
 } // namespace
 
-TPlayHost ProgramPlayHost(TQuestMapDock* map)
+TPlayHost ProgramPlayHost(TQuestMapDock* map, TDocumentQuest* quest)
 {
     TPlayHost host;
     host.Editors = openEditors;
@@ -48,24 +49,17 @@ TPlayHost ProgramPlayHost(TQuestMapDock* map)
         const auto doc = std::dynamic_pointer_cast<TEditor>(ActiveDocument);
         return doc && doc->Window ? TPlayEditor{doc->Window->SynEditor, doc->FilePath} : TPlayEditor{};
     };
-    host.QuestTexts = [] {
+    // The quest workspace's given files (the project's when the active
+    // document belongs to it, else the document alone), main file first.
+    host.QuestTexts = [quest = QPointer<TDocumentQuest>(quest)] {
         std::vector<TPlayQuestText> out;
-        const auto doc = std::dynamic_pointer_cast<TEditor>(ActiveDocument);
-        // The open project's files, main file first, as the map takes them.
-        const QStringList files = ProgramQuestMapHost().QuestFiles();
-        // The project's quest when the active document belongs to it, else the document alone.
-        const bool inProject = doc && !doc->FilePath.isEmpty()
-                               && std::any_of(files.begin(), files.end(), [&doc](const QString& f) {
-                                      return SameFile(f, doc->FilePath);
-                                  });
-        if (!inProject) {
-            if (doc && doc->Window)
-                out.push_back({doc->FilePath, doc->Window->SynEditor->text(), true});
+        if (!quest)
             return out;
-        }
-        for (const QString& f : files) {
-            QsciScintilla* editor = editorOf(f);
-            out.push_back({f, editor ? editor->text() : QString(), editor != nullptr});
+        quest->Sync();
+        const TQuestWorkspace& space = quest->Workspace();
+        for (int f = 0; f < space.GivenCount(); ++f) {
+            const TEditorForm* form = quest->FormOf(f);
+            out.push_back({QuestPathName(space.FilePath(f)), form ? form->SynEditor->text() : QString(), form != nullptr});
         }
         return out;
     };

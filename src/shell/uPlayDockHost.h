@@ -5,7 +5,9 @@
 
 #include "player/uPlayHost.h"
 
+class TDocumentQuest;
 class TQuestMapDock;
 
-// `map` (may be null) shows the played location and those never reached.
-TPlayHost ProgramPlayHost(TQuestMapDock* map);
+// `map` (may be null) shows the played location and those never reached;
+// `quest` is the quest being edited, whose files the pane plays.
+TPlayHost ProgramPlayHost(TQuestMapDock* map, TDocumentQuest* quest);

@@ -2,6 +2,7 @@
 
 #include "core/uAppFolder.h"
 #include "core/uAsk.h"
+#include "core/uHints.h"
 #include "core/uIniFile.h"
 #include "core/uPathCompare.h"
 #include "core/uSameFile.h"
@@ -9,21 +10,21 @@
 #include "core/untLang.h"
 #include "core/uCodePage.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditorText.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSynEditControl.h"
 #include "quest/uQuestIndex.h"
 #include "projects/uSetProjectFile.h"
 #include "shell/uConfig.h"
+#include "shell/uRunOutput.h"
 #include "shell/uRunQuest.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <string>
@@ -38,10 +39,6 @@ constexpr int kSaveQuestionText = 1056;
 constexpr int kSaveAndRunText = 1057;
 constexpr int kAlwaysSaveText = 1058;
 constexpr int kStartFailedText = 1059;
-constexpr int kOpenFailedText = 1060;
-constexpr int kRunnableText = 1061;
-constexpr int kNoOpenerText = 1062;
-constexpr int kMissingFileText = 1063;
 constexpr int kUnsavedQuestText = 1800;
 constexpr int kSaveAllAndRunText = 1801;
 constexpr int kRunSavedText = 1802;
@@ -51,7 +48,7 @@ constexpr const char* kSaveBeforeRunKey = "SaveBeforeRun";
 
 } // namespace
 
-TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure)
+TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure, IRunOutput* output)
 {
     TRunFailure unused;
     TRunFailure& why = failure ? *failure : unused;
@@ -60,67 +57,57 @@ TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure)
     const QString target =
         QString::fromStdString(RunTarget(utf8(request.ProjectMainFile), utf8(request.ActiveFileName)));
     const std::string interpreter = Trim(utf8(request.Interpreter));
-
-    if (RunFileExists(interpreter)) {
-        const TRunCommand command = RunCommandArguments(interpreter, utf8(request.Options), utf8(target));
-        QStringList arguments;
-        for (const std::string& argument : command.Arguments)
-            arguments << QString::fromStdString(argument);
-        // No shell sees the line: blanks and shell characters in a path stay
-        // part of that one argument.
-        QProcess process;
-        process.setProgram(QString::fromStdString(command.Program));
-        process.setArguments(arguments);
-        // The quest's relative media and includes are found from its folder.
-        process.setWorkingDirectory(QFileInfo(target).absolutePath());
-        if (!process.startDetached()) {
-            why.Path = process.program();
-            why.Reason = process.errorString();
-            return TRunResult::StartFailed;
-        }
+    if (interpreter.empty())
+        return TRunResult::NoInterpreter;
+    if (!RunFileExists(interpreter)) {
+        why.Path = QString::fromStdString(interpreter);
+        return TRunResult::InterpreterNotFound;
+    }
+    const TRunCommand command = RunCommandArguments(interpreter, utf8(request.Options), utf8(target));
+    QStringList arguments;
+    for (const std::string& argument : command.Arguments)
+        arguments << QString::fromStdString(argument);
+    // No shell sees the line: blanks and shell characters in a path stay
+    // part of that one argument. The quest's relative media and includes are
+    // found from its folder.
+    const QString program = QString::fromStdString(command.Program);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (output) {
+        output->Start(program, arguments, folder);
         return TRunResult::Started;
     }
-
-    // The desktop opens the file with the program registered for its type; it
-    // takes no parameters, so the run options do not reach it. A program, a
-    // script or a desktop launcher would be run rather than opened, and the
-    // target may come from a project file written by someone else: those are
-    // refused. The executable bit alone says nothing (every file has it on
-    // some file systems).
-    const QFileInfo file(target);
-    why.Path = file.absoluteFilePath();
-    if (!file.exists()) {
-        why.Reason = lang(kMissingFileText);
-        return TRunResult::OpenFailed;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    if (!process.startDetached()) {
+        why.Path = process.program();
+        why.Reason = process.errorString();
+        return TRunResult::StartFailed;
     }
-    if (IsRunnableFile(QFile::encodeName(why.Path).toStdString())) {
-        why.Reason = lang(kRunnableText);
-        return TRunResult::OpenFailed;
-    }
-    if (!OpenOnDesktop(QUrl::fromLocalFile(why.Path))) {
-        why.Reason = lang(kNoOpenerText);
-        return TRunResult::OpenFailed;
-    }
-    return TRunResult::Opened;
+    return TRunResult::Started;
 }
 
 QString RunFailureText(TRunResult result, const TRunFailure& failure)
 {
-    int text = 0;
     switch (result) {
-    case TRunResult::StartFailed: text = kStartFailedText; break;
-    case TRunResult::OpenFailed: text = kOpenFailedText; break;
+    case TRunResult::NoInterpreter:
+        // Where to set one, in the words of the menu.
+        return QString::fromStdString(FormatText(
+            LangTextOr(3030, "No interpreter is set to run the quest. Choose one in \"%s\", or play the quest in the Play pane (F5)."),
+            DialogTitleOf(lang(323).isEmpty() ? QStringLiteral("Settings") : lang(323)).toStdString()));
+    case TRunResult::InterpreterNotFound:
+        return QString::fromStdString(
+            FormatText(LangTextOr(3031, "The interpreter \"%s\" was not found."), utf8(failure.Path)));
+    case TRunResult::StartFailed: {
+        QString message = QString::fromStdString(
+            FormatText(LangTextOr(kStartFailedText, "The interpreter \"%s\" could not be started."), utf8(failure.Path)));
+        if (!failure.Reason.isEmpty())
+            message += QStringLiteral("\n\n") + failure.Reason;
+        return message;
+    }
     default: return QString();
     }
-    // Without a language file the message still says what failed and where.
-    std::string format = LangText(text);
-    if (format.empty())
-        format = text == kStartFailedText ? "The interpreter \"%s\" could not be started."
-                                          : "The desktop could not open \"%s\".";
-    QString message = QString::fromStdString(FormatText(format, utf8(failure.Path)));
-    if (!failure.Reason.isEmpty())
-        message += QStringLiteral("\n\n") + failure.Reason;
-    return message;
 }
 
 bool RunQuestEnabled() { return DocumentFactory && ActiveDocument && ActiveDocument->HasWindow(); }
@@ -183,46 +170,15 @@ std::shared_ptr<IDocument> documentOf(const std::string& path)
 
 // The files the interpreter reads for the quest: the file to run, the
 // project's files when it is one of them, and every file an `%include` names
-// (in the text as the editor holds it where the file is open), each once.
+// (in the text as the editor holds it where the file is open), each once: the
+// quest workspace's files.
 std::vector<std::string> questFiles(const std::string& target)
 {
-    TQuestIndex index;
-    const auto add = [&index](const std::string& path) {
-        for (int f = 0; f < index.FileCount(); ++f)
-            if (SamePath(index.FilePath(f), path))
-                return;
-        std::string text;
-        const auto editor = std::dynamic_pointer_cast<TEditor>(documentOf(path));
-        if (editor && editor->Window) {
-            text = EditorTextCopy(*editor->Window->SynEditor);
-        } else {
-            std::string bytes;
-            if (!ReadFileBytes(path, bytes))
-                return; // neither open nor readable: nothing of it to save
-            text = DecodeText(bytes).text;
-        }
-        index.SetText(index.AddFile(path), text);
-    };
-    add(target);
-    if (EditorServices().QuestFiles) {
-        std::vector<std::string> project;
-        for (const QString& f : EditorServices().QuestFiles())
-            if (!f.trimmed().isEmpty())
-                project.push_back(utf8(f.trimmed()));
-        if (std::any_of(project.begin(), project.end(), [&target](const std::string& f) { return SamePath(f, target); }))
-            for (const std::string& f : project)
-                add(f);
-    }
-    // The files the includes name join the quest, and their own includes too.
-    for (size_t k = 0; k < index.Includes().size(); ++k) {
-        const TQuestInclude include = index.Includes()[k];
-        if (include.Target < 0)
-            add(include.Path);
-    }
-    std::vector<std::string> files;
-    for (int f = 0; f < index.FileCount(); ++f)
-        files.push_back(index.FilePath(f));
-    return files;
+    TDocumentQuest* quest = EditorServices().Quest;
+    if (!quest)
+        return {target};
+    quest->SyncFile(QuestPathName(target));
+    return quest->Workspace().FilePaths();
 }
 
 // The open documents of the quest's files with unsaved changes. When any,
@@ -265,7 +221,7 @@ bool settleUnsavedQuestFiles(const std::string& target)
 
 } // namespace
 
-TRunResult RunQuest(const QString& options)
+TRunResult RunQuest(const QString& options, IRunOutput* output)
 {
     if (!RunQuestEnabled())
         return TRunResult::NotRun;
@@ -284,7 +240,7 @@ TRunResult RunQuest(const QString& options)
     if (!settleUnsavedQuestFiles(RunTarget(utf8(request.ProjectMainFile), utf8(request.ActiveFileName))))
         return TRunResult::NotRun;
     TRunFailure failure;
-    const TRunResult result = StartQuest(request, &failure);
+    const TRunResult result = StartQuest(request, &failure, output);
     if (const QString message = RunFailureText(result, failure); !message.isEmpty())
         UserPrompts().error(QApplication::applicationDisplayName(), message);
     return result;

@@ -1,21 +1,20 @@
-// The Run and Run Debug commands: the interpreter is started without a shell,
-// or, when it is missing, the quest file goes to the desktop's default opener.
+// The Run and Run Debug commands: the interpreter set in the options is
+// started without a shell, its output shown in the Output dock.
 #pragma once
 
-#include "core/uDesktopOpen.h"
 #include <QString>
 
 #include <functional>
 
-class QUrl;
+class IRunOutput;
 
 // What one run did.
 enum class TRunResult {
-    NotRun,      // no active document, or the save before the run was cancelled
-    Started,     // the interpreter was started
-    StartFailed, // the interpreter exists but could not be started
-    Opened,      // the interpreter is missing; the desktop opened the file
-    OpenFailed,  // the interpreter is missing and the desktop did not open the file
+    NotRun,              // no active document, or the save before the run was cancelled
+    Started,             // the interpreter was started
+    StartFailed,         // the interpreter exists but could not be started
+    NoInterpreter,       // no interpreter is set in the options
+    InterpreterNotFound, // the interpreter set in the options does not exist
 };
 
 // The inputs of one run, read at the moment the command runs.
@@ -34,11 +33,11 @@ struct TRunFailure {
 };
 
 // Runs as the request says and shows no message: the interpreter with the
-// options split as a shell splits words and the target as one argument, or
-// the target handed to the desktop when the interpreter file does not exist
-// (never a file that the desktop would run: a program, a "#!" script or a
-// desktop launcher). Nothing is saved. A failure is described in failure.
-TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure = nullptr);
+// options split as a shell splits words and the target as one argument, in
+// the target's folder; through `output` (which shows what it writes and how it
+// ends) when given, else detached. Nothing is saved, and without an existing
+// interpreter nothing runs. A failure is described in failure.
+TRunResult StartQuest(const TRunRequest& request, TRunFailure* failure = nullptr, IRunOutput* output = nullptr);
 
 // The message for a failed run (what failed, the path, the reason), from the
 // language texts; empty for any other result.
@@ -59,5 +58,5 @@ bool RunQuestEnabled();
 // unless the settings say to always save (Options, SaveBeforeRun, which the
 // untitled document's question has a check box for). A failure is reported as
 // an error.
-TRunResult RunQuest(const QString& options);
+TRunResult RunQuest(const QString& options, IRunOutput* output = nullptr);
 

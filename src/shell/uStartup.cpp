@@ -5,6 +5,7 @@
 #include "core/uRecovery.h"
 #include "core/untLang.h"
 #include "core/untSelLang.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/frmEditor.h"
 #include "documents/uEditAppIntfs.h"
 #include "projects/uSetProjectFile.h"
@@ -73,6 +74,9 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     // Every run starts without a project.
     ProjectFileName.clear();
     fSetProjectFile = new TfSetProjectFile(g_mainWindow);
+    // The quest being edited follows the project (its files, its main file first).
+    QObject::connect(fSetProjectFile, &TfSetProjectFile::projectChanged, g_mainWindow->Quest,
+                     [quest = g_mainWindow->Quest] { quest->Sync(); }, Qt::QueuedConnection);
     return g_mainWindow;
 }
 

@@ -529,7 +529,9 @@ void TfZAKEditAbout::FormShow()
     Label9->setText(langText(116));
     Label10->setText(langText(117));
     Label11->setText(qs(CurrentVersion));
-    Label13->setText(langText(1) + QStringLiteral(" <") + langText(2) + QStringLiteral(">"));
+    // The team's address only when one is configured (never a placeholder).
+    Label13->setText(AddressConfigured(LangText(2)) ? langText(1) + QStringLiteral(" <") + langText(2) + QStringLiteral(">")
+                                                   : langText(1));
     Label14->setText(langText(118));
     cmdCheckVersion->setText(langText(802));
     // Placeholder addresses are not offered: their rows and the check go.

@@ -74,20 +74,42 @@ bool ForceFolder(const std::string& folder, std::string* error)
     return true;
 }
 
-std::string GetSnippetsFolder(const std::string& documentsFolder, std::string* error)
+std::string GetSnippetsFolder(const std::string& documentsFolder, std::string* error, bool* made)
 {
     const std::string folder = SnippetsFolderOf(documentsFolder);
     std::string reason;
+    bool madeNow = false;
     if (documentsFolder.empty()) {
         reason = "There is no documents folder to keep the snippets in";
     } else {
         ForceFolder(SnippetsProgramFolder(documentsFolder), &reason);
         if (reason.empty())
-            ForceFolder(folder, &reason);
+            madeNow = ForceFolder(folder, &reason);
     }
     if (error)
         *error = reason;
+    if (made)
+        *made = madeNow;
     return folder;
+}
+
+int CopyStarterSnippets(const std::string& startersFolder, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int copied = 0;
+    for (fs::directory_iterator it(startersFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path source = it->path();
+        if (!it->is_regular_file(ec) || source.extension() != kSnippetExtension)
+            continue;
+        const fs::path target = fs::path(folder) / source.filename();
+        // A snippet the user has already is never replaced.
+        if (fs::exists(target, ec))
+            continue;
+        if (fs::copy_file(source, target, fs::copy_options::none, ec))
+            ++copied;
+    }
+    return copied;
 }
 
 std::string SnippetFileName(const std::string& folder, std::string_view name)

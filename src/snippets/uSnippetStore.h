@@ -32,7 +32,14 @@ bool ForceFolder(const std::string& path, std::string* error = nullptr);
 // The snippet folder of a documents folder, after making the program folder
 // and the snippet folder when they are missing. The path is returned also when
 // a folder cannot be made; *error then says why (and is empty otherwise).
-std::string GetSnippetsFolder(const std::string& documentsFolder, std::string* error = nullptr);
+// *made tells whether the snippet folder was made just now.
+std::string GetSnippetsFolder(const std::string& documentsFolder, std::string* error = nullptr,
+                              bool* made = nullptr);
+
+// Copies the ".txt" files of `startersFolder` (the starter snippets shipped
+// with the program) into a snippet folder, leaving any snippet of the same
+// name alone. Returns the number copied; a missing folder copies nothing.
+int CopyStarterSnippets(const std::string& startersFolder, const std::string& folder);
 
 // folder + name + ".txt"; folder ends with "/".
 std::string SnippetFileName(const std::string& folder, std::string_view name);

@@ -1,5 +1,6 @@
 #include "snippets/uSnippets.h"
 
+#include "core/uAppFolder.h"
 #include "core/uAsk.h"
 #include "core/untLang.h"
 #include "documents/uEditorText.h"
@@ -20,6 +21,8 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 TfSnippets* fSnippets = nullptr;
 
@@ -126,9 +129,25 @@ TfSnippets::TfSnippets(const QString& documentsFolder, QWidget* parent) : QDialo
     // FormCreate: the folders exist from program start on, when they can be made.
     m_documentsFolder = documentsFolder.toStdString();
     std::string error;
-    SnippetsFolder = GetSnippetsFolder(m_documentsFolder, &error);
+    bool made = false;
+    SnippetsFolder = GetSnippetsFolder(m_documentsFolder, &error, &made);
+    // A new library starts with a few snippets in the interface language.
+    if (made)
+        CopyStarterSnippets(StarterSnippetsFolder(), SnippetsFolder);
     m_folderError = qs(error);
     showFolderError();
+}
+
+std::string StarterSnippetsFolder()
+{
+    std::string language = LanguageFileName;
+    if (const size_t dot = language.rfind('.'); dot != std::string::npos)
+        language.erase(dot);
+    const std::string folder = DataFolder() + "snippets/";
+    std::error_code ec;
+    if (!language.empty() && std::filesystem::is_directory(folder + language, ec))
+        return folder + language + "/";
+    return folder + "english/";
 }
 
 TfSnippets::~TfSnippets()

@@ -19,6 +19,10 @@ class QSplitter;
 class TfAddSnippet;
 class TSynEditControl;
 
+// The starter snippets shipped for the interface language (English when
+// there are none for it).
+std::string StarterSnippetsFolder();
+
 class TfSnippets : public QDialog {
     Q_OBJECT
 public:

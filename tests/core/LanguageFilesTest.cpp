@@ -38,6 +38,13 @@ std::vector<int> requiredNumbers()
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
         {1800, 1803}, // Run and the quest's unsaved files
         {2100, 2113}, // a file changed on disk, Replace in Files' code-page check
+        {3001, 3003}, // the project dialog's Add
+        {3010, 3010}, // the export dialog without a file
+        {3020, 3021}, // the language's own name and the code of Qt's translations for it
+        {3030, 3036}, // Run without an interpreter, the Output dock
+        {3040, 3043}, // the start page of an empty window
+        {3050, 3063}, // the Navigate menu
+        {3071, 3083}, // its hints
         {2400, 2448}, // the Play pane
     };
     std::vector<int> numbers;
@@ -202,7 +209,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
                                    1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617,
                                    2100, 2101, 2105, 2107, 2110, 2112, 2113,
-                                   2430, 2431, 2436, 2440, 2441, 2444, 2445};
+                                   2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -318,6 +325,9 @@ const TFormatCase kFormatCases[] = {
     {"ChangedBeforeSave", 2110, 1},      // the document title
     {"ReplaceUnencodable", 2112, 1},     // the file
     {"ReplaceReadsAsUtf8", 2113, 1},     // the file
+    {"NoInterpreter", 3030, 1},          // the settings dialog's title
+    {"InterpreterNotFound", 3031, 1},    // the path
+    {"ExitStatus", 3033, 1},             // the number
     {"PlayStoppedAtLine", 2430, 2},      // the line, the file
     {"PlayChoiceLost", 2431, 2},         // the caption, the choice's number
     {"PlayStopped", 2436, 1},            // the warning

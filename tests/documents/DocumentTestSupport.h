@@ -10,14 +10,17 @@
 #include "core/uUntitledPool.h"
 #include "core/untLang.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
 #include "quest/dlgNewLocation.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,10 +119,12 @@ public:
 };
 
 // Types scripted names into the new-location dialog each time it is shown;
-// nothing scripted (or an empty optional) presses Escape.
+// nothing scripted (or an empty optional) presses Escape. A name scripted in
+// `typedThenCancelled` is typed and the Cancel button clicked.
 class TNameAnswerer final : public QObject {
 public:
     std::deque<std::optional<QString>> names;
+    std::deque<QString> typedThenCancelled;
     int shown = 0;
 
     TNameAnswerer() { qApp->installEventFilter(this); }
@@ -131,6 +136,18 @@ protected:
         auto* dialog = qobject_cast<TfrmNewLocation*>(watched);
         if (dialog && e->type() == QEvent::Show) {
             ++shown;
+            if (!typedThenCancelled.empty()) {
+                const QString typed = typedThenCancelled.front();
+                typedThenCancelled.pop_front();
+                QMetaObject::invokeMethod(
+                    dialog,
+                    [dialog, typed] {
+                        QTest::keyClicks(dialog->Edit1, typed);
+                        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
             std::optional<QString> name;
             if (!names.empty()) {
                 name = names.front();
@@ -172,6 +189,8 @@ protected:
         s = TEditorServices{};
         s.UntitledNumbers = &pool;
         s.RecentFiles = &recent;
+        quest = std::make_unique<TDocumentQuest>();
+        s.Quest = quest.get();
         m_previousPrompts = SetUserPrompts(&prompts);
 
         ASSERT_TRUE(dir.isValid());
@@ -192,6 +211,7 @@ protected:
         ActiveSearchActions.reset();
         DocumentFactory = MakeEditorFactory();
         EditorServices() = TEditorServices{};
+        quest.reset();
         SetUserPrompts(m_previousPrompts);
         LanguageTable = nullptr;
     }
@@ -227,12 +247,22 @@ protected:
         return bytes;
     }
 
-    static QStringList entries(const QListWidget* list)
+    // The texts of a list's rows (a list widget's or a view's on a model).
+    static QStringList entries(const QAbstractItemView* list)
     {
         QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
+        const QAbstractItemModel* model = list->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->index(i, 0).data().toString();
         return out;
+    }
+    static int rows(const QAbstractItemView* list) { return list->model()->rowCount(); }
+    // Makes a row current and gives its rectangle in the list's viewport.
+    static QRect rowRect(QAbstractItemView* list, int row)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        return list->visualRect(index);
     }
 
     QStringList tabTitles() const
@@ -245,6 +275,7 @@ protected:
 
     TUntitledPool pool;
     TRecentFiles recent;
+    std::unique_ptr<TDocumentQuest> quest; // the quest the documents share
     TScriptedPrompts prompts;
     QTemporaryDir dir;
     std::unique_ptr<QTabWidget> tabs;

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     doc->Activate();
     auto* form = static_cast<TEditor*>(doc.get())->Window;
     form->PageControl1->setCurrentIndex(argc > 3 ? atoi(argv[3]) : 1);
-    form->LocationsBox->setCurrentRow(1);
+    form->LocationsBox->setCurrentIndex(form->LocationsBox->model()->index(1, 0));
     form->SynEditor->setCaretPos({1, 9});
     const int result = app.exec();
     EditorServices().ShuttingDown = true;

@@ -471,14 +471,14 @@ TEST_F(Documents, LargeQuestOpensWithoutWrapUntilWordWrapIsAskedFor)
     EXPECT_EQ(b->GetEditorState(), "INS") << "turned off by the user, not for its size";
 
     // The side lists of a large text follow a new line once typing pauses.
-    QListWidget* locations = formOf(b)->LocationsBox;
-    const int before = locations->count();
+    QListView* locations = formOf(b)->LocationsBox;
+    const int before = rows(locations);
     synOf(b)->setCaretPos({1, 1});
     QTest::keyClicks(synOf(b), ":added");
     QTest::keyClick(synOf(b), Qt::Key_Return);
-    EXPECT_EQ(locations->count(), before) << "not on the key press";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return locations->count() == before + 1; }, 3000));
-    EXPECT_EQ(locations->item(0)->text(), ":added");
+    EXPECT_EQ(rows(locations), before) << "not on the key press";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(locations) == before + 1; }, 3000));
+    EXPECT_EQ(entries(locations).value(0), ":added");
 }
 
 // The focus in the document's own side panel keeps it active (as the menus,
@@ -552,7 +552,7 @@ TEST_F(Documents, ColoursReachTheEditorTheListsAndTheHighlighter)
     EXPECT_EQ(form->Highlighter->KeyAttri->Foreground(), RGBColor(200, 0, 0));
 }
 
-TEST_F(Documents, ApplyLanguageReTextsTheWindowButNotAddSnippet)
+TEST_F(Documents, ApplyLanguageReTextsTheWindowAndItsContextMenu)
 {
     auto doc = open();
     LanguageFileName = "other.lng";
@@ -561,7 +561,7 @@ TEST_F(Documents, ApplyLanguageReTextsTheWindowButNotAddSnippet)
     TEditorForm* form = formOf(doc);
     EXPECT_EQ(form->PageControl1->tabText(0), "Words two");
     EXPECT_EQ(form->cmdNewLoc->toolTip(), "") << "a text the language lacks is empty";
-    EXPECT_EQ(form->mAddSnippet->text(), "Add Snippet");
+    EXPECT_EQ(form->mAddSnippet->text(), "Snippet two") << "the context menu follows the language";
     EXPECT_EQ(entries(form->KeywordsBox), QStringList{"cls"});
     EXPECT_EQ(UntitledText, "Nameless");
 }

@@ -2,6 +2,8 @@
 // commands and the popup menu.
 #include "DocumentTestSupport.h"
 
+#include <QSignalSpy>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -24,10 +26,9 @@ protected:
         return open(file);
     }
 
-    static void doubleClick(QListWidget* list, int row)
+    static void doubleClick(QAbstractItemView* list, int row)
     {
-        list->setCurrentRow(row);
-        const QRect r = list->visualItemRect(list->item(row));
+        const QRect r = rowRect(list, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
 
@@ -57,11 +58,11 @@ TEST_F(Panel, ListsFollowEnterButNotTypingWithinALine)
     QTest::keyClicks(syn, ":cave");
     EXPECT_EQ(entries(form->LocationsBox), QStringList{":start"}) << "typing within a line changes nothing";
 
-    const QListWidgetItem* before = form->InventoryBox->item(0);
+    QSignalSpy inventoryReset(form->InventoryBox->model(), &QAbstractItemModel::modelReset);
     QTest::keyClick(syn, Qt::Key_Return);
     EXPECT_EQ(syn->wholeText(), ":start\r\ninv+ lamp\r\n:cave\r\n\r\nend");
     EXPECT_EQ(entries(form->LocationsBox), (QStringList{":start", ":cave"}));
-    EXPECT_EQ(form->InventoryBox->item(0), before) << "a list whose entries did not change is not rebuilt";
+    EXPECT_EQ(inventoryReset.count(), 0) << "a list whose entries did not change is not rebuilt";
 
     while (syn->isUndoAvailable()) // undo changes the line count too
         syn->undo();
@@ -74,19 +75,21 @@ TEST_F(Panel, AnEditedLocationChangesOnlyItsRowAndKeepsTheCurrentOne)
     auto doc = quest(":start\r\npln a\r\n:cave\r\npln b\r\n:shop\r\nend");
     TEditorForm* form = formOf(doc);
     TSynEditControl* syn = synOf(doc);
-    QListWidget* list = form->LocationsBox;
-    list->setCurrentRow(2);
-    const QListWidgetItem* first = list->item(0);
-    const QListWidgetItem* last = list->item(2);
+    QListView* list = form->LocationsBox;
+    list->setCurrentIndex(list->model()->index(2, 0));
+    const QPersistentModelIndex first = list->model()->index(0, 0);
+    const QPersistentModelIndex last = list->model()->index(2, 0);
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
     syn->setCaretPos({6, 3});
     QTest::keyClick(syn, Qt::Key_Return); // ":cave" becomes ":cave" and a new line
     QTest::keyClicks(syn, ":cellar");
     QTest::keyClick(syn, Qt::Key_Return);
     form->RescanOutline();
     EXPECT_EQ(entries(list), (QStringList{":start", ":cave", ":cellar", ":shop"}));
-    EXPECT_EQ(list->item(0), first);
-    EXPECT_EQ(list->item(3), last);
-    EXPECT_EQ(list->currentItem(), last);
+    EXPECT_EQ(reset.count(), 0) << "only the rows the edit touched change";
+    EXPECT_EQ(first.row(), 0);
+    EXPECT_EQ(last.row(), 3);
+    EXPECT_EQ(list->currentIndex(), QModelIndex(last));
 }
 
 // ---- clicks ----
@@ -117,8 +120,7 @@ TEST_F(Panel, LocationDoubleClickJumpsToTheLine)
 TEST_F(Panel, LocationJumpMatchesTheWholeLineIgnoringCase)
 {
     auto doc = quest("pln a\r\n:CAVE\r\n:cave\r\n");
-    QListWidget* list = formOf(doc)->LocationsBox;
-    doubleClick(list, 1);
+    doubleClick(formOf(doc)->LocationsBox, 1);
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 2})) << "the first equal line wins";
 }
 
@@ -135,13 +137,14 @@ TEST_F(Panel, SingleClickShowsTheLocationAndKeepsTheFocusInTheList)
 {
     auto doc = quest("pln a\r\n:cave\r\n");
     synOf(doc)->setCaretPos({2, 1});
-    QListWidget* list = formOf(doc)->LocationsBox;
+    QListView* list = formOf(doc)->LocationsBox;
     formOf(doc)->PageControl1->setCurrentWidget(list);
     list->setFocus();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(list->hasFocus());
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 2}));
-    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isSelected(list->model()->index(0, 0)));
 }
 
 TEST_F(Panel, DoubleClickOnAnEmptyListDoesNothing)
@@ -379,6 +382,19 @@ TEST_F(Panel, NewLocationDialogAsksAfreshEachTime)
     formOf(doc)->cmdNewProcClick();
     EXPECT_EQ(dialog->windowTitle(), "Add a procedure call");
     EXPECT_EQ(NewLocName, "") << "Escape leaves the name empty";
+}
+
+TEST_F(Panel, NewLocationAndProcedureDialogsCancelWithTheirButton)
+{
+    auto doc = quest("pln a");
+    const std::string before = synOf(doc)->wholeText();
+    names.typedThenCancelled = {QStringLiteral("Cave"), QStringLiteral("Proc")};
+    formOf(doc)->cmdNewLocClick();
+    EXPECT_EQ(NewLocName, "");
+    formOf(doc)->cmdNewProcClick();
+    EXPECT_EQ(NewLocName, "");
+    EXPECT_EQ(synOf(doc)->wholeText(), before) << "nothing inserted";
+    EXPECT_EQ(NewLocationDialog(formOf(doc))->cmdCancel->text(), "Cancel");
 }
 
 } // namespace

@@ -669,12 +669,13 @@ protected:
     {
         TEditorForm* form = formOf(doc);
         form->PageControl1->setCurrentWidget(form->InventoryBox);
-        const QList<QListWidgetItem*> items = form->InventoryBox->findItems(name, Qt::MatchExactly);
+        QAbstractItemModel* model = form->InventoryBox->model();
+        const QModelIndexList items = model->match(model->index(0, 0), Qt::DisplayRole, name, -1, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
         // The press of a double click selects the item; the test's double click
         // comes without it.
-        form->InventoryBox->setCurrentItem(items.front());
-        const QRect rect = form->InventoryBox->visualItemRect(items.front());
+        form->InventoryBox->setCurrentIndex(items.front());
+        const QRect rect = form->InventoryBox->visualRect(items.front());
         QTest::mouseDClick(form->InventoryBox->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };

@@ -3,6 +3,8 @@
 #include "documents/uEncrypt.h"
 
 #include "documents/dmCommands.h"
+#include "documents/frmEditor.h"
+#include "documents/uEditAppIntfs.h"
 #include "quest/uQS1.h"
 #include "snippets/SnippetTestSupport.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -67,6 +70,25 @@ TEST_F(EncryptDialog, ShowTakesItsTextsAndEmptiesTheFileField)
     EXPECT_EQ(dialog.ItemIndex(), TfEncrypt::emQs1);
 }
 
+TEST_F(EncryptDialog, FieldStartsAsTheActiveQuest)
+{
+    DocumentFactory = MakeEditorFactory();
+    {
+        QTabWidget tabs;
+        std::shared_ptr<IDocument> doc = DocumentFactory->CreateInTab(&tabs);
+        doc->OpenFile(source, clWhite, clBlack);
+        ActiveDocument = doc;
+        dialog.show();
+        EXPECT_EQ(dialog.Edit1->text(), source);
+        dialog.hide();
+        ActiveDocument.reset();
+        EditorServices().ShuttingDown = true;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EditorServices().ShuttingDown = false;
+    DocumentFactory = MakeEditorFactory();
+}
+
 TEST_F(EncryptDialog, MethodIsKeptBetweenVisits)
 {
     dialog.show();
@@ -93,33 +115,56 @@ TEST_F(EncryptDialog, BrowsePutsTheChosenFileIntoTheField)
 
 struct NothingCase {
     std::string name;
-    std::string field; // "@" stands for the source's path
+    std::string field; // "@" stands for the source's path, "%" for the work folder
     int method;
+    const char* kind;   // the box that says why
+    const char* says;   // a piece of its text ("%" for the work folder)
 
     friend void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncryptDoesNothing : public EncryptDialog, public ::testing::WithParamInterface<NothingCase> {};
 
-TEST_P(EncryptDoesNothing, NoFileAndNoMessage)
+TEST_P(EncryptDoesNothing, NoFileAndSaysWhy)
 {
     const NothingCase& c = GetParam();
     QString field = QString::fromStdString(c.field);
     field.replace(QLatin1Char('@'), source);
     field.replace(QLatin1Char('%'), work.path());
     const QStringList before = workFiles();
-    EXPECT_TRUE(exportWith(field, c.method).empty());
+    exportWith(field, c.method);
     EXPECT_EQ(workFiles(), before);
-    EXPECT_TRUE(prompts.calls.empty());
+    const std::vector<QString> said = prompts.texts(c.kind);
+    ASSERT_EQ(said.size(), 1u);
+    ASSERT_EQ(prompts.calls.size(), 1u);
+    EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.says).replace(QLatin1Char('%'), work.path())))
+        << said[0].toStdString();
     EXPECT_EQ(dialog.Edit1->text(), field.trimmed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EncryptDoesNothing,
-                         ::testing::Values(NothingCase{"EmptyField", "", TfEncrypt::emQs1},
-                                           NothingCase{"BlanksOnly", "   \t ", TfEncrypt::emGromolet},
-                                           NothingCase{"MissingFile", "%/missing.qst", TfEncrypt::emQs1},
-                                           NothingCase{"FolderName", "%", TfEncrypt::emQs1}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncryptDoesNothing,
+    ::testing::Values(NothingCase{"EmptyField", "", TfEncrypt::emQs1, "information", "Choose the quest file"},
+                      NothingCase{"BlanksOnly", "   \t ", TfEncrypt::emGromolet, "information", "Choose the quest file"},
+                      NothingCase{"MissingFile", "%/missing.qst", TfEncrypt::emQs1, "error", "%/missing.qst"},
+                      NothingCase{"FolderName", "%", TfEncrypt::emQs1, "error", "%"}),
+    CaseName());
+
+TEST_F(EncryptDialog, AnEarlierExportIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QString target = work.filePath(QStringLiteral("game.qs1"));
+    WriteAll(target, "old export");
+    prompts.answers = {TAskAnswer::No};
+    EXPECT_TRUE(exportWith(source, TfEncrypt::emQs1).empty());
+    EXPECT_EQ(ReadAll(target), "old export");
+    ASSERT_EQ(prompts.texts("question").size(), 1u);
+    EXPECT_TRUE(prompts.texts("question")[0].contains(target));
+
+    prompts.answers = {TAskAnswer::Yes};
+    const std::vector<QString> done = exportWith(source, TfEncrypt::emQs1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_NE(ReadAll(target), "old export");
+}
 
 TEST_F(EncryptDialog, Qs2AndQs3AreMarkedNotAvailableAndCannotBeChosen)
 {
@@ -168,7 +213,8 @@ TEST_F(EncryptDialog, Qs1ExportWritesTheMappedLinesAndSaysDone)
 {
     const std::vector<QString> boxes = exportWith(QStringLiteral("  ") + source + QStringLiteral(" "), TfEncrypt::emQs1);
     EXPECT_EQ(dialog.Edit1->text(), source); // trimmed and put back
-    EXPECT_EQ(boxes, std::vector<QString>{Lang(662)});
+    // The box names the file written.
+    EXPECT_EQ(boxes, std::vector<QString>{Lang(662) + QStringLiteral("\n") + work.filePath(QStringLiteral("game.qs1"))});
     std::string expected;
     for (const char* line : {"; the start", ":start", "pln Hello&btn end,Bye", "end"})
         expected += EncodeQs1Line(line) + "\r\n";
@@ -179,7 +225,8 @@ TEST_F(EncryptDialog, Qs1ExportWritesTheMappedLinesAndSaysDone)
 
 TEST_F(EncryptDialog, GromoletExportWritesTheScrambledQuestAndSaysDone)
 {
-    EXPECT_EQ(exportWith(source, TfEncrypt::emGromolet), std::vector<QString>{Lang(662)});
+    EXPECT_EQ(exportWith(source, TfEncrypt::emGromolet),
+              std::vector<QString>{Lang(662) + QStringLiteral("\n") + work.filePath(QStringLiteral("game.enc.qst"))});
     const std::string out = ReadAll(work.filePath(QStringLiteral("game.enc.qst")));
     const std::vector<std::string_view> lines = SplitLines(out);
     ASSERT_EQ(lines.size(), 4u); // cls line, label, scrambled line, end

@@ -276,6 +276,43 @@ TEST_F(QuestNavigation, ProblemsFollowAnEditWithSquigglesAndThePage)
     EXPECT_EQ(syn->caretPos(), (TCaretPos{1, 3}));
 }
 
+// Above the live line limit the side lists and the Problems page follow every
+// pause as in a small text: a head typed key by key on an existing line is
+// the head in the list, not its first character.
+TEST_F(QuestNavigation, ListsAndProblemsFollowEveryPauseAboveTheLiveLineLimit)
+{
+    std::string text = ":start\r\ngoto end\r\n\r\n";
+    text.reserve(text.size() + 7u * TQuestNavigator::kLiveLineLimit + 16);
+    for (int i = 0; i < TQuestNavigator::kLiveLineLimit; ++i)
+        text += "pln x\r\n";
+    text += ":end\r\n";
+    auto doc = quest("big.qst", text);
+    TSynEditControl* syn = synOf(doc);
+    ASSERT_GT(syn->lineCount(), TQuestNavigator::kLiveLineLimit);
+    nav(doc)->UpdateNow();
+    EXPECT_EQ(entries(formOf(doc)->LocationsBox), (QStringList{":start", ":end"}));
+    EXPECT_EQ(nav(doc)->ProblemsPage()->count(), 0);
+
+    caretAt(doc, 3, 1); // the empty line
+    for (const char* keys : {":", "n", "ewloc"}) {
+        QTest::keyClicks(syn, keys);
+        QTest::qWait(TQuestNavigator::kPauseMs + 200);
+    }
+    EXPECT_EQ(entries(formOf(doc)->LocationsBox), (QStringList{":start", ":newloc", ":end"}));
+    EXPECT_EQ(entries(nav(doc)->ProblemsPage()),
+              QStringList{"3:1  No goto, proc or btn leads to the location \"newloc\""});
+
+    // An edit that only moves lines moves the problems with them.
+    caretAt(doc, 1, 1);
+    QTest::keyClick(syn, Qt::Key_Return);
+    QTest::qWait(TQuestNavigator::kPauseMs + 200);
+    EXPECT_EQ(entries(nav(doc)->ProblemsPage()),
+              QStringList{"4:1  No goto, proc or btn leads to the location \"newloc\""});
+    const long head = syn->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 3UL) + 1;
+    EXPECT_EQ(syn->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TQuestNavigator::kNoteIndicator, head), 0)
+        << "no squiggles in so large a text";
+}
+
 TEST_F(QuestNavigation, PlayProblemsFollowTheOthersAndStayThroughAnEdit)
 {
     auto doc = quest("q.qst", ":start\r\ngoto hall\r\nfrob\r\n");
@@ -332,10 +369,10 @@ TEST_F(QuestNavigation, SingleClickOnALocationShowsItAndKeepsTheFocus)
     for (int i = 0; i < 100; ++i)
         text += "pln body\r\n";
     auto doc = quest("q.qst", text);
-    QListWidget* list = formOf(doc)->LocationsBox;
+    QListView* list = formOf(doc)->LocationsBox;
     formOf(doc)->PageControl1->setCurrentWidget(list);
     list->setFocus();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_TRUE(list->hasFocus());
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{1, 200}));
     EXPECT_EQ(synOf(doc)->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 199 - 2);

@@ -114,8 +114,8 @@ TEST_P(JumpsWithWordWrap, PutTheLineNearTheTop)
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         TQuestMapHost host;
+        host.Quest = quest.get();
         host.ActiveEditor = [this]() -> QsciScintilla* { return syn; };
-        host.ActiveFile = [file] { return file; };
         controller = std::make_unique<TQuestMapController>(panel.get(), host);
         controller->setSynchronous(true);
         controller->setActive(true);
@@ -133,9 +133,9 @@ TEST_P(JumpsWithWordWrap, PutTheLineNearTheTop)
         QTest::keyClick(syn, Qt::Key_F12);
         break;
     case Jump::LocationsList: {
-        QListWidget* list = formOf(doc)->LocationsBox;
+        QListView* list = formOf(doc)->LocationsBox;
         formOf(doc)->PageControl1->setCurrentWidget(list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         break;
     }
     case Jump::F8:

@@ -121,7 +121,6 @@ TEST_F(ProjectCommands, NewProjectClosesTheDocumentsAndLeavesAnEmptyFile)
     openDocument(a);
     fSetProjectFile->LB->addItem(a);
     fSetProjectFile->ProjectMainFile->setText(a);
-    fSetProjectFile->ActiveFile->setText(a);
 
     const QString project = projectPath(QStringLiteral("new.qsproj"));
     prompts.savePaths.push_back(project);
@@ -132,7 +131,6 @@ TEST_F(ProjectCommands, NewProjectClosesTheDocumentsAndLeavesAnEmptyFile)
     EXPECT_EQ(FileBytes(project), "");
     EXPECT_TRUE(fSetProjectFile->Files().isEmpty());
     EXPECT_TRUE(fSetProjectFile->MainFile().isEmpty());
-    EXPECT_TRUE(fSetProjectFile->ActiveFile->text().isEmpty());
     EXPECT_TRUE(prompts.questions.isEmpty()) << "a new name needs no question";
 }
 
@@ -266,7 +264,7 @@ TEST_F(ProjectCommands, CancelInALaterSaveQuestionClosesNothing)
     EXPECT_EQ(FileBytes(docsDir.path() + QStringLiteral("/a.qst")), ":start\r\npln Hello\r\nend\r\n");
 }
 
-TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectAndANamedActiveDocument)
+TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectEvenWithoutAnOpenQuest)
 {
     start();
     const QString a = makeQuest(QStringLiteral("a.qst"));
@@ -276,17 +274,14 @@ TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectAndANamedActiveDocument)
     prompts.savePaths.push_back(projectPath(QStringLiteral("game.qsproj")));
     window->actNewProject->trigger();
     idle();
-    EXPECT_FALSE(window->actConfigProject->isEnabled()) << "no document open";
+    EXPECT_TRUE(window->actConfigProject->isEnabled()) << "no document open";
 
     window->actFileNew->trigger();
     focusCurrent();
-    EXPECT_FALSE(window->actConfigProject->isEnabled()) << "the active document has no name";
-
-    openDocument(a);
-    EXPECT_TRUE(window->actConfigProject->isEnabled());
+    EXPECT_TRUE(window->actConfigProject->isEnabled()) << "the active document has no name";
 }
 
-TEST_F(ProjectCommands, ConfigAddsTheActiveFileAndOkWritesTheProject)
+TEST_F(ProjectCommands, AddOpenQuestsAndOkWriteTheProjectRelativeToItsFolder)
 {
     start();
     const QString project = projectPath(QStringLiteral("game.qsproj"));
@@ -295,30 +290,33 @@ TEST_F(ProjectCommands, ConfigAddsTheActiveFileAndOkWritesTheProject)
     const QString a = makeQuest(QStringLiteral("a.qst"));
     const QString b = makeQuest(QStringLiteral("b.qst"));
     openDocument(a);
+    window->actFileNew->trigger(); // untitled: no file to add
     openDocument(b);
     ASSERT_TRUE(window->actConfigProject->isEnabled());
 
-    QString activeFile;
     QString caption;
+    bool addOpenBefore = false, addOpenAfter = true;
     QTimer::singleShot(0, [&] {
-        activeFile = fSetProjectFile->ActiveFile->text();
         caption = fSetProjectFile->windowTitle();
-        fSetProjectFile->actAddProj->trigger();
-        fSetProjectFile->LB->setCurrentRow(0);
+        fSetProjectFile->UpdateActions();
+        addOpenBefore = fSetProjectFile->actAddOpen->isEnabled();
+        fSetProjectFile->actAddOpen->trigger();
+        addOpenAfter = fSetProjectFile->actAddOpen->isEnabled();
+        fSetProjectFile->LB->setCurrentRow(1);
         fSetProjectFile->actSetProj->trigger();
         fSetProjectFile->bOK->click();
     });
     window->actConfigProject->trigger();
-    EXPECT_EQ(activeFile, b);
     EXPECT_TRUE(caption.endsWith(QStringLiteral(": ") + project)) << caption.toStdString();
-    EXPECT_EQ(FileBytes(project), "[Project]\r\nMainFile=" + b.toStdString() + "\r\n[Files]\r\n0=" +
-                                      b.toStdString() + "\r\n");
+    EXPECT_TRUE(addOpenBefore);
+    EXPECT_FALSE(addOpenAfter) << "every open quest is listed";
+    EXPECT_EQ(FileBytes(project), "[Project]\r\nMainFile=b.qst\r\n[Files]\r\n0=a.qst\r\n1=b.qst\r\n");
 
     // Reopened, the project gives the same list and main file.
     prompts.openPaths.push_back(project);
     window->actOpenProject->trigger();
     idle();
-    EXPECT_EQ(tabs(), QStringList{"b.qst"});
+    EXPECT_EQ(tabs(), (QStringList{"a.qst", "b.qst"}));
     EXPECT_EQ(fSetProjectFile->MainFile(), b);
 }
 

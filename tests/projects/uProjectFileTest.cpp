@@ -1,6 +1,7 @@
 #include "projects/uProjectFile.h"
 
 #include "../core/CoreTestSupport.h"
+#include "core/uUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,49 @@ const LoadCase kLoadCases[] = {
     {"SectionAndKeyNamesIgnoreLetterCase", "[project]\r\nMAINFILE=/m\r\n[FILES]\r\n0=/a\r\n",
      {{"/a"}, "/m"}},
     {"MainFileNeedNotBeListed", "[Project]\r\nMainFile=/elsewhere.qst\r\n", {{}, "/elsewhere.qst"}},
-    {"RelativePathsAreKeptAsWritten", "[Files]\r\n0=quests/a.qst\r\n", {{"quests/a.qst"}, ""}},
     {"EmptyFileIsAnEmptyProject", "", {}},
     {"FileWithoutKnownKeysIsAnEmptyProject", "[Other]\r\nx=1\r\n", {}},
     {"Windows1251PathsAreDecoded", "[Files]\r\n0=/\xEA\xE2\xE5\xF1\xF2.qst\r\n", {{"/квест.qst"}, ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectLoadTest, ::testing::ValuesIn(kLoadCases), CaseName());
+
+// Files inside the project's folder are stored relative to it, so the folder
+// can be moved or shared; files elsewhere keep their full paths.
+TEST(ProjectFile, FilesInsideTheFolderAreStoredRelativeAndReadBackWhereTheFolderIs)
+{
+    TempDir dir;
+    const std::string old = dir.File("game");
+    std::filesystem::create_directories(old + "/parts");
+    const TProject project{{old + "/main.qst", old + "/parts/shop.qst", "/elsewhere/lib.qst", old + "/../side.qst"},
+                           old + "/main.qst"};
+    ASSERT_FALSE(SaveProjectFile(old + "/p.qsproj", project));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(old + "/p.qsproj", bytes));
+    EXPECT_NE(bytes.find("MainFile=main.qst"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("1=parts/shop.qst"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("2=/elsewhere/lib.qst"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(old + "/main.qst"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(old + "/../side.qst"), std::string::npos) << "a file outside stays whole: " << bytes;
+    EXPECT_EQ(LoadProjectFile(old + "/p.qsproj"), project);
+
+    const std::string moved = dir.File("moved");
+    std::filesystem::rename(old, moved);
+    const TProject there = LoadProjectFile(moved + "/p.qsproj");
+    EXPECT_EQ(there.MainFile, moved + "/main.qst");
+    ASSERT_EQ(there.Files.size(), 4u);
+    EXPECT_EQ(there.Files[1], moved + "/parts/shop.qst");
+    EXPECT_EQ(there.Files[2], "/elsewhere/lib.qst");
+}
+
+TEST(ProjectFile, RelativeEntriesWrittenByHandStartFromTheProjectFolder)
+{
+    TempDir dir;
+    WriteBytes(dir.File("p.qsproj"), "[Project]\r\nMainFile=quests/a.qst\r\n[Files]\r\n0=quests/a.qst\r\n1=../b.qst\r\n");
+    const TProject project = LoadProjectFile(dir.File("p.qsproj"));
+    const std::string parent = std::filesystem::path(dir.Folder()).parent_path().parent_path().string();
+    EXPECT_EQ(project, (TProject{{dir.File("quests/a.qst"), parent + "/b.qst"}, dir.File("quests/a.qst")}));
+}
 
 TEST(ProjectFile, MissingOrUnreadableFileGivesAnEmptyProject)
 {

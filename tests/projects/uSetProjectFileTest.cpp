@@ -1,5 +1,5 @@
-// The project dialog on its own: the four commands and their rules, the list's
-// colours, its texts, OK as the only way out.
+// The project dialog on its own: its commands and their rules, how the main
+// file is marked, its texts, OK as the only way out.
 #include "../core/CoreTestSupport.h"
 #include "../shell/DialogTestSupport.h"
 
@@ -7,6 +7,9 @@
 #include "core/uHints.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,14 +42,13 @@ protected:
         StandaloneDialogFixture::TearDown();
     }
 
-    // Fills the dialog: entries, main file, Add candidate and selected row.
-    void fill(const QStringList& files, const QString& main, const QString& active, int selected)
+    // Fills the dialog: entries, main file and selected row.
+    void fill(const QStringList& files, const QString& main, int selected)
     {
         TfSetProjectFile& d = *dialog;
         d.LB->clear();
         d.LB->addItems(files);
         d.ProjectMainFile->setText(main);
-        d.ActiveFile->setText(active);
         if (selected >= 0)
             d.LB->setCurrentRow(selected);
         else
@@ -62,7 +64,6 @@ struct CommandCase {
     const char* name;
     QStringList files;
     const char* main;
-    const char* active;
     int selected;
     void (TfSetProjectFile::*command)();
     QStringList expectedFiles;
@@ -77,7 +78,7 @@ class ProjectCommandTest : public ProjectDialog, public ::testing::WithParamInte
 TEST_P(ProjectCommandTest, ChangesListMainFileAndSelection)
 {
     const CommandCase& c = GetParam();
-    fill(c.files, QString::fromUtf8(c.main), QString::fromUtf8(c.active), c.selected);
+    fill(c.files, QString::fromUtf8(c.main), c.selected);
     ((*dialog).*c.command)();
     EXPECT_EQ(dialog->Files(), c.expectedFiles);
     EXPECT_EQ(dialog->ProjectMainFile->text(), QString::fromUtf8(c.expectedMain));
@@ -86,39 +87,79 @@ TEST_P(ProjectCommandTest, ChangesListMainFileAndSelection)
 
 using D = TfSetProjectFile;
 const CommandCase kCommandCases[] = {
-    {"AddToAnEmptyListMakesTheOnlyEntry", {}, "", "/q/a.qst", -1, &D::cmdAddClick, {"/q/a.qst"}, "", -1},
-    {"AddWithoutSelectionPutsItFirst", {"/q/a.qst", "/q/b.qst"}, "", "/q/c.qst", -1, &D::cmdAddClick,
-     {"/q/c.qst", "/q/a.qst", "/q/b.qst"}, "", 1},
-    {"AddGoesJustBeforeTheSelectedEntry", {"/q/a.qst", "/q/b.qst"}, "", "/q/c.qst", 1, &D::cmdAddClick,
-     {"/q/a.qst", "/q/c.qst", "/q/b.qst"}, "", 2},
-    {"AddOfAListedFileOnlySelectsTheFirst", {"/q/a.qst", "/q/b.qst"}, "", "/q/b.qst", -1, &D::cmdAddClick,
-     {"/q/a.qst", "/q/b.qst"}, "", 0},
-    {"AddOfAnotherLetterCaseIsASecondEntry", {"/q/A.qst"}, "", "/q/a.qst", 0, &D::cmdAddClick,
-     {"/q/a.qst", "/q/A.qst"}, "", 1},
-    {"AddWithoutActiveFileAddsNothing", {"/q/a.qst"}, "", "", -1, &D::cmdAddClick, {"/q/a.qst"}, "", 0},
-    {"DelOfTheMainEntryClearsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 1, &D::cmdDelClick,
+    {"DelOfTheMainEntryClearsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", 1, &D::cmdDelClick,
      {"/q/a.qst"}, "", -1},
-    {"DelOfAnotherEntryKeepsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 0, &D::cmdDelClick,
+    {"DelOfAnotherEntryKeepsTheMainFile", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", 0, &D::cmdDelClick,
      {"/q/b.qst"}, "/q/b.qst", -1},
-    {"DelOfTheLastEntryClearsAnUnlistedMainFile", {"/q/a.qst"}, "/q/x.qst", "", 0, &D::cmdDelClick, {}, "", -1},
-    {"DelWithoutSelectionDeletesNothing", {"/q/a.qst"}, "/q/a.qst", "", -1, &D::cmdDelClick, {"/q/a.qst"},
+    {"DelOfTheLastEntryClearsAnUnlistedMainFile", {"/q/a.qst"}, "/q/x.qst", 0, &D::cmdDelClick, {}, "", -1},
+    {"DelWithoutSelectionDeletesNothing", {"/q/a.qst"}, "/q/a.qst", -1, &D::cmdDelClick, {"/q/a.qst"},
      "/q/a.qst", -1},
-    {"SetMakesTheSelectedEntryMain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", 0, &D::cmdSetClick,
+    {"SetMakesTheSelectedEntryMain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", 0, &D::cmdSetClick,
      {"/q/a.qst", "/q/b.qst"}, "/q/a.qst", 0},
-    {"SetWithoutSelectionKeepsTheMainFile", {"/q/a.qst"}, "/q/x.qst", "", -1, &D::cmdSetClick, {"/q/a.qst"},
+    {"SetWithoutSelectionKeepsTheMainFile", {"/q/a.qst"}, "/q/x.qst", -1, &D::cmdSetClick, {"/q/a.qst"},
      "/q/x.qst", -1},
-    {"ClearEmptiesTheMainFileOnly", {"/q/a.qst"}, "/q/a.qst", "", 0, &D::cmdClearClick, {"/q/a.qst"}, "", 0},
+    {"ClearEmptiesTheMainFileOnly", {"/q/a.qst"}, "/q/a.qst", 0, &D::cmdClearClick, {"/q/a.qst"}, "", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectCommandTest, ::testing::ValuesIn(kCommandCases), CaseName());
+
+struct AddCase {
+    const char* name;
+    QStringList files;
+    int selected;
+    QStringList added;
+    QStringList expectedFiles;
+    int expectedSelected;
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectAddTest : public ProjectDialog, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(ProjectAddTest, AppendsWhatTheListDoesNotHold)
+{
+    const AddCase& c = GetParam();
+    fill(c.files, QString(), c.selected);
+    dialog->AddFiles(c.added);
+    EXPECT_EQ(dialog->Files(), c.expectedFiles);
+    EXPECT_EQ(dialog->SelectedIndex(), c.expectedSelected);
+}
+
+const AddCase kAddCases[] = {
+    {"ToAnEmptyList", {}, -1, {"/q/a.qst"}, {"/q/a.qst"}, 0},
+    {"SeveralGoBelowTheOthersWhateverIsSelected", {"/q/a.qst", "/q/b.qst"}, 0, {"/q/c.qst", "/q/d.qst"},
+     {"/q/a.qst", "/q/b.qst", "/q/c.qst", "/q/d.qst"}, 3},
+    {"ListedFilesAreSkipped", {"/q/a.qst", "/q/b.qst"}, -1, {"/q/b.qst", "/q/c.qst", "/q/c.qst"},
+     {"/q/a.qst", "/q/b.qst", "/q/c.qst"}, 2},
+    {"AnotherSpellingOfAListedFileIsSkipped", {"/q/a.qst"}, -1, {"/q/x/../a.qst", "/q/./a.qst"}, {"/q/a.qst"}, -1},
+    {"AnotherLetterCaseIsAnotherFile", {"/q/A.qst"}, -1, {"/q/a.qst"}, {"/q/A.qst", "/q/a.qst"}, 1},
+    {"BlankNamesAddNothing", {"/q/a.qst"}, -1, {"", "  "}, {"/q/a.qst"}, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectAddTest, ::testing::ValuesIn(kAddCases), CaseName());
+
+
+TEST_F(ProjectDialog, AddTakesSeveralFilesFromTheFileDialogStartingInTheProjectFolder)
+{
+    QTemporaryDir dir;
+    ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
+    fill({"/q/a.qst"}, QString(), -1);
+    prompts.openFileLists.push_back({"/q/b.qst", "/q/c.qst"});
+    dialog->actAddProj->trigger();
+    EXPECT_EQ(dialog->Files(), (QStringList{"/q/a.qst", "/q/b.qst", "/q/c.qst"}));
+    ASSERT_EQ(prompts.openFolders.size(), 1);
+    EXPECT_EQ(prompts.openFolders[0], dir.path());
+
+    dialog->actAddProj->trigger(); // cancelled
+    EXPECT_EQ(dialog->Files().size(), 3);
+}
 
 struct EnabledCase {
     const char* name;
     QStringList files;
     const char* main;
-    const char* active;
     int selected;
-    bool add, del, set, clear;
+    bool del, set, clear;
 };
 
 void PrintTo(const EnabledCase& c, std::ostream* os) { *os << c.name; }
@@ -128,30 +169,26 @@ class ProjectEnabledTest : public ProjectDialog, public ::testing::WithParamInte
 TEST_P(ProjectEnabledTest, FollowTheRules)
 {
     const EnabledCase& c = GetParam();
-    fill(c.files, QString::fromUtf8(c.main), QString::fromUtf8(c.active), c.selected);
+    fill(c.files, QString::fromUtf8(c.main), c.selected);
     UpdateActionsNow(); // the rules also run when the application is idle
-    EXPECT_EQ(dialog->actAddProj->isEnabled(), c.add);
+    EXPECT_TRUE(dialog->actAddProj->isEnabled()) << "Add is always there";
     EXPECT_EQ(dialog->actDelProj->isEnabled(), c.del);
     EXPECT_EQ(dialog->actSetProj->isEnabled(), c.set);
     EXPECT_EQ(dialog->actClearProj->isEnabled(), c.clear);
 }
 
 const EnabledCase kEnabledCases[] = {
-    {"EmptyProjectOffersOnlyAdd", {}, "", "/q/a.qst", -1, true, false, false, false},
-    {"ListedActiveFileCannotBeAdded", {"/q/a.qst"}, "", "/q/a.qst", -1, false, false, false, false},
-    {"SameFileInOtherLetterCaseCanBeAdded", {"/q/A.qst"}, "", "/q/a.qst", -1, true, false, false, false},
-    {"SelectedEntryCanBeDeletedAndSet", {"/q/a.qst", "/q/b.qst"}, "", "/q/a.qst", 1, false, true, true, false},
-    {"SelectedMainEntryCannotBeSetAgain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "/q/c.qst", 1, true, true,
-     false, true},
-    {"MainFileCanBeClearedWithoutSelection", {"/q/a.qst"}, "/q/a.qst", "/q/a.qst", -1, false, false, false,
-     true},
+    {"EmptyProjectOffersOnlyAdd", {}, "", -1, false, false, false},
+    {"SelectedEntryCanBeDeletedAndSet", {"/q/a.qst", "/q/b.qst"}, "", 1, true, true, false},
+    {"SelectedMainEntryCannotBeSetAgain", {"/q/a.qst", "/q/b.qst"}, "/q/b.qst", 1, true, false, true},
+    {"MainFileCanBeClearedWithoutSelection", {"/q/a.qst"}, "/q/a.qst", -1, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectEnabledTest, ::testing::ValuesIn(kEnabledCases), CaseName());
 
 TEST_F(ProjectDialog, NotInListComparesExactly)
 {
-    fill({"/q/A.qst", "/q/b.qst"}, "", "", -1);
+    fill({"/q/A.qst", "/q/b.qst"}, "", -1);
     EXPECT_FALSE(dialog->NotInList(QStringLiteral("/q/A.qst")));
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/a.qst")));
     EXPECT_TRUE(dialog->NotInList(QStringLiteral("/q/b.qst ")));
@@ -169,37 +206,32 @@ TEST_F(ProjectDialog, AFileReachedThroughALinkedFolderIsTheListedOne)
     std::filesystem::create_directory_symlink(dir.File("real"), dir.File("linked"));
     const QString realA = qs(dir.File("real/a.qst"));
     const QString linkedA = qs(dir.File("linked/a.qst"));
-    fill({realA, qs(dir.File("real/b.qst"))}, linkedA, linkedA, 0);
+    fill({realA, qs(dir.File("real/b.qst"))}, linkedA, 0);
     UpdateActionsNow();
     EXPECT_FALSE(dialog->NotInList(linkedA));
-    EXPECT_FALSE(dialog->actAddProj->isEnabled());
+    EXPECT_EQ(dialog->AddFiles({linkedA}), 0) << "it cannot be added again";
     EXPECT_FALSE(dialog->actSetProj->isEnabled()) << "the selected entry is the main file already";
-    EXPECT_EQ(dialog->EntryColor(0), QColor(0xA6, 0xCA, 0xF0)) << "drawn as the main file";
+    EXPECT_TRUE(dialog->IsMainEntry(0)) << "drawn as the main file";
     EXPECT_TRUE(dialog->NotInList(qs(dir.File("linked/c.qst"))));
 }
 
 // ---------------------------------------------------------------------------
 // Drawing
 
-TEST_F(ProjectDialog, MainFileIsSkyBlueAndTheOthersSilverAndGreyByTurns)
+TEST_F(ProjectDialog, MainFileIsBoldWithAMarkAndFollowsSetClearAndLoad)
 {
-    fill({"/q/a.qst", "/q/b.qst", "/q/main.qst", "/q/d.qst", "/q/e.qst"}, "/q/main.qst", "", 0);
-    dialog->show();
-    QApplication::processEvents();
-    const QImage image = dialog->LB->viewport()->grab().toImage();
-    const QColor silver(192, 192, 192), grey(128, 128, 128), skyBlue(166, 202, 240);
-    const QList<QColor> expected = {silver, grey, skyBlue, grey, silver};
-    for (int row = 0; row < expected.size(); ++row) {
-        const QRect rect = dialog->LB->visualItemRect(dialog->LB->item(row));
-        ASSERT_FALSE(rect.isEmpty()) << "row " << row;
-        EXPECT_GE(rect.height(), TfSetProjectFile::kItemHeight);
-        // Far right of the entry, clear of its text and of the focus frame.
-        const QPoint spot(rect.right() - 4, rect.center().y());
-        EXPECT_EQ(image.pixelColor(spot * image.devicePixelRatio()), expected[row])
-            << "row " << row << (row == 0 ? " (selected: its background stays)" : "");
-        EXPECT_EQ(dialog->EntryColor(row), expected[row]) << "row " << row;
+    fill({"/q/a.qst", "/q/main.qst", "/q/c.qst"}, "/q/main.qst", 0);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(dialog->IsMainEntry(row), row == 1) << "row " << row;
+        EXPECT_EQ(dialog->LB->item(row)->font().bold(), row == 1) << "row " << row;
     }
-    dialog->hide();
+    dialog->cmdSetClick(); // row 0 becomes the main file
+    EXPECT_TRUE(dialog->IsMainEntry(0));
+    EXPECT_FALSE(dialog->IsMainEntry(1));
+    EXPECT_TRUE(dialog->LB->item(1)->icon().isNull());
+    dialog->cmdClearClick();
+    EXPECT_FALSE(dialog->IsMainEntry(0));
+    EXPECT_FALSE(dialog->LB->item(0)->font().bold());
 }
 
 // ---------------------------------------------------------------------------
@@ -227,7 +259,7 @@ TEST_F(ProjectDialog, ShowingKeepsTheProjectInMemory)
     QTemporaryDir dir;
     ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
     WriteBytes(ProjectFileName.toStdString(), "[Files]\r\n0=/q/from-file.qst\r\n");
-    fill({"/q/in-memory.qst"}, "", "", -1);
+    fill({"/q/in-memory.qst"}, "", -1);
     dialog->show();
     EXPECT_EQ(dialog->Files(), QStringList{"/q/in-memory.qst"});
     dialog->hide();
@@ -237,7 +269,7 @@ TEST_F(ProjectDialog, EscapeAndCloseDoNotLeaveOnlyOkDoesAndWritesTheFile)
 {
     QTemporaryDir dir;
     ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
-    fill({"/q/a.qst", "/q/b.qst"}, "/q/b.qst", "", -1);
+    fill({"/q/a.qst", "/q/b.qst"}, "/q/b.qst", -1);
     bool visibleAfterEscape = false;
     bool visibleAfterClose = false;
     QTimer::singleShot(0, dialog.get(), [&] {
@@ -258,7 +290,7 @@ TEST_F(ProjectDialog, FileThatCannotBeWrittenIsReportedAndTheProjectStays)
 {
     QTemporaryDir dir;
     ProjectFileName = dir.filePath(QStringLiteral("missing/p.qsproj"));
-    fill({"/q/a.qst"}, "/q/a.qst", "", -1);
+    fill({"/q/a.qst"}, "/q/a.qst", -1);
     dialog->bOK->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted) << "the dialog closes all the same";
     ASSERT_EQ(prompts.errors.size(), 1);
@@ -273,7 +305,7 @@ TEST_F(ProjectDialog, PathWithALineBreakIsRefusedAndTheFileStays)
     QTemporaryDir dir;
     ProjectFileName = dir.filePath(QStringLiteral("p.qsproj"));
     WriteBytes(ProjectFileName.toStdString(), "[Files]\r\n0=/q/a.qst\r\n");
-    fill({"/q/a.qst", "/q/b\r\n7=/q/evil.qst"}, "", "", -1);
+    fill({"/q/a.qst", "/q/b\r\n7=/q/evil.qst"}, "", -1);
     EXPECT_FALSE(dialog->SaveProject(ProjectFileName));
     EXPECT_EQ(prompts.errors.size(), 1);
     EXPECT_EQ(FileBytes(ProjectFileName), "[Files]\r\n0=/q/a.qst\r\n");
@@ -285,7 +317,7 @@ TEST_F(ProjectDialog, LoadProjectReplacesTheListAndTheMainFile)
     const QString file = dir.filePath(QStringLiteral("p.qsproj"));
     WriteBytes(file.toStdString(), "[Project]\r\nMainFile=/q/b.qst\r\n[Files]\r\n2=/q/b.qst\r\n0= /q/a.qst \r\n"
                                    "1=  \r\n1001=/q/far.qst\r\n");
-    fill({"/q/old.qst"}, "/q/old.qst", "", 0);
+    fill({"/q/old.qst"}, "/q/old.qst", 0);
     dialog->LoadProject(file);
     EXPECT_EQ(dialog->Files(), (QStringList{"/q/a.qst", "/q/b.qst"}));
     EXPECT_EQ(dialog->MainFile(), QStringLiteral("/q/b.qst"));

@@ -1,5 +1,6 @@
 // The command module: save dialog, filters, links, the close command and the
 // document popup; the help command.
+#include "core/uDesktopOpen.h"
 #include "ShellTestSupport.h"
 
 #include "documents/uSynEditControl.h"

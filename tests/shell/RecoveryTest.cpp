@@ -258,7 +258,7 @@ TEST_F(Recovery, RestoreAllOpensModifiedDocumentsAndLeavesTheFilesAlone)
     EXPECT_EQ(restored->FileFormat, utf8Lf);
     EXPECT_EQ(restored->SynEditor->newLineBreak(), TLineBreak::Lf);
     EXPECT_EQ(restored->SynEditor->wholeText(), ":start\npln Привет\nend");
-    EXPECT_EQ(restored->LocationsBox->count(), 1);
+    EXPECT_EQ(restored->LocationsBox->model()->rowCount(), 1);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old\r\n"));

@@ -82,13 +82,28 @@ public:
     }
     void information(const QString&, const QString&) override {}
     void error(const QString&, const QString& text) override { errors << text; }
+    QStringList openProposals; // the path each open dialog started with
     bool openFileName(const QString& title, const QString&, QString& path) override
     {
         openTitles << title;
+        openProposals << path;
         if (openPaths.empty())
             return false;
         path = openPaths.front();
         openPaths.pop_front();
+        return true;
+    }
+    // Answers of openFileNames, in order; an empty queue cancels.
+    std::deque<QStringList> openFileLists;
+    QStringList openFolders;
+    bool openFileNames(const QString& title, const QString&, const QString& folder, QStringList& paths) override
+    {
+        openTitles << title;
+        openFolders << folder;
+        if (openFileLists.empty())
+            return false;
+        paths = openFileLists.front();
+        openFileLists.pop_front();
         return true;
     }
     bool saveFileName(const QString&, const QString& filter, const QString&, QString& path) override
@@ -100,8 +115,10 @@ public:
         savePaths.pop_front();
         return true;
     }
+    QList<QColor> startColors; // the colour each colour dialog started at
     bool chooseColor(QColor& color) override
     {
+        startColors << color;
         if (colors.empty())
             return false;
         color = colors.front();

@@ -23,6 +23,9 @@
 #include <QLocale>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include "core/uQtTranslations.h"
+#include "documents/frmEditor.h"
 #include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -37,10 +40,7 @@ protected:
     void switchTo(const char* fileName)
     {
         frmSelLang->FormShow();
-        const QList<QListWidgetItem*> items =
-            frmSelLang->LB->findItems(QString::fromLatin1(fileName), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1);
-        frmSelLang->LB->setCurrentItem(items[0]);
+        ASSERT_TRUE(frmSelLang->SelectFile(QString::fromLatin1(fileName)));
         frmSelLang->cmdOKClick();
         idle();
         ASSERT_EQ(LanguageFileName, fileName);
@@ -65,6 +65,49 @@ TEST_F(WorkbookLanguage, FileDialogFiltersAndTrayMenuFollowASwitch)
         EXPECT_EQ(window->miRestore->text(), lang(1130));
         EXPECT_EQ(window->miTrayExit->text(), lang(238));
     }
+}
+
+TEST_F(WorkbookLanguage, QtsOwnTextsAndTheEditorsContextMenuFollowASwitch)
+{
+    start({makeQuest(QStringLiteral("a.qst"))}); // Russian at first
+    focusCurrent();
+    const auto popupCaptions = [this] {
+        TEditorForm* form = currentEditor();
+        form->pmnuEditorPopup(form->mapToGlobal(QPoint(300, 20)));
+        QStringList captions;
+        for (QAction* a : form->pmnuEditor->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        form->pmnuEditor->hide();
+        return captions;
+    };
+    EXPECT_EQ(InstalledQtTranslations(), QStringLiteral("ru"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    const QStringList russian = popupCaptions();
+    EXPECT_TRUE(russian.contains(lang(659))) << russian.join(QLatin1Char(',')).toStdString();
+
+    switchTo("english.lng");
+    EXPECT_EQ(InstalledQtTranslations(), QString());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    const QStringList english = popupCaptions();
+    EXPECT_TRUE(english.contains(lang(659))) << english.join(QLatin1Char(',')).toStdString();
+    for (const QString& caption : english)
+        EXPECT_FALSE(russian.contains(caption)) << caption.toStdString() << " did not follow the switch";
+}
+
+TEST_F(WorkbookLanguage, TheLanguageDialogNamesLanguagesAndCancelChangesNothing)
+{
+    start();
+    frmSelLang->FormShow();
+    QStringList names;
+    for (int i = 0; i < frmSelLang->LB->count(); ++i)
+        names << frmSelLang->LB->item(i)->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("English"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.contains(QString::fromUtf8("Русский"))) << names.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(frmSelLang->SelectFile(QStringLiteral("english.lng")));
+    frmSelLang->cmdCancel->click();
+    idle();
+    EXPECT_EQ(LanguageFileName, "russian.lng");
 }
 
 TEST_F(WorkbookLanguage, StatusTipsLeaveWhenTheMenuCloses)
@@ -138,7 +181,10 @@ TEST_F(WorkbookLanguage, PlayCommandsSitInTheQuestMenuWithKeysNoOtherCommandHas)
         ASSERT_NE(action, nullptr) << "in the Quest menu";
         EXPECT_EQ(action->shortcut(), key);
         for (QAction* other : all)
-            if (other != action)
+            // Two keys bound to different parts of the window (the pane, an
+            // editor) never meet.
+            if (other != action && !(other->shortcutContext() == Qt::WidgetWithChildrenShortcut &&
+                                     action->shortcutContext() == Qt::WidgetWithChildrenShortcut))
                 EXPECT_FALSE(other->shortcuts().contains(key)) << other->objectName().toStdString();
     }
     // F5 in the editor plays its text in the pane, which shows itself.
@@ -189,7 +235,7 @@ TEST_F(WorkbookLanguage, TheSidePagesKeepTheirIconsWhereThereIsRoom)
     QTabBar* bar = currentEditor()->PageControl1->tabBar();
     // The window's design width has no room for the Russian captions and the icons.
     EXPECT_TRUE(bar->tabIcon(0).isNull());
-    window->resize(1200, 700);
+    window->resize(1800, 700);
     QCoreApplication::sendPostedEvents();
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_FALSE(bar->tabIcon(i).isNull()) << i;

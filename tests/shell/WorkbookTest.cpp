@@ -6,7 +6,13 @@
 #include "documents/uSynEditControl.h"
 #include "core/uHints.h"
 
+#include "shell/uStartPage.h"
 #include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QListWidget>
 #include <QPalette>
 #include <QMenu>
@@ -162,13 +168,58 @@ const OpenAgainCase kOpenAgainCases[] = {
 INSTANTIATE_TEST_SUITE_P(Workbook, OpenAgainTest, ::testing::ValuesIn(kOpenAgainCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Workbook, OpenDialogIsTitledWithTheOpenCaption)
+TEST_F(Workbook, OpenDialogIsTitledWithTheOpenCaptionAndStartsInTheActiveQuestsFolder)
 {
     start();
     window->actFileOpen->trigger();
     ASSERT_EQ(prompts.openTitles.size(), 1);
-    EXPECT_EQ(prompts.openTitles[0], StripAccelerator(window->actFileOpen->text()));
+    EXPECT_EQ(prompts.openTitles[0], StripAccelerator(window->actFileOpen->text()).remove(QStringLiteral("...")));
+    EXPECT_FALSE(prompts.openTitles[0].endsWith(QLatin1Char('.')));
     EXPECT_EQ(tabCount(), 0); // cancelled
+
+    QDir(docsDir.path()).mkdir(QStringLiteral("game"));
+    const QString quest = makeQuest(QStringLiteral("game/a.qst"));
+    window->OpenDocumentFile(quest);
+    focusCurrent();
+    window->actFileOpen->trigger();
+    ASSERT_EQ(prompts.openProposals.size(), 2);
+    EXPECT_EQ(QFileInfo(prompts.openProposals[1]).absolutePath(), docsDir.path() + QStringLiteral("/game"));
+}
+
+TEST(DialogTitle, HasNoAcceleratorAndNoEllipsis)
+{
+    EXPECT_EQ(DialogTitleOf(QStringLiteral("&Open...")), QStringLiteral("Open"));
+    EXPECT_EQ(DialogTitleOf(QStringLiteral("Fish && Chips\u2026")), QStringLiteral("Fish & Chips"));
+    EXPECT_EQ(DialogTitleOf(QStringLiteral("&Settings")), QStringLiteral("Settings"));
+}
+
+TEST_F(Workbook, AnEmptyWindowSaysHowToBegin)
+{
+    const QString a = makeQuest(QStringLiteral("a.qst"));
+    start();
+    ASSERT_NE(window->StartPage, nullptr);
+    EXPECT_TRUE(window->StartPage->isVisible());
+    EXPECT_FALSE(window->StartPage->Recent->isVisible()) << "nothing opened yet";
+
+    window->StartPage->NewButton->click();
+    idle();
+    EXPECT_EQ(tabCount(), 1);
+    EXPECT_FALSE(window->StartPage->isVisible());
+
+    // Closed again, the page lists what was open; a click opens it.
+    window->OpenDocumentFile(a);
+    idle();
+    window->actFileCloseAll->trigger();
+    idle();
+    ASSERT_EQ(tabCount(), 0);
+    EXPECT_TRUE(window->StartPage->isVisible());
+    ASSERT_GE(window->StartPage->Recent->count(), 1);
+    EXPECT_EQ(window->StartPage->Recent->item(0)->data(Qt::UserRole).toString(), a);
+    QTest::mouseClick(window->StartPage->Recent->viewport(), Qt::LeftButton, {},
+                      window->StartPage->Recent->visualItemRect(window->StartPage->Recent->item(0)).center());
+    idle();
+    EXPECT_EQ(tabCount(), 1);
+    EXPECT_EQ(currentTab(), QStringLiteral("a.qst"));
 }
 
 TEST_F(Workbook, RecentFilesMenusFollowOpeningAndClosing)
@@ -254,6 +305,13 @@ TEST_F(Workbook, StatusBarShowsCaretModifiedAndEditorState)
     EXPECT_EQ(window->PanelText(0), QStringLiteral("     12:  6 "));
     EXPECT_EQ(window->PanelText(1), QString::fromStdString(LangText(104)));
     EXPECT_FALSE(window->PanelText(1).isEmpty());
+
+    // A message leaves the caret, modified and mode panels in view.
+    EditorServices().ShowStatusMessage(QStringLiteral("Reloaded from disk"));
+    idle();
+    EXPECT_EQ(window->PanelText(3), QStringLiteral("Reloaded from disk"));
+    for (const char* name : {"Panel0", "Panel1", "Panel2"})
+        EXPECT_TRUE(window->StatusBar->findChild<QLabel*>(QLatin1String(name))->isVisible()) << name;
 }
 
 TEST_F(Workbook, HintsGoToTheLastPanel)
@@ -346,9 +404,7 @@ TEST_F(Workbook, LanguageChangeRetextsTheWindowAtOnce)
     const QString russianNew = window->actFileNew->text();
     ASSERT_EQ(russianNew, QString::fromStdString(LangText(200)));
     frmSelLang->FormShow();
-    QList<QListWidgetItem*> english = frmSelLang->LB->findItems(QStringLiteral("english.lng"), Qt::MatchExactly);
-    ASSERT_EQ(english.size(), 1);
-    frmSelLang->LB->setCurrentItem(english[0]);
+    ASSERT_TRUE(frmSelLang->SelectFile(QStringLiteral("english.lng")));
     frmSelLang->cmdOKClick();
     EXPECT_EQ(LanguageFileName, "english.lng");
     EXPECT_EQ(window->actFileNew->text(), QString::fromStdString(LangText(200)));
@@ -364,7 +420,7 @@ TEST_F(Workbook, LanguageDialogSelectsTheCurrentFileAndChangesNothingOnOk)
     start();
     frmSelLang->FormShow();
     ASSERT_NE(frmSelLang->LB->currentItem(), nullptr);
-    EXPECT_EQ(frmSelLang->LB->currentItem()->text(), QStringLiteral("russian.lng"));
+    EXPECT_EQ(frmSelLang->FileNameAt(frmSelLang->LB->currentRow()), QStringLiteral("russian.lng"));
     frmSelLang->cmdOKClick();
     EXPECT_FALSE(settings().ValueExists("Main", "Language"));
 }
@@ -384,7 +440,11 @@ TEST_F(Workbook, CommandLineFilesOpenInOrderBeforeTheWindowShows)
 TEST_F(Workbook, StartsWithDefaultsWithoutASettingsFile)
 {
     start();
-    EXPECT_EQ(window->size(), QSize(600, 431));
+    // Most of the screen, centred.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize expected(std::max(600, area.width() * 4 / 5), std::max(300, area.height() * 4 / 5));
+    EXPECT_EQ(window->size(), expected);
+    EXPECT_LE((window->geometry().center() - area.center()).manhattanLength(), 4);
     EXPECT_FALSE(window->StatusBar->isHidden());
     EXPECT_TRUE(window->actViewStatusbar->isChecked());
     EXPECT_EQ(window->BackgroundColor, clWhite);
@@ -400,7 +460,7 @@ TEST_F(Workbook, StartsWithDefaultsWithoutASettingsFile)
         EXPECT_TRUE(ini.ValueExists("Main", key)) << key;
     EXPECT_FALSE(ini.ValueExists("Main", "Language")) << "the locale keeps deciding until the user chooses";
     EXPECT_TRUE(ini.ReadSection("MRUFiles").empty());
-    EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), 600);
+    EXPECT_EQ(ini.ReadInteger("Main", "Width", 0), expected.width());
     EXPECT_EQ(ini.ReadString("Main", "BGColor", ""), "clWhite");
 }
 
@@ -463,8 +523,14 @@ TEST_F(Workbook, ColourCommandsRecolourOpenAndLaterDocuments)
     window->actFileNew->trigger();
     idle();
     EXPECT_EQ(listColour(), QColor(192, 192, 192));
-    // The dialog opens with the colour it returned last time.
-    EXPECT_EQ(CommandsDataModule->ColorDialog1.Color, clSilver);
+
+    // Each dialog starts at the colour it changes.
+    prompts.colors.clear(); // cancelled
+    window->actKeyWordColor->trigger();
+    EXPECT_EQ(prompts.startColors.back(), QColor(RedOf(window->KeywordColor), GreenOf(window->KeywordColor),
+                                                 BlueOf(window->KeywordColor)));
+    window->actAdfColor1->trigger();
+    EXPECT_EQ(prompts.startColors.back(), QColor(192, 192, 192));
 }
 
 TEST_F(Workbook, WordWrapFollowsTheFocusedDocument)

@@ -7,6 +7,9 @@
 #include "shell/uConfig.h"
 #include "shell/uRunQuest.h"
 #include "shell/uRunQuestUi.h"
+#include "shell/uRunOutput.h"
+#include "core/uDesktopOpen.h"
+#include "shell/frmMain.h"
 
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
@@ -19,6 +22,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QUrl>
 
 namespace {
@@ -111,78 +117,41 @@ const StartCase kStartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartQuestTest, ::testing::ValuesIn(kStartCases), CaseName());
 
-TEST(StartQuest, MissingInterpreterHandsTheFileToTheDesktop)
+// Without an interpreter nothing runs and nothing goes to the desktop's opener
+// (it would open, or run, whatever the target is); the message says why.
+TEST(StartQuest, NoOrMissingInterpreterRunsNothingAndSaysWhy)
 {
     QTemporaryDir dir;
     RecordingOpener opener;
     const QString target = writeQuest(dir.path() + QStringLiteral("/my quests/a b.qst"));
-    for (const QString& interpreter : {dir.path() + QStringLiteral("/no-such-zak"), QString(), dir.path()}) {
-        TRunRequest request{interpreter, QStringLiteral("-d"), QString(), target};
-        EXPECT_EQ(StartQuest(request), TRunResult::Opened) << interpreter.toStdString();
-    }
-    ASSERT_EQ(opener.urls.size(), 3);
-    EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(target));
-    EXPECT_EQ(opener.urls[0].toLocalFile(), target);
-}
-
-// The desktop would run these instead of opening them; the target may come
-// from someone else's project file.
-TEST(StartQuest, DesktopIsNeverHandedAProgramToRun)
-{
-    QTemporaryDir dir;
-    RecordingOpener opener;
-    const StandInInterpreter program(dir.path(), QStringLiteral("main.qst"));
-    const QString launcher = writeQuest(dir.path() + QStringLiteral("/main.Desktop"));
-    const QString quest = writeQuest(dir.path() + QStringLiteral("/a.qst"));
-    // Runnable by what they hold, whatever their mode says.
-    const QString script = dir.path() + QStringLiteral("/script.qst");
-    const QString elf = dir.path() + QStringLiteral("/elf.qst");
-    for (const auto& [path, bytes] : {std::pair{script, QByteArray("#!/bin/sh\necho\n")},
-                                      std::pair{elf, QByteArray("\x7f" "ELF\x02\x01\x01")}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    for (const QString& mainFile : {program.Program(), launcher, script, elf}) {
-        TRunRequest request{dir.path() + QStringLiteral("/no-zak"), QString(), mainFile, quest};
+    struct Case {
+        QString interpreter;
+        TRunResult expected;
+    };
+    for (const Case& c : {Case{QString(), TRunResult::NoInterpreter}, Case{QStringLiteral("   "), TRunResult::NoInterpreter},
+                          Case{dir.path() + QStringLiteral("/no-such-zak"), TRunResult::InterpreterNotFound},
+                          Case{dir.path(), TRunResult::InterpreterNotFound}}) {
+        SCOPED_TRACE(c.interpreter.toStdString());
+        TRunRequest request{c.interpreter, QStringLiteral("-d"), QString(), target};
         TRunFailure failure;
-        EXPECT_EQ(StartQuest(request, &failure), TRunResult::OpenFailed) << mainFile.toStdString();
-        EXPECT_EQ(failure.Path, mainFile);
-        EXPECT_EQ(failure.Reason, QString::fromStdString(LangText(1061)));
+        EXPECT_EQ(StartQuest(request, &failure), c.expected);
+        const QString text = RunFailureText(c.expected, failure);
+        if (c.expected == TRunResult::InterpreterNotFound) {
+            EXPECT_EQ(failure.Path, c.interpreter);
+            EXPECT_TRUE(text.contains(c.interpreter)) << text.toStdString();
+        } else {
+            // It points to where an interpreter is set.
+            EXPECT_TRUE(text.contains(DialogTitleOf(QString::fromStdString(LangTextOr(323, "Settings")))))
+                << text.toStdString();
+        }
     }
     EXPECT_TRUE(opener.urls.isEmpty());
-    EXPECT_FALSE(program.RanWithin(200));
-}
-
-// On FAT, NTFS and many network folders every file has the executable bit: a
-// quest there still goes to the desktop.
-TEST(StartQuest, ExecutableBitAloneDoesNotRefuseAQuest)
-{
-    QTemporaryDir dir;
-    RecordingOpener opener;
-    const QString quest = writeQuest(dir.path() + QStringLiteral("/a.qst"));
-    QFile(quest).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup);
-    TRunRequest request{dir.path() + QStringLiteral("/no-zak"), QString(), QString(), quest};
-    EXPECT_EQ(StartQuest(request), TRunResult::Opened);
-    EXPECT_EQ(opener.urls, QList<QUrl>{QUrl::fromLocalFile(quest)});
 }
 
 TEST(StartQuest, FailuresGiveTheirMessages)
 {
     QTemporaryDir dir;
     const QString target = writeQuest(dir.path() + QStringLiteral("/a.qst"));
-    {
-        RecordingOpener refusing(false);
-        TRunRequest request{QString(), QString(), QString(), target};
-        TRunFailure failure;
-        EXPECT_EQ(StartQuest(request, &failure), TRunResult::OpenFailed);
-        EXPECT_EQ(failure.Path, target);
-        // Without a language file the message still names the path.
-        const QString text = RunFailureText(TRunResult::OpenFailed, failure);
-        EXPECT_TRUE(text.contains(target)) << text.toStdString();
-    }
     // A file that is there but cannot be run.
     QFile notAProgram(dir.path() + QStringLiteral("/zak"));
     ASSERT_TRUE(notAProgram.open(QIODevice::WriteOnly));
@@ -200,16 +169,15 @@ TEST(StartQuest, FailuresGiveTheirMessages)
     EXPECT_TRUE(text.contains(notAProgram.fileName())) << text.toStdString();
     EXPECT_TRUE(text.endsWith(failure.Reason));
     EXPECT_TRUE(RunFailureText(TRunResult::Started, failure).isEmpty());
-    EXPECT_TRUE(RunFailureText(TRunResult::Opened, failure).isEmpty());
+    EXPECT_TRUE(RunFailureText(TRunResult::NotRun, failure).isEmpty());
+}
 
-    // A target that is not there is not handed over.
-    {
-        RecordingOpener none;
-        TRunRequest missing{QString(), QString(), QString(), dir.path() + QStringLiteral("/gone.qst")};
-        EXPECT_EQ(StartQuest(missing, &failure), TRunResult::OpenFailed);
-        EXPECT_EQ(failure.Reason, QString::fromStdString(LangText(1063)));
-        EXPECT_TRUE(none.urls.isEmpty());
-    }
+TEST(RunOutput, CommandLineShowsEachArgumentAsTyped)
+{
+    EXPECT_EQ(DisplayCommandLine(QStringLiteral("/usr/bin/zak"), {QStringLiteral("-d"), QStringLiteral("/q/a.qst")}),
+              QStringLiteral("/usr/bin/zak -d /q/a.qst"));
+    EXPECT_EQ(DisplayCommandLine(QStringLiteral("/my bin/zak"), {QStringLiteral("it's here"), QString()}),
+              QStringLiteral("'/my bin/zak' 'it'\\''s here' ''"));
 }
 
 TEST(StartQuest, BlankFileNameRunsNothing)
@@ -401,33 +369,51 @@ TEST_F(RunCommands, ProjectMainFileRunsOnlyWhileItExists)
     EXPECT_EQ(zak.WaitForArguments(), (QStringList{"-d", active}));
 }
 
-TEST_F(RunCommands, MissingInterpreterOpensTheFileOnTheDesktop)
+TEST_F(RunCommands, NoInterpreterIsAnErrorThatSaysWhereToSetOne)
 {
     start();
     RecordingOpener opener;
-    const QString quest = openQuest(QStringLiteral("my quests/a b.qst"));
-    fConfig->eZAK->setText(binDir.path() + QStringLiteral("/none/zak"));
-    window->actFileRunDebug->trigger();
-    window->actFileRun->trigger();
-    ASSERT_EQ(opener.urls.size(), 2);
-    EXPECT_EQ(opener.urls[0].toLocalFile(), quest);
-    EXPECT_EQ(opener.urls[1].toLocalFile(), quest);
-}
-
-TEST_F(RunCommands, FailureIsAnErrorWithThePathAndTheReason)
-{
-    start();
-    RecordingOpener refusing(false);
-    const QString quest = openQuest(QStringLiteral("a.qst"));
+    openQuest(QStringLiteral("a.qst"));
     fConfig->eZAK->clear();
     TInfoRecorder boxes;
     IUserPrompts* scripted = SetUserPrompts(&boxes);
-    const TRunResult result = RunQuest(QString());
+    const TRunResult result = RunQuest(QString(), window->RunOutput);
+    fConfig->eZAK->setText(binDir.path() + QStringLiteral("/none/zak"));
+    const TRunResult missing = RunQuest(QString(), window->RunOutput);
     SetUserPrompts(scripted);
-    EXPECT_EQ(result, TRunResult::OpenFailed);
-    EXPECT_EQ(boxes.shown,
-              (QStringList{"error", QString::fromStdString(FormatText(LangText(1060), quest.toStdString()) + "\n\n"
-                                                           + LangText(1062))}));
+    EXPECT_EQ(result, TRunResult::NoInterpreter);
+    EXPECT_EQ(missing, TRunResult::InterpreterNotFound);
+    ASSERT_EQ(boxes.shown.size(), 4);
+    EXPECT_EQ(boxes.shown[0], QStringLiteral("error"));
+    EXPECT_EQ(boxes.shown[1], RunFailureText(TRunResult::NoInterpreter, {}));
+    EXPECT_TRUE(boxes.shown[3].contains(binDir.path() + QStringLiteral("/none/zak")));
+    EXPECT_TRUE(opener.urls.isEmpty()) << "the desktop's opener is never asked";
+}
+
+TEST_F(RunCommands, TheOutputDockShowsTheCommandLineWhatTheInterpreterWritesAndItsExitStatus)
+{
+    start();
+    const QString program = binDir.path() + QStringLiteral("/talky zak");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"playing $1\"\necho 'no sound' >&2\nexit 3\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+    }
+    const QString quest = openQuest(QStringLiteral("a.qst"));
+    fConfig->eZAK->setText(program);
+    QSignalSpy done(window->RunOutput, &TRunOutputDock::finished);
+    window->actFileRun->trigger();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(done.at(0).at(0).toInt(), 3);
+    EXPECT_TRUE(window->RunOutput->Dock()->isVisible());
+    const QString shown = window->RunOutput->Text()->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("$ ") + DisplayCommandLine(program, {quest}))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("playing ") + quest)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no sound"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(FormatText(LangTextOr(3033, "Exit status: %s"), "3"))))
+        << shown.toStdString();
 }
 
 TEST_F(RunCommands, UntitledDocumentRunsOnceSaved)

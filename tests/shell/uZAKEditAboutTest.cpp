@@ -421,7 +421,9 @@ TEST_F(AboutBox, ShowTakesItsTexts)
     EXPECT_EQ(about.Label9->text(), Lang(116));
     EXPECT_EQ(about.Label10->text(), Lang(117));
     EXPECT_EQ(about.Label11->text(), QStringLiteral("0.8.4"));
-    EXPECT_EQ(about.Label13->text(), Lang(1) + QStringLiteral(" <") + Lang(2) + QStringLiteral(">"));
+    // The shipped team address is a placeholder: the box names the team alone.
+    ASSERT_FALSE(AddressConfigured(LangText(2)));
+    EXPECT_EQ(about.Label13->text(), Lang(1));
     EXPECT_EQ(about.Label14->text(), Lang(118));
     EXPECT_EQ(about.cmdCheckVersion->text(), Lang(802));
     EXPECT_EQ(about.Label7->text(), QStringLiteral("E-mail:"));

@@ -17,7 +17,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "snippets/uSnippetStore.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -360,6 +364,56 @@ TEST(SnippetLibraryFolder, FolderThatCannotBeMadeGivesAnEmptyListAndTheReason)
     EXPECT_EQ(library.FolderError(), QString());
     EXPECT_FALSE(library.lblFolderError->isVisible());
     EXPECT_TRUE(QFileInfo(documents.filePath(QStringLiteral("ZAKEdit/Snippets"))).isDir());
+}
+
+// A program folder that ships the starter snippets, as an installed one does.
+void shipStarterSnippets(const TTestProgramFolder& program)
+{
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(ZAK_FIXTURES_DIR "/../../data/snippets"), fs::path(program.filePath(QStringLiteral("data/snippets")).toStdString()),
+             fs::copy_options::recursive);
+}
+
+struct StarterCase {
+    const char* language;
+    const char* oneOfThem;
+};
+
+class StarterSnippets : public ::testing::TestWithParam<StarterCase> {};
+
+TEST_P(StarterSnippets, ANewLibraryStartsWithThemInTheInterfaceLanguage)
+{
+    TTestProgramFolder program(GetParam().language);
+    shipStarterSnippets(program);
+    QTemporaryDir documents;
+    TfSnippets library(documents.path());
+    library.show();
+    QStringList names;
+    for (int i = 0; i < library.LB->count(); ++i)
+        names << library.LB->item(i)->text();
+    EXPECT_GE(names.size(), 3) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(names.contains(QString::fromUtf8(GetParam().oneOfThem))) << names.join(QLatin1Char(',')).toStdString();
+    // Each reads back as a snippet with code in it.
+    for (const QString& name : names) {
+        TSnippet snippet;
+        EXPECT_TRUE(ReadSnippet(SnippetFileName(library.SnippetsFolder, name.toStdString()), snippet));
+        EXPECT_FALSE(snippet.text.empty()) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StarterSnippets,
+                         ::testing::Values(StarterCase{"english.lng", "Location with buttons"},
+                                           StarterCase{"russian.lng", "Локация с кнопками"}));
+
+TEST(StarterSnippetsOnce, AnExistingLibraryGetsNone)
+{
+    TTestProgramFolder program;
+    shipStarterSnippets(program);
+    QTemporaryDir documents;
+    ASSERT_TRUE(QDir().mkpath(documents.filePath(QStringLiteral("ZAKEdit/Snippets"))));
+    TfSnippets library(documents.path());
+    library.show();
+    EXPECT_EQ(library.LB->count(), 0) << "a library the user emptied stays empty";
 }
 
 // Add Snippet from a document window's popup menu.
