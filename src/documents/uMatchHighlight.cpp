@@ -18,7 +18,7 @@ using Sci = QsciScintillaBase;
 
 constexpr int kCountText = 1500;
 constexpr int kCurrentText = 1501;
-const char* const kCountDefault = "%s matches";
+const char* const kCountDefault = "%s match|%s matches";
 const char* const kCurrentDefault = "Match %s of %s";
 
 // A language text, or its English wording when the language file lacks it.
@@ -388,7 +388,7 @@ QString TMatchHighlight::StatusText() const
     const int current = CurrentNumber();
     if (current > 0)
         return fillIn(langOr(kCurrentText, kCurrentDefault), {current, Count()});
-    return fillIn(langOr(kCountText, kCountDefault), {Count()});
+    return QString::fromStdString(PluralTextOr(kCountText, kCountDefault, Count()));
 }
 
 void TMatchHighlight::report()
