@@ -287,8 +287,8 @@ void TFindResultsPanel::Start(const TFindInFilesRequest& request, std::vector<TR
 void TFindResultsPanel::searchDocuments()
 {
     using Sci = QsciScintillaBase;
-    constexpr size_t kStretch = 256 * 1024; // bytes searched between two looks at the clock
-    constexpr int kSliceMs = 8;             // then the events waiting (keys) come first
+    constexpr size_t kStretch = 128 * 1024; // bytes searched between two looks at the clock
+    constexpr int kSliceMs = 4;             // then the events waiting (keys) come first
     QElapsedTimer clock;
     clock.start();
     while (m_run && m_documentNext < m_documentQueue.size()) {
