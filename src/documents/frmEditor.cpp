@@ -414,7 +414,7 @@ void TEditor::DoFind()
     if (Window)
         Window->ShowSearchDialog(false);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoFindNext()
@@ -422,7 +422,7 @@ void TEditor::DoFindNext()
     if (Window)
         Window->RunSearch(false, false);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoFindPrev()
@@ -430,7 +430,7 @@ void TEditor::DoFindPrev()
     if (Window)
         Window->RunSearch(false, true);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoReplace()
