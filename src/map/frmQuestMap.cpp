@@ -415,6 +415,8 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     , m_search(new QLineEdit(this))
     , m_names(new QStringListModel(this))
     , m_status(new QLabel(this))
+    , m_graph(std::make_shared<const TQuestGraph>())
+    , m_layout(std::make_shared<const TGraphLayout>())
 {
     setObjectName(QStringLiteral("QuestMapPanel"));
     m_search->setObjectName(QStringLiteral("QuestMapSearch"));
@@ -489,8 +491,8 @@ void TQuestMapPanel::ApplyLanguage()
 
 void TQuestMapPanel::clear()
 {
-    m_graph = {};
-    m_layout = {};
+    m_graph = std::make_shared<const TQuestGraph>();
+    m_layout = std::make_shared<const TGraphLayout>();
     m_view->clearGraph();
     m_names->setStringList({});
     updateStatus();
@@ -498,39 +500,52 @@ void TQuestMapPanel::clear()
 
 void TQuestMapPanel::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
 {
-    m_graph = graph;
-    m_layout = layout;
-    m_view->showGraph(graph, layout, fit);
+    showGraph(std::make_shared<const TQuestGraph>(graph), std::make_shared<const TGraphLayout>(layout), fit);
+}
+
+void TQuestMapPanel::showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout,
+                               bool fit)
+{
+    m_graph = graph ? std::move(graph) : std::make_shared<const TQuestGraph>();
+    m_layout = layout ? std::move(layout) : std::make_shared<const TGraphLayout>();
+    m_view->showGraph(*m_graph, *m_layout, fit);
     QStringList names;
-    names.reserve(static_cast<qsizetype>(graph.Nodes.size()));
-    for (const TMapNode& node : graph.Nodes)
+    names.reserve(static_cast<qsizetype>(m_graph->Nodes.size()));
+    for (const TMapNode& node : m_graph->Nodes)
         names.append(QString::fromStdString(node.Name));
     m_names->setStringList(names);
     updateStatus();
 }
 
+void TQuestMapPanel::updateGraph(std::shared_ptr<const TQuestGraph> graph)
+{
+    if (graph)
+        m_graph = std::move(graph);
+}
+
 void TQuestMapPanel::updateStatus()
 {
     QString text;
-    if (!m_layout.Ok && !m_layout.Error.empty()) {
+    const TGraphLayout& layout = *m_layout;
+    if (!layout.Ok && !layout.Error.empty()) {
         text = MapText(1609, "The map could not be laid out: %s")
-                   .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Error).trimmed());
+                   .replace(QStringLiteral("%s"), QString::fromStdString(layout.Error).trimmed());
     } else {
         int locations = 0;
-        for (const TMapNode& node : m_graph.Nodes)
+        for (const TMapNode& node : m_graph->Nodes)
             locations += node.Missing ? 0 : 1;
         text = MapText(1610, "%s locations, %s links");
-        for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
+        for (const int count : {locations, static_cast<int>(m_graph->Edges.size())})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
                 text.replace(at, 2, QString::number(count));
-        if (m_layout.StraightEdges > 0)
+        if (layout.StraightEdges > 0)
             text += QStringLiteral(". ")
                     + MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")
-                          .replace(QStringLiteral("%s"), QString::number(m_layout.StraightEdges));
-        if (m_layout.Fallback)
+                          .replace(QStringLiteral("%s"), QString::number(layout.StraightEdges));
+        if (layout.Fallback)
             text += QStringLiteral(". ")
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
-                          .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Engine));
+                          .replace(QStringLiteral("%s"), QString::fromStdString(layout.Engine));
     }
     m_status->setText(text);
 }
@@ -577,11 +592,12 @@ bool TQuestMapPanel::findLocation(const QString& text)
     if (wanted.empty())
         return false;
     int found = -1;
-    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
-        if (FoldLetterCase(m_graph.Nodes[i].Name) == wanted)
+    const std::vector<TMapNode>& nodes = m_graph->Nodes;
+    for (size_t i = 0; i < nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(nodes[i].Name) == wanted)
             found = static_cast<int>(i);
-    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
-        if (FoldLetterCase(m_graph.Nodes[i].Name).find(wanted) != std::string::npos)
+    for (size_t i = 0; i < nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(nodes[i].Name).find(wanted) != std::string::npos)
             found = static_cast<int>(i);
     if (found < 0) {
         m_status->setText(MapText(1612, "No location named \"%s\".").replace(QStringLiteral("%s"), text.trimmed()));
@@ -601,8 +617,8 @@ void TQuestMapPanel::showContextMenu(const QPoint& pos)
     menu.addSeparator();
     menu.addAction(m_exportPng);
     menu.addAction(m_exportSvg);
-    m_exportPng->setEnabled(!m_graph.Nodes.empty());
-    m_exportSvg->setEnabled(!m_graph.Nodes.empty());
+    m_exportPng->setEnabled(!m_graph->Nodes.empty());
+    m_exportSvg->setEnabled(!m_graph->Nodes.empty());
     menu.exec(m_view->viewport()->mapToGlobal(pos));
 }
 
@@ -621,9 +637,9 @@ bool TQuestMapPanel::saveSvg(const QString& path, QString& error) const
 {
     std::string svg, why;
     // The picture shown; a map not laid out yet is laid out for the file.
-    const bool drawn = m_layout.Ok && m_layout.Nodes.size() == m_graph.Nodes.size()
-                           ? RenderQuestGraphSvg(m_graph, m_layout, svg, why)
-                           : RenderQuestGraphSvg(m_graph, svg, why);
+    const bool drawn = m_layout->Ok && m_layout->Nodes.size() == m_graph->Nodes.size()
+                           ? RenderQuestGraphSvg(*m_graph, *m_layout, svg, why)
+                           : RenderQuestGraphSvg(*m_graph, svg, why);
     if (!drawn) {
         error = QString::fromStdString(why);
         return false;

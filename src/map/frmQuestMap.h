@@ -93,8 +93,13 @@ public:
 
     // The graph and its layout; `fit` as for the view. A failed layout shows its error.
     void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
+    // The same, shared with the caller (nothing is copied).
+    void showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout, bool fit);
+    // A graph of the same picture (same nodes, links and marks; head lines
+    // moved): the drawing stays as it is.
+    void updateGraph(std::shared_ptr<const TQuestGraph> graph);
     void clear();
-    const TQuestGraph& graph() const { return m_graph; }
+    const TQuestGraph& graph() const { return *m_graph; }
 
     // Highlights the node (-1: none) and scrolls it into view.
     void highlightNode(int node);
@@ -142,8 +147,8 @@ private:
     QAction* m_fit;
     QAction* m_exportPng;
     QAction* m_exportSvg;
-    TQuestGraph m_graph;
-    TGraphLayout m_layout;
+    std::shared_ptr<const TQuestGraph> m_graph;
+    std::shared_ptr<const TGraphLayout> m_layout;
     QString m_played;
     QStringList m_neverReached;
 };

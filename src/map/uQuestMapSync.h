@@ -1,10 +1,12 @@
 // Keeps the map in step with the quest being edited: the map of the quest
 // workspace's one index (the active document's quest: its project when it
 // is one of the project's files, else the document alone), made again each
-// time the workspace reports a change (a moment after typing stops), from
-// the index alone: no text is copied. The layout is made again, on a worker
-// thread, only when the picture changes. A click on a node goes to its head
-// line as the text holds it now, and the caret's location is highlighted.
+// time the workspace reports a change (a moment after typing stops). On the
+// documents' thread the index is only read into a graph input (numbers, and
+// the names that changed); the graph is made from it on a worker thread, and
+// laid out there again only when the picture changes. A result older than
+// the text by then is dropped for a newer one. A click on a node goes to its
+// head line as the text holds it now, and the caret's location is highlighted.
 #pragma once
 
 #include "map/uGraphLayout.h"
@@ -101,6 +103,11 @@ private:
     std::vector<std::string> m_files; // of the map shown
     int m_self = 0;
     std::vector<std::string> m_scope; // files of the last map laid out: a new scope is fitted
-    TQuestGraph m_graph;
-    TGraphLayout m_layout;
+    // The graph shown (shared with the panel; head lines are moved in place
+    // only while no worker reads it) and its layout.
+    std::shared_ptr<TQuestGraph> m_graph;
+    std::shared_ptr<const TGraphLayout> m_layout;
+    // The names of the last graph made: the next input tells only what changed.
+    std::shared_ptr<const std::vector<std::string>> m_names;
+    std::shared_ptr<const std::vector<std::string>> m_missingTargets;
 };

@@ -186,6 +186,24 @@ TEST_F(QuestMapSyncTest, EditsReachTheMapAfterThePauseOnAWorker)
     EXPECT_EQ(caretLine(editor()), 9);
 }
 
+// A map made while the text changed again is dropped: the next one shown is
+// that of the text as it is now.
+TEST_F(QuestMapSyncTest, AMapOlderThanTheTextIsDroppedForTheNewerOne)
+{
+    showMap();
+    controller->setSynchronous(false);
+    QSignalSpy shown(controller.get(), &TQuestMapController::mapShown);
+    editor().append(QStringLiteral(":attic\n"));
+    controller->refresh(); // on the worker; its result arrives through the event loop
+    ASSERT_TRUE(controller->busy());
+    editor().append(QStringLiteral(":roof\n"));
+    controller->refresh(); // waits for the first
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_GE(nodeNamed(panel->graph(), "roof"), 0) << "the first map shown is the newer one";
+    EXPECT_FALSE(shown.wait(TQuestMapController::kPauseMs * 2));
+    EXPECT_EQ(shown.count(), 1);
+}
+
 // Typed text: a new location, then a link to it typed into another one.
 TEST_F(QuestMapSyncTest, TypedLocationsAndLinksReachTheMap)
 {
