@@ -7,6 +7,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -17,6 +18,9 @@ struct TQuestMapController::TResult {
     std::vector<std::string> files;
     int self = 0;
     std::shared_ptr<TQuestGraph> graph;
+    std::shared_ptr<const TQuestGraph> shown; // the graph, or the neighbourhood of centre
+    std::vector<int> shownNodes;
+    int centre = -1;
     std::shared_ptr<const TGraphLayout> layout; // none: the shape is unchanged, the layout shown still holds
     std::shared_ptr<const std::vector<std::string>> names;
     std::shared_ptr<const std::vector<std::string>> missingTargets;
@@ -36,6 +40,8 @@ TQuestMapController::TQuestMapController(TQuestMapPanel* panel, TQuestMapHost ho
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &TQuestMapController::start);
     connect(m_panel, &TQuestMapPanel::nodeActivated, this, &TQuestMapController::goToNode);
+    m_neighbourhood = m_panel->neighbourhoodAction()->isChecked();
+    connect(m_panel->neighbourhoodAction(), &QAction::toggled, this, &TQuestMapController::setNeighbourhood);
     if (m_quest)
         m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange& change) {
             if (!m_active || m_syncing)
@@ -69,6 +75,16 @@ void TQuestMapController::setActive(bool active)
     } else {
         m_timer->stop();
     }
+}
+
+void TQuestMapController::setNeighbourhood(bool on)
+{
+    if (m_neighbourhood == on)
+        return;
+    m_neighbourhood = on;
+    m_centre = -1;
+    if (m_active)
+        refresh();
 }
 
 void TQuestMapController::activeDocumentChanged()
@@ -123,6 +139,9 @@ void TQuestMapController::start()
         m_files.clear();
         m_graph.reset();
         m_layout.reset();
+        m_shown.reset();
+        m_shownNodes.clear();
+        m_centre = -1;
         return;
     }
     // The active document's quest with every edit so far; the index is read
@@ -135,21 +154,41 @@ void TQuestMapController::start()
 
     m_running = true;
     m_pending = false;
-    auto input = std::make_shared<const TQuestGraphInput>(
-        MakeQuestGraphInput(space.Index(), m_names, m_missingTargets));
-    auto job = [input = std::move(input), files = space.FilePaths(), self, generation = space.Generation(),
-                revision = space.Index().Revision(), previous = std::shared_ptr<const TQuestGraph>(m_graph),
-                previousLayout = m_layout, scope = m_scope]() mutable {
+    std::vector<std::string> files = space.FilePaths();
+    // The graph shown holds still (the caret moved, the view changed): it is not made again.
+    std::shared_ptr<TQuestGraph> same;
+    std::shared_ptr<const TQuestGraphInput> input;
+    if (m_graph && space.Index().Revision() == m_revisionShown && space.Generation() == m_generationShown
+        && files == m_files)
+        same = m_graph;
+    else
+        input = std::make_shared<const TQuestGraphInput>(MakeQuestGraphInput(space.Index(), m_names, m_missingTargets));
+    int caretLine = 0, caretIndex = 0;
+    m_editor->getCursorPosition(&caretLine, &caretIndex);
+    auto job = [input = std::move(input), same = std::move(same), files = std::move(files), self, caretLine,
+                neighbourhood = m_neighbourhood, generation = space.Generation(), revision = space.Index().Revision(),
+                previous = m_shown, previousLayout = m_layout, scope = m_scope]() mutable {
         auto result = std::make_shared<TResult>();
         result->self = self;
         result->generation = generation;
         result->revision = revision;
-        result->names = input->Names.Apply();
-        result->missingTargets = input->MissingTargets.Apply();
-        result->graph = std::make_shared<TQuestGraph>(BuildQuestGraph(*input));
-        input.reset();
-        if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->graph))
-            result->layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*result->graph));
+        if (input) {
+            result->names = input->Names.Apply();
+            result->missingTargets = input->MissingTargets.Apply();
+            result->graph = std::make_shared<TQuestGraph>(BuildQuestGraph(*input));
+            input.reset();
+        } else {
+            result->graph = std::move(same);
+        }
+        result->shown = result->graph;
+        if (neighbourhood && !result->graph->Nodes.empty()) {
+            // The caret's location; before any head, the start.
+            result->centre = std::max(0, result->graph->NodeAtLine(self, caretLine));
+            result->shown = std::make_shared<const TQuestGraph>(QuestGraphNeighbourhood(
+                *result->graph, result->centre, kNeighbourhoodLinks, result->shownNodes));
+        }
+        if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->shown))
+            result->layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*result->shown));
         result->files = std::move(files);
         return result;
     };
@@ -173,8 +212,10 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
 {
     m_running = false;
     // The names are those of the index as it was read: the next input is told against them.
-    m_names = result->names;
-    m_missingTargets = result->missingTargets;
+    if (result->names) {
+        m_names = result->names;
+        m_missingTargets = result->missingTargets;
+    }
     if (m_active && (m_pending || m_timer->isActive())) {
         // The text changed while the map was made: the newer map replaces it unseen.
         if (!m_timer->isActive())
@@ -189,13 +230,18 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
     m_files = result->files;
     m_self = result->self;
     m_graph = result->graph;
+    m_shown = result->shown;
+    m_shownNodes = result->shownNodes;
+    const bool newCentre = result->centre != m_centre;
+    m_centre = result->centre;
     if (result->layout) {
         m_layout = result->layout;
-        m_panel->showGraph(m_graph, m_layout, newScope || !m_shownOnce);
+        // A neighbourhood drawn anew is fitted to the window.
+        m_panel->showGraph(m_shown, m_layout, newScope || !m_shownOnce || (m_neighbourhood && newCentre));
         m_shownOnce = true;
     } else {
         // Same picture; only head lines moved. The drawing stays.
-        m_panel->updateGraph(m_graph);
+        m_panel->updateGraph(m_shown);
     }
     followCaret();
     emit mapShown();
@@ -226,12 +272,26 @@ void TQuestMapController::followCaret()
     int line = 0, index = 0;
     m_editor->getCursorPosition(&line, &index);
     const int node = m_graph->NodeAtLine(m_self, line);
-    if (node != m_panel->view()->highlightedNode())
-        m_panel->highlightNode(node);
+    // The neighbourhood view follows the caret into another location.
+    if (m_neighbourhood && m_active && node >= 0 && node != m_centre)
+        schedule();
+    const int shown = shownNode(node);
+    if (shown != m_panel->view()->highlightedNode())
+        m_panel->highlightNode(shown);
+}
+
+int TQuestMapController::shownNode(int node) const
+{
+    if (m_shownNodes.empty() || node < 0)
+        return m_shownNodes.empty() && m_centre < 0 ? node : -1;
+    const auto at = std::lower_bound(m_shownNodes.begin(), m_shownNodes.end(), node);
+    return at != m_shownNodes.end() && *at == node ? static_cast<int>(at - m_shownNodes.begin()) : -1;
 }
 
 void TQuestMapController::goToNode(int node)
 {
+    if (!m_shownNodes.empty())
+        node = node >= 0 && node < static_cast<int>(m_shownNodes.size()) ? m_shownNodes[static_cast<size_t>(node)] : -1;
     if (!m_graph || node < 0 || node >= static_cast<int>(m_graph->Nodes.size()) || !m_quest)
         return;
     TMapNode target = m_graph->Nodes[static_cast<size_t>(node)];

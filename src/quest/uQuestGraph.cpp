@@ -280,6 +280,47 @@ bool FindQuestGraphNode(const TQuestIndex& index, const TMapNode& node, TMapNode
     return false;
 }
 
+TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes)
+{
+    nodes.clear();
+    TQuestGraph part;
+    const int count = static_cast<int>(graph.Nodes.size());
+    if (centre < 0 || centre >= count)
+        return part;
+    std::vector<std::vector<int>> near(graph.Nodes.size());
+    for (const TMapEdge& e : graph.Edges) {
+        near[static_cast<size_t>(e.From)].push_back(e.To);
+        near[static_cast<size_t>(e.To)].push_back(e.From);
+    }
+    std::vector<int> distance(graph.Nodes.size(), -1);
+    std::vector<int> queue{centre};
+    distance[static_cast<size_t>(centre)] = 0;
+    for (size_t at = 0; at < queue.size(); ++at) {
+        const int node = queue[at];
+        if (distance[static_cast<size_t>(node)] >= links)
+            continue;
+        for (const int next : near[static_cast<size_t>(node)])
+            if (distance[static_cast<size_t>(next)] < 0) {
+                distance[static_cast<size_t>(next)] = distance[static_cast<size_t>(node)] + 1;
+                queue.push_back(next);
+            }
+    }
+    std::vector<int> partOf(graph.Nodes.size(), -1);
+    for (int i = 0; i < count; ++i)
+        if (distance[static_cast<size_t>(i)] >= 0) {
+            partOf[static_cast<size_t>(i)] = static_cast<int>(nodes.size());
+            nodes.push_back(i);
+            part.Nodes.push_back(graph.Nodes[static_cast<size_t>(i)]);
+        }
+    for (const TMapEdge& e : graph.Edges) {
+        const int from = partOf[static_cast<size_t>(e.From)];
+        const int to = partOf[static_cast<size_t>(e.To)];
+        if (from >= 0 && to >= 0)
+            part.Edges.push_back({from, to, e.Kind});
+    }
+    return part;
+}
+
 TQuestGraph BuildQuestGraph(const TQuestIndex& index)
 {
     return BuildQuestGraph(MakeQuestGraphInput(index));

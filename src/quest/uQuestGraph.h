@@ -72,6 +72,12 @@ TQuestGraph BuildQuestGraph(const TQuestIndex& index);
 // when the graph of the index has no such node. Reads no more than a lookup.
 bool FindQuestGraphNode(const TQuestIndex& index, const TMapNode& node, TMapNode& now);
 
+// The part of the graph within `links` links of node `centre`, followed
+// either way: those nodes in their order with their marks, the links between
+// them, and in `nodes` the node of the whole graph each one is. Empty when
+// the centre is no node.
+TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes);
+
 // A list of names told as a change of a list made before, which it shares:
 // the names kept at its start and at its end, and the ones between them
 // copied. Taking one costs comparisons, not copies, when little changed.

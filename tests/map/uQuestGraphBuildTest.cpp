@@ -230,4 +230,28 @@ TEST(QuestGraphBuild, ANodeIsFoundByItsNameInTheIndexAsItIsNow)
     EXPECT_FALSE(FindQuestGraphNode(index, graph.Nodes[2], now));
 }
 
+// The neighbourhood view: a location and every one within two links of it,
+// whichever way the links go.
+TEST(QuestGraphBuild, ANeighbourhoodHoldsTheLocationsWithinTwoLinks)
+{
+    const TQuestGraph graph = graphOf({{
+        ":s", "btn a", ":a", "btn b", ":b", "goto c", ":c", "btn d", "proc x", "goto gone",
+        ":d", "btn e", ":e", "btn f", ":f", ":x", ":g", "goto c", ":far", "goto g",
+    }});
+    std::vector<int> nodes;
+    const TQuestGraph part = QuestGraphNeighbourhood(graph, 3 /* c */, 2, nodes);
+    EXPECT_EQ(names(part), (Names{"a", "b", "c", "d", "e", "x", "g", "far", "gone"}));
+    EXPECT_EQ(edges(part), (Names{"a -> b solid", "b -> c dashed", "c -> d solid", "c -> x dotted", "c -> gone dashed",
+                                  "d -> e solid", "g -> c dashed", "far -> g dashed"}));
+    ASSERT_EQ(nodes.size(), part.Nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(graph.Nodes[static_cast<size_t>(nodes[i])].Name, part.Nodes[i].Name);
+    EXPECT_TRUE(part.Nodes[8].Missing);
+
+    EXPECT_EQ(names(QuestGraphNeighbourhood(graph, 0, 2, nodes)), (Names{"s", "a", "b"}));
+    EXPECT_EQ(nodes, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(QuestGraphNeighbourhood(graph, -1, 2, nodes).Nodes.empty());
+    EXPECT_TRUE(nodes.empty());
+}
+
 } // namespace
