@@ -689,6 +689,8 @@ void TPlayPane::FollowEditors()
         connect(e.Editor, &QsciScintilla::marginClicked, this, &TPlayPane::onMarginClicked, Qt::UniqueConnection);
     }
     showMarks();
+    if (!m_player && !m_busy)
+        refresh(); // the idle status says whether there is a quest to play
 }
 
 void TPlayPane::showMarks()
@@ -812,7 +814,10 @@ void TPlayPane::refresh()
     if (m_busy) {
         status = PlayText(2432, "Playing...");
     } else if (!s) {
-        status = m_message.isEmpty() ? PlayText(2429, "Nothing to play: open a quest file") : m_message;
+        const bool questOpen = m_host.Editors && !m_host.Editors().empty();
+        status = !m_message.isEmpty() ? m_message
+                 : questOpen          ? PlayText(3250, "Not playing: F5 plays the quest")
+                                      : PlayText(2429, "Nothing to play: open a quest file");
     } else {
         switch (s->Stop) {
         case TPlayStop::Break:
@@ -1194,6 +1199,16 @@ TPlayDock::TPlayDock(QMainWindow& window, TPlayHost host)
     const TIniFile ini(SettingsFileName());
     if (ini.ReadBool("Play", "Visible", false))
         QTimer::singleShot(0, m_dock, [dock = m_dock] { dock->show(); });
+    // Shown for the first time in a wide window, the pane takes at most a
+    // third of it: its own size would leave the text a narrow column.
+    connect(m_dock, &QDockWidget::visibilityChanged, this, [this, &window](bool visible) {
+        if (!visible || m_sized || m_dock->isFloating())
+            return;
+        m_sized = true;
+        const int third = window.width() / 3;
+        if (m_dock->width() > third)
+            window.resizeDocks({m_dock}, {third}, Qt::Horizontal);
+    });
     // Playing shows the pane.
     connect(m_pane->actPlay, &QAction::triggered, m_dock, [dock = m_dock] { dock->show(); });
     connect(m_pane->actPlayHere, &QAction::triggered, m_dock, [dock = m_dock] { dock->show(); });

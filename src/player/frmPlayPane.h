@@ -193,4 +193,5 @@ public:
 private:
     QDockWidget* m_dock;
     TPlayPane* m_pane;
+    bool m_sized = false; // the first show has been given its width
 };

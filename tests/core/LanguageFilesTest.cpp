@@ -50,6 +50,7 @@ std::vector<int> requiredNumbers()
         {3204, 3205}, // New Project's offer of the quest's files
         {3206, 3211}, // the random play's and the map's counts in words
         {2400, 2448}, // the Play pane
+        {3250, 3250}, // its status with a quest open and nothing played
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)

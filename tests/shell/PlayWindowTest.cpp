@@ -35,6 +35,11 @@ TEST_F(PlayWindow, TheDockIsOpenAtTheNextStartIfItWasOpenAtTheLastExit)
     EXPECT_TRUE(visibleSetting());
     start({quest});
     EXPECT_TRUE(QTest::qWaitFor([this] { return dock()->isVisible(); }, 3000));
+    idle();
+    // Shown at the start, it takes at most a third of the window, and says
+    // what F5 does while nothing is played.
+    EXPECT_LE(dock()->width(), window->width() / 3 + 8);
+    EXPECT_EQ(pane()->Status(), QString::fromStdString(LangText(3250)));
 
     // Closed with its own close button, it stays closed.
     dock()->close();
