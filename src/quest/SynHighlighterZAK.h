@@ -79,6 +79,12 @@ public:
     virtual void StartLine(std::string_view line, int lineIndex) = 0;
     virtual void SetLineState(std::uint8_t state) = 0;
     virtual void ResetLineState() = 0;
+    // The tokens of a line depend on the whole line (not only on the text
+    // from a token's start): StartLine is always handed whole lines.
+    virtual bool ReadsWholeLines() const { return false; }
+    // Counts the changes of how lines are read (not of how tokens are drawn):
+    // after one, every line must be coloured again.
+    unsigned ReadingRevision() const { return m_readingRevision; }
 
 protected:
     // Takes ownership and registers the attribute in order.
@@ -86,12 +92,15 @@ protected:
     // From now on every attribute change notifies the listeners.
     void NotifyOnAttributeChange();
     void NotifyListeners();
+    // Lines read differently from now on: the listeners are told.
+    void ReadingChanged();
 
 private:
     std::vector<std::unique_ptr<TSynHighlighterAttributes>> m_attributes;
     std::vector<std::pair<TListenerId, std::function<void()>>> m_listeners;
     TListenerId m_nextId = 1;
     bool m_notifyOnChange = false;
+    unsigned m_readingRevision = 0;
     std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
@@ -139,6 +148,14 @@ public:
     // After a language switch: a DefaultFilter that is still the one taken
     // from the language becomes language text 112 of the new one.
     void ApplyLanguageFilter();
+    // Off (the default): every keyword is coloured wherever it stands. On: a
+    // keyword is coloured only where the quest's statement reading finds a
+    // command (a statement's first word, "then" and "else" between
+    // statements, "and", "or" and "not" in a condition, "include" after "%");
+    // elsewhere (printed text, button captions) it is an identifier.
+    void SetStatementKeywords(bool on);
+    bool StatementKeywords() const { return m_statementKeywords; }
+    bool ReadsWholeLines() const override { return m_statementKeywords; }
     bool AtLineEnd() const override { return m_tokenKind == TokenLineEnd; }
     std::uint8_t LineState() const override { return m_state; }
     std::string TokenText() const override;
@@ -164,6 +181,7 @@ public:
         m_length = static_cast<int>(line.size());
         m_lineIndex = lineIndex;
         m_run = 0;
+        m_statementsRead = false;
         NextToken();
     }
     void SetLineState(std::uint8_t state) override { m_state = state; }
@@ -204,6 +222,9 @@ private:
     static int locationProc(TSynZAKSyn& s, int run);
     static int identProc(TSynZAKSyn& s, int run);
     static int otherProc(TSynZAKSyn& s, int run);
+    // Whether the keyword [start, end) of the line stands where a command does.
+    bool keywordIsStatement(int start, int end);
+    void readStatements();
 
     const unsigned char* m_line = nullptr;
     int m_length = 0;
@@ -216,4 +237,10 @@ private:
     std::array<TKeywordBucket, kBucketCount> KeywordBuckets{};
     std::array<TScanner, 256> CharScanners{};
     std::array<TSynHighlighterAttributes*, 8> m_attributeOfKind{};
+    bool m_statementKeywords = false;
+    // The line's command places, read once per line at its first keyword
+    // that does not open the line.
+    bool m_statementsRead = false;
+    std::vector<std::pair<int, int>> m_commandWords; // [begin, end) where a keyword is a command
+    std::vector<std::pair<int, int>> m_conditions;   // [begin, end) of if-conditions
 };

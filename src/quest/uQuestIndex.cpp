@@ -435,6 +435,19 @@ TQuestDiagnostic headDiagnostic(TQuestDiagCode code, const TQuestHead& h)
                             code, h.Name, h.File, h.Line, h.Column, h.Byte, h.NameByte + h.NameBytes - h.Byte};
 }
 
+// Replaces `removed` entries from `at` on with `fresh`.
+template <typename T>
+void replaceRange(std::vector<T>& list, int at, int removed, std::vector<T>& fresh)
+{
+    const auto from = list.begin() + at;
+    if (static_cast<int>(fresh.size()) == removed) {
+        std::move(fresh.begin(), fresh.end(), from);
+        return;
+    }
+    list.insert(list.erase(from, from + removed), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+}
+
 TQuestDiagnostic missingDiagnostic(const TQuestReference& r)
 {
     return TQuestDiagnostic{TQuestSeverity::Error, TQuestDiagCode::MissingLocation, r.Target, r.File, r.Line,
@@ -555,27 +568,12 @@ bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs,
     // heads move with the lines, and sections end where the next head begins.
     {
         std::vector<TQuestHead> heads;
-        for (int k = 0; k < hs.New; ++k) {
-            const THeadRec& rec = at(f.Heads, hs.From + k);
-            TQuestHead h;
-            h.Name = rec.Head.Name;
-            h.File = file;
-            h.Line = rec.Line;
-            h.Column = rec.Head.Column;
-            h.Byte = rec.Head.Byte;
-            h.NameByte = rec.Head.NameByte;
-            h.NameBytes = rec.Head.NameBytes;
-            heads.push_back(std::move(h));
-        }
-        const auto from = m_heads.begin() + HB;
-        if (dH == 0) {
-            std::move(heads.begin(), heads.end(), from);
-        } else {
-            m_heads.insert(m_heads.erase(from, from + hs.Old), std::make_move_iterator(heads.begin()),
-                           std::make_move_iterator(heads.end()));
+        for (int k = 0; k < hs.New; ++k)
+            heads.push_back(headOf(at(f.Heads, hs.From + k), file));
+        replaceRange(m_heads, HB, hs.Old, heads);
+        if (dH != 0)
             for (size_t k = F + 1; k < m_fileHeadStart.size(); ++k)
                 m_fileHeadStart[k] += dH;
-        }
     }
     const int fileHeadBegin = m_fileHeadStart[F];
     const int fileHeadEnd = m_fileHeadStart[F + 1];
@@ -720,35 +718,13 @@ bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs,
     // References: the new lines' ones in place of the old ones.
     {
         std::vector<TQuestReference> refs;
-        for (int k = 0; k < rs.New; ++k) {
-            const TRefRec& rec = at(f.Refs, rs.From + k);
-            TQuestReference r;
-            r.Kind = rec.Ref.Kind;
-            r.Target = rec.Ref.Target;
-            r.Dynamic = newRefSlots[static_cast<size_t>(k)] < 0;
-            r.File = file;
-            r.Line = rec.Line;
-            r.Column = rec.Ref.Column;
-            r.Length = rec.Ref.Length;
-            r.Byte = rec.Ref.Byte;
-            r.Bytes = rec.Ref.Bytes;
-            r.WordAfter = rec.Ref.WordAfter;
-            r.InLink = rec.Ref.InLink;
-            r.MenuPrefix = rec.Ref.MenuPrefix;
-            refs.push_back(std::move(r));
-        }
-        const auto from = m_refs.begin() + RB;
-        if (dR == 0) {
-            std::move(refs.begin(), refs.end(), from);
-            std::copy(newRefSlots.begin(), newRefSlots.end(), m_refSlot.begin() + RB);
-        } else {
-            m_refs.insert(m_refs.erase(from, from + rs.Old), std::make_move_iterator(refs.begin()),
-                          std::make_move_iterator(refs.end()));
-            const auto slots = m_refSlot.begin() + RB;
-            m_refSlot.insert(m_refSlot.erase(slots, slots + rs.Old), newRefSlots.begin(), newRefSlots.end());
+        for (int k = 0; k < rs.New; ++k)
+            refs.push_back(referenceOf(at(f.Refs, rs.From + k), file));
+        replaceRange(m_refs, RB, rs.Old, refs);
+        replaceRange(m_refSlot, RB, rs.Old, newRefSlots);
+        if (dR != 0)
             for (size_t k = F + 1; k < m_fileRefStart.size(); ++k)
                 m_fileRefStart[k] += dR;
-        }
     }
     const int fileRefEnd = m_fileRefStart[F + 1];
     const int NR = RB + rs.New; // new references [RB, NR)
@@ -994,6 +970,37 @@ int TQuestIndex::SectionAt(int file, int line) const
     return it == b ? -1 : static_cast<int>(it - m_heads.begin()) - 1;
 }
 
+TQuestHead TQuestIndex::headOf(const THeadRec& rec, int file)
+{
+    TQuestHead h;
+    h.Name = rec.Head.Name;
+    h.File = file;
+    h.Line = rec.Line;
+    h.Column = rec.Head.Column;
+    h.Byte = rec.Head.Byte;
+    h.NameByte = rec.Head.NameByte;
+    h.NameBytes = rec.Head.NameBytes;
+    return h;
+}
+
+TQuestReference TQuestIndex::referenceOf(const TRefRec& rec, int file)
+{
+    TQuestReference r;
+    r.Kind = rec.Ref.Kind;
+    r.Target = rec.Ref.Target;
+    r.Dynamic = r.Target.find('#') != std::string::npos;
+    r.File = file;
+    r.Line = rec.Line;
+    r.Column = rec.Ref.Column;
+    r.Length = rec.Ref.Length;
+    r.Byte = rec.Ref.Byte;
+    r.Bytes = rec.Ref.Bytes;
+    r.WordAfter = rec.Ref.WordAfter;
+    r.InLink = rec.Ref.InLink;
+    r.MenuPrefix = rec.Ref.MenuPrefix;
+    return r;
+}
+
 void TQuestIndex::rebuild() const
 {
     if (!m_dirty)
@@ -1016,14 +1023,7 @@ void TQuestIndex::rebuild() const
         m_fileHeadStart[fi] = static_cast<int>(m_heads.size());
         for (size_t k = 0; k < f.Heads.size(); ++k) {
             const THeadRec& rec = f.Heads[k];
-            TQuestHead h;
-            h.Name = rec.Head.Name;
-            h.File = static_cast<int>(fi);
-            h.Line = rec.Line;
-            h.Column = rec.Head.Column;
-            h.Byte = rec.Head.Byte;
-            h.NameByte = rec.Head.NameByte;
-            h.NameBytes = rec.Head.NameBytes;
+            TQuestHead h = headOf(rec, static_cast<int>(fi));
             h.EndLine = (k + 1 < f.Heads.size() ? f.Heads[k + 1].Line : std::max(f.LineCount, rec.Line + 1)) - 1;
             key.clear();
             AppendFoldedLetterCase(h.Name, key);
@@ -1058,19 +1058,7 @@ void TQuestIndex::rebuild() const
         for (const TRefRec& rec : f.Refs) {
             while (next < f.Heads.size() && f.Heads[next].Line <= rec.Line)
                 ++next;
-            TQuestReference r;
-            r.Kind = rec.Ref.Kind;
-            r.Target = rec.Ref.Target;
-            r.Dynamic = r.Target.find('#') != std::string::npos;
-            r.File = static_cast<int>(fi);
-            r.Line = rec.Line;
-            r.Column = rec.Ref.Column;
-            r.Length = rec.Ref.Length;
-            r.Byte = rec.Ref.Byte;
-            r.Bytes = rec.Ref.Bytes;
-            r.WordAfter = rec.Ref.WordAfter;
-            r.InLink = rec.Ref.InLink;
-            r.MenuPrefix = rec.Ref.MenuPrefix;
+            TQuestReference r = referenceOf(rec, static_cast<int>(fi));
             if (next > 0) {
                 r.Head = headBase + static_cast<int>(next) - 1;
                 r.Location = m_heads[static_cast<size_t>(r.Head)].Location;

@@ -232,6 +232,9 @@ private:
         int From = 0, Old = 0, New = 0;
     };
     bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs, bool includes);
+    // The list entries of one line's records (what the records alone give).
+    static TQuestHead headOf(const THeadRec& rec, int file);
+    static TQuestReference referenceOf(const TRefRec& rec, int file);
     void rebuild() const;
     void buildIncludes() const;
     void buildDiagnostics() const;

@@ -64,7 +64,15 @@ void TZAKLexer::setHighlighter(TSynCustomHighlighter* highlighter)
     m_highlighter = highlighter;
     if (highlighter) {
         m_highlighterAlive = highlighter->AliveToken();
-        m_listenerId = highlighter->AddChangeListener([this] { refreshStyles(); });
+        m_readingRevision = highlighter->ReadingRevision();
+        m_listenerId = highlighter->AddChangeListener([this] {
+            refreshStyles();
+            // Lines read differently: every token may change, not only its colour.
+            if (const TSynCustomHighlighter* hl = this->highlighter(); hl && hl->ReadingRevision() != m_readingRevision) {
+                m_readingRevision = hl->ReadingRevision();
+                invalidateStyling();
+            }
+        });
     }
     refreshStyles();
     invalidateStyling();
@@ -280,8 +288,11 @@ void TZAKLexer::styleText(int start, int end)
                 // first token after the last one where the old tokens carry on.
                 const long dirtyLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_dirtyFrom));
                 const long dirtyEndLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_dirtyTo));
-                const long begin = tokenStartBefore(m_dirtyFrom, dirtyLine);
-                const long resyncFrom = m_dirtyLines ? std::numeric_limits<long>::max() : m_dirtyTo + kLookAhead;
+                // A highlighter that reads whole lines starts at the line's
+                // start, and a token after the change may differ anywhere in it.
+                const bool wholeLines = highlighter()->ReadsWholeLines();
+                const long begin = wholeLines ? lineStartOf(dirtyLine) : tokenStartBefore(m_dirtyFrom, dirtyLine);
+                const long resyncFrom = m_dirtyLines || wholeLines ? std::numeric_limits<long>::max() : m_dirtyTo + kLookAhead;
                 // With lines added or removed, the state stored for the line
                 // holding the change's end belonged to another line. A change
                 // that goes on past the request (a replacement over the whole

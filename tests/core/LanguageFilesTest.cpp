@@ -46,6 +46,7 @@ std::vector<int> requiredNumbers()
         {3050, 3063}, // the Navigate menu
         {3071, 3083}, // its hints
         {2400, 2448}, // the Play pane
+        {3150, 3150}, // the option of keywords coloured where they are statements
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)
