@@ -91,7 +91,10 @@ void BM_MapAfterAKey(benchmark::State& state)
     TQuestMapController controller(&panel, host);
     controller.setSynchronous(true);
     controller.setActive(true);
-    const int line = editor.lineCount() / 2;
+    // A line of printed text: the picture stays.
+    int line = editor.lineCount() / 2;
+    while (!editor.text(line).startsWith(QStringLiteral("pln A long corridor")))
+        ++line;
     for (auto _ : state) {
         editor.insertAt(QStringLiteral("x"), line, 4);
         controller.refresh();

@@ -69,14 +69,28 @@ bool TFindInFilesSearch::Prepare(const TFindInFilesRequest& request, std::string
 
 bool TFindInFilesSearch::SearchText(std::string_view text, TFileHits& out, const std::atomic<bool>* cancel)
 {
+    m_matchError.clear();
+    int line = 0;
+    return searchLines(text, 0, line, out, cancel);
+}
+
+int TFindInFilesSearch::SearchPart(std::string_view part, size_t offset, int firstLine, TFileHits& out)
+{
+    int line = firstLine;
+    searchLines(part, offset, line, out, nullptr);
+    return line;
+}
+
+bool TFindInFilesSearch::searchLines(std::string_view text, size_t base, int& line, TFileHits& out,
+                                     const std::atomic<bool>* cancel)
+{
     // Lines split as SplitLines does (CR LF, lone CR, lone LF), walked in place
     // so each line's offset is known.
     size_t pos = 0;
-    int line = 0;
     const size_t size = text.size();
-    m_matchError.clear();
+    int walked = 0;
     while (pos < size) {
-        if (line % kCancelCheckLines == 0 && cancelled(cancel))
+        if (walked++ % kCancelCheckLines == 0 && cancelled(cancel))
             return false;
         size_t end = pos;
         while (end < size && text[end] != '\n' && text[end] != '\r')
@@ -91,7 +105,7 @@ bool TFindInFilesSearch::SearchText(std::string_view text, TFileHits& out, const
         if (!m_matches.empty()) {
             TFoundLine found;
             found.line = line;
-            found.offset = pos;
+            found.offset = base + pos;
             found.text.assign(l);
             found.matches.reserve(m_matches.size());
             for (size_t i = 0; i < m_matches.size(); ++i) {

@@ -78,6 +78,12 @@ public:
     // Searches one text. Stops early (returning false) when `cancel` becomes
     // true; what was found until then stays in `out`.
     bool SearchText(std::string_view text, TFileHits& out, const std::atomic<bool>* cancel = nullptr);
+    // Searches a stretch of a larger text made of whole lines (the last one may
+    // end without a break): `offset` and `firstLine` are where the stretch
+    // starts in the whole text, and found lines are given in the whole text's
+    // terms. Returns the number of the line after the stretch. Lets a text be
+    // searched a stretch at a time, in place, where it is held.
+    int SearchPart(std::string_view part, size_t offset, int firstLine, TFileHits& out);
     // Reads the source (a file from disk, decoded as the editor decodes it)
     // and searches it. A file that cannot be read gives `out.error`.
     bool SearchSource(const TSearchSource& source, TFileHits& out, const std::atomic<bool>* cancel = nullptr);
@@ -88,6 +94,8 @@ public:
     const std::string& MatchError() const { return m_matchError; }
 
 private:
+    bool searchLines(std::string_view text, size_t base, int& line, TFileHits& out, const std::atomic<bool>* cancel);
+
     TSearchPattern m_pattern;
     std::string m_replaceText;
     bool m_replace = false;

@@ -48,8 +48,11 @@ const QColor kEdgeColor(80, 80, 90);
 const QColor kLongEdgeColor(80, 80, 150, 110);
 const QColor kMissingColor(200, 0, 0);
 const QColor kGreyColor(150, 150, 150);
+// The caret's location, and the location found by the search box.
 const QColor kHighlightFill(255, 225, 110);
 const QColor kHighlightPen(20, 90, 200);
+const QColor kFoundFill(190, 235, 255);
+const QColor kFoundPen(0, 130, 130);
 
 Qt::PenStyle penStyle(TLinkKind kind)
 {
@@ -122,8 +125,9 @@ private:
 
 class TMapNodeItem : public QGraphicsItem {
 public:
-    TMapNodeItem(int index, const TMapNode& node, const TLayoutNode& box, double fontSize)
-        : m_index(index), m_node(node)
+    // `plain`: while true the node is drawn without the caret, search and play marks.
+    TMapNodeItem(int index, const TMapNode& node, const TLayoutNode& box, double fontSize, const bool* plain)
+        : m_index(index), m_node(node), m_plain(plain)
     {
         m_rect = QRectF(-box.Width / 2, -box.Height / 2, box.Width, box.Height);
         setPos(box.X, box.Y);
@@ -150,6 +154,13 @@ public:
         }
     }
     bool highlighted() const { return m_highlighted; }
+    void setFound(bool on)
+    {
+        if (m_found != on) {
+            m_found = on;
+            update();
+        }
+    }
     void setPlayMark(int mark)
     {
         if (m_playMark != mark) {
@@ -176,19 +187,28 @@ public:
         } else if (m_node.Start) {
             fill = QColor(225, 245, 225);
         }
-        if (m_playMark == 2) // never reached by the random test
+        const bool marks = !*m_plain;
+        const int playMark = marks ? m_playMark : 0;
+        const bool found = marks && m_found;
+        const bool highlighted = marks && m_highlighted;
+        if (playMark == 2) // never reached by the random test
             fill = QColor(255, 225, 190);
-        if (m_playMark == 1) { // being played
+        if (playMark == 1) { // being played
             fill = QColor(255, 245, 160);
             pen = QColor(200, 120, 0);
         }
-        if (m_highlighted) {
+        if (found) {
+            fill = kFoundFill;
+            pen = kFoundPen;
+        }
+        if (highlighted) {
             fill = kHighlightFill;
-            pen = kHighlightPen;
+            if (!found)
+                pen = kHighlightPen;
         }
         const double radius = std::min(6.0, m_rect.height() / 3);
         painter->setBrush(fill);
-        painter->setPen(QPen(pen, m_highlighted ? 2.5 : (m_node.Start ? 1.5 : 1.0)));
+        painter->setPen(QPen(pen, highlighted || found ? 2.5 : (m_node.Start ? 1.5 : 1.0)));
         painter->drawRoundedRect(m_rect, radius, radius);
         if (m_node.Start) {
             painter->setBrush(Qt::NoBrush);
@@ -215,7 +235,9 @@ private:
     QFont m_font;
     QString m_text;
     double m_textScale = 1;
+    const bool* m_plain;
     bool m_highlighted = false;
+    bool m_found = false;
     int m_playMark = 0;
 };
 
@@ -242,6 +264,7 @@ void TQuestMapView::clearGraph()
 {
     m_nodes.clear();
     m_highlighted = -1;
+    m_found = -1;
     m_scene->clear();
     m_scene->setSceneRect(QRectF());
 }
@@ -250,6 +273,7 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
 {
     const QPointF centre = mapToScene(viewport()->rect().center());
     const int highlighted = m_highlighted;
+    const int found = m_found;
     clearGraph();
     if (!layout.Ok || layout.Nodes.size() != graph.Nodes.size() || layout.Edges.size() != graph.Edges.size())
         return;
@@ -262,7 +286,7 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
         if (graph.Nodes[i].Start && m_start < 0)
             m_start = static_cast<int>(i);
-        auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize);
+        auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize, &m_plain);
         m_scene->addItem(item);
         m_nodes.push_back(item);
     }
@@ -276,10 +300,12 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
         centerOn(centre);
         if (highlighted >= 0 && highlighted < nodeCount())
             highlightNode(highlighted, false);
+        if (found >= 0 && found < nodeCount())
+            markFound(found);
     }
 }
 
-void TQuestMapView::highlightNode(int node, bool ensureVisible)
+void TQuestMapView::highlightNode(int node, bool bringIntoView)
 {
     if (m_highlighted >= 0 && m_highlighted < nodeCount())
         m_nodes[static_cast<size_t>(m_highlighted)]->setHighlighted(false);
@@ -288,8 +314,22 @@ void TQuestMapView::highlightNode(int node, bool ensureVisible)
         return;
     TMapNodeItem* item = m_nodes[static_cast<size_t>(m_highlighted)];
     item->setHighlighted(true);
-    if (ensureVisible)
-        this->ensureVisible(item, 40, 40);
+    if (bringIntoView) {
+        // A node out of sight, even partly, comes to the middle; one in sight stays put.
+        const QRectF box = item->mapRectToScene(item->boundingRect());
+        const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+        if (!shown.contains(box))
+            centerOn(item);
+    }
+}
+
+void TQuestMapView::markFound(int node)
+{
+    if (m_found >= 0 && m_found < nodeCount())
+        m_nodes[static_cast<size_t>(m_found)]->setFound(false);
+    m_found = node >= 0 && node < nodeCount() ? node : -1;
+    if (m_found >= 0)
+        m_nodes[static_cast<size_t>(m_found)]->setFound(true);
 }
 
 void TQuestMapView::centreOnNode(int node)
@@ -360,7 +400,10 @@ QImage TQuestMapView::renderImage(int maxSide) const
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    // The picture of the quest, without the marks of this moment (caret, search, play).
+    m_plain = true;
     m_scene->render(&painter, QRectF(image.rect()), rect);
+    m_plain = false;
     return image;
 }
 
@@ -415,6 +458,8 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     , m_search(new QLineEdit(this))
     , m_names(new QStringListModel(this))
     , m_status(new QLabel(this))
+    , m_graph(std::make_shared<const TQuestGraph>())
+    , m_layout(std::make_shared<const TGraphLayout>())
 {
     setObjectName(QStringLiteral("QuestMapPanel"));
     m_search->setObjectName(QStringLiteral("QuestMapSearch"));
@@ -424,6 +469,10 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     completer->setFilterMode(Qt::MatchContains);
     m_search->setCompleter(completer);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { findLocation(m_search->text()); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            m_view->markFound(-1);
+    });
     connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& text) { findLocation(text); });
 
@@ -440,6 +489,9 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     m_fit = makeAction(QKeySequence(Qt::CTRL | Qt::Key_0));
     m_exportPng = makeAction(QKeySequence());
     m_exportSvg = makeAction(QKeySequence());
+    m_neighbourhood = makeAction(QKeySequence());
+    m_neighbourhood->setObjectName(QStringLiteral("actMapNeighbourhood"));
+    m_neighbourhood->setCheckable(true);
     connect(m_zoomIn, &QAction::triggered, this, [this] { m_view->zoomBy(kKeyStep); });
     connect(m_zoomOut, &QAction::triggered, this, [this] { m_view->zoomBy(1 / kKeyStep); });
     connect(m_fit, &QAction::triggered, m_view, &TQuestMapView::fitToWindow);
@@ -451,10 +503,12 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     m_fitButton = toolButton(m_fit, this);
     m_zoomInButton = toolButton(m_zoomIn, this);
     m_zoomOutButton = toolButton(m_zoomOut, this);
+    m_neighbourhoodButton = toolButton(m_neighbourhood, this);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(2, 2, 2, 2);
     bar->addWidget(m_search, 1);
+    bar->addWidget(m_neighbourhoodButton);
     bar->addWidget(m_zoomOutButton);
     bar->addWidget(m_zoomInButton);
     bar->addWidget(m_fitButton);
@@ -484,13 +538,16 @@ void TQuestMapPanel::ApplyLanguage()
     m_zoomOut->setToolTip(MapText(1606, "Zoom out (Ctrl+-)"));
     m_exportPng->setText(MapText(1607, "Export as PNG..."));
     m_exportSvg->setText(MapText(1608, "Export as SVG..."));
+    m_neighbourhood->setText(MapText(3100, "Near"));
+    m_neighbourhood->setToolTip(
+        MapText(3101, "Show only the caret's location and the locations within two links of it"));
     updateStatus();
 }
 
 void TQuestMapPanel::clear()
 {
-    m_graph = {};
-    m_layout = {};
+    m_graph = std::make_shared<const TQuestGraph>();
+    m_layout = std::make_shared<const TGraphLayout>();
     m_view->clearGraph();
     m_names->setStringList({});
     updateStatus();
@@ -498,39 +555,52 @@ void TQuestMapPanel::clear()
 
 void TQuestMapPanel::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
 {
-    m_graph = graph;
-    m_layout = layout;
-    m_view->showGraph(graph, layout, fit);
+    showGraph(std::make_shared<const TQuestGraph>(graph), std::make_shared<const TGraphLayout>(layout), fit);
+}
+
+void TQuestMapPanel::showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout,
+                               bool fit)
+{
+    m_graph = graph ? std::move(graph) : std::make_shared<const TQuestGraph>();
+    m_layout = layout ? std::move(layout) : std::make_shared<const TGraphLayout>();
+    m_view->showGraph(*m_graph, *m_layout, fit);
     QStringList names;
-    names.reserve(static_cast<qsizetype>(graph.Nodes.size()));
-    for (const TMapNode& node : graph.Nodes)
+    names.reserve(static_cast<qsizetype>(m_graph->Nodes.size()));
+    for (const TMapNode& node : m_graph->Nodes)
         names.append(QString::fromStdString(node.Name));
     m_names->setStringList(names);
     updateStatus();
 }
 
+void TQuestMapPanel::updateGraph(std::shared_ptr<const TQuestGraph> graph)
+{
+    if (graph)
+        m_graph = std::move(graph);
+}
+
 void TQuestMapPanel::updateStatus()
 {
     QString text;
-    if (!m_layout.Ok && !m_layout.Error.empty()) {
+    const TGraphLayout& layout = *m_layout;
+    if (!layout.Ok && !layout.Error.empty()) {
         text = MapText(1609, "The map could not be laid out: %s")
-                   .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Error).trimmed());
+                   .replace(QStringLiteral("%s"), QString::fromStdString(layout.Error).trimmed());
     } else {
         int locations = 0;
-        for (const TMapNode& node : m_graph.Nodes)
+        for (const TMapNode& node : m_graph->Nodes)
             locations += node.Missing ? 0 : 1;
         text = MapText(1610, "%s locations, %s links");
-        for (const int count : {locations, static_cast<int>(m_graph.Edges.size())})
+        for (const int count : {locations, static_cast<int>(m_graph->Edges.size())})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
                 text.replace(at, 2, QString::number(count));
-        if (m_layout.StraightEdges > 0)
+        if (layout.StraightEdges > 0)
             text += QStringLiteral(". ")
                     + MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")
-                          .replace(QStringLiteral("%s"), QString::number(m_layout.StraightEdges));
-        if (m_layout.Fallback)
+                          .replace(QStringLiteral("%s"), QString::number(layout.StraightEdges));
+        if (layout.Fallback)
             text += QStringLiteral(". ")
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
-                          .replace(QStringLiteral("%s"), QString::fromStdString(m_layout.Engine));
+                          .replace(QStringLiteral("%s"), QString::fromStdString(layout.Engine));
     }
     m_status->setText(text);
 }
@@ -577,17 +647,18 @@ bool TQuestMapPanel::findLocation(const QString& text)
     if (wanted.empty())
         return false;
     int found = -1;
-    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
-        if (FoldLetterCase(m_graph.Nodes[i].Name) == wanted)
+    const std::vector<TMapNode>& nodes = m_graph->Nodes;
+    for (size_t i = 0; i < nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(nodes[i].Name) == wanted)
             found = static_cast<int>(i);
-    for (size_t i = 0; i < m_graph.Nodes.size() && found < 0; ++i)
-        if (FoldLetterCase(m_graph.Nodes[i].Name).find(wanted) != std::string::npos)
+    for (size_t i = 0; i < nodes.size() && found < 0; ++i)
+        if (FoldLetterCase(nodes[i].Name).find(wanted) != std::string::npos)
             found = static_cast<int>(i);
     if (found < 0) {
         m_status->setText(MapText(1612, "No location named \"%s\".").replace(QStringLiteral("%s"), text.trimmed()));
         return false;
     }
-    m_view->highlightNode(found, false);
+    m_view->markFound(found);
     m_view->centreOnNode(found);
     return true;
 }
@@ -598,11 +669,12 @@ void TQuestMapPanel::showContextMenu(const QPoint& pos)
     menu.addAction(m_zoomIn);
     menu.addAction(m_zoomOut);
     menu.addAction(m_fit);
+    menu.addAction(m_neighbourhood);
     menu.addSeparator();
     menu.addAction(m_exportPng);
     menu.addAction(m_exportSvg);
-    m_exportPng->setEnabled(!m_graph.Nodes.empty());
-    m_exportSvg->setEnabled(!m_graph.Nodes.empty());
+    m_exportPng->setEnabled(!m_graph->Nodes.empty());
+    m_exportSvg->setEnabled(!m_graph->Nodes.empty());
     menu.exec(m_view->viewport()->mapToGlobal(pos));
 }
 
@@ -621,9 +693,9 @@ bool TQuestMapPanel::saveSvg(const QString& path, QString& error) const
 {
     std::string svg, why;
     // The picture shown; a map not laid out yet is laid out for the file.
-    const bool drawn = m_layout.Ok && m_layout.Nodes.size() == m_graph.Nodes.size()
-                           ? RenderQuestGraphSvg(m_graph, m_layout, svg, why)
-                           : RenderQuestGraphSvg(m_graph, svg, why);
+    const bool drawn = m_layout->Ok && m_layout->Nodes.size() == m_graph->Nodes.size()
+                           ? RenderQuestGraphSvg(*m_graph, *m_layout, svg, why)
+                           : RenderQuestGraphSvg(*m_graph, svg, why);
     if (!drawn) {
         error = QString::fromStdString(why);
         return false;

@@ -38,9 +38,13 @@ public:
     void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
     void clearGraph();
 
-    // The highlighted node (-1: none); it is scrolled into view when asked.
-    void highlightNode(int node, bool ensureVisible);
+    // The node of the caret's location (-1: none); when asked and it is not
+    // wholly in sight, the view centres it.
+    void highlightNode(int node, bool bringIntoView);
     int highlightedNode() const { return m_highlighted; }
+    // The node the search box found (-1: none), marked apart from the caret's.
+    void markFound(int node);
+    int foundNode() const { return m_found; }
     void centreOnNode(int node);
 
     void zoomBy(double factor);
@@ -61,7 +65,8 @@ public:
     // 0 no mark, 1 being played, 2 never reached.
     int playMark(int node) const;
 
-    // The whole map as an image, at most `maxSide` pixels on its longer side.
+    // The whole map as an image, at most `maxSide` pixels on its longer side,
+    // without the caret, search and play marks.
     QImage renderImage(int maxSide = 12000) const;
 
 signals:
@@ -77,7 +82,9 @@ private:
     QGraphicsScene* m_scene;
     std::vector<TMapNodeItem*> m_nodes;
     int m_highlighted = -1;
+    int m_found = -1;
     int m_start = -1; // the start location's node
+    mutable bool m_plain = false; // nodes drawn without marks (an export)
     QString m_played;
     QStringList m_neverReached;
     QPoint m_pressPos;
@@ -93,8 +100,13 @@ public:
 
     // The graph and its layout; `fit` as for the view. A failed layout shows its error.
     void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
+    // The same, shared with the caller (nothing is copied).
+    void showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout, bool fit);
+    // A graph of the same picture (same nodes, links and marks; head lines
+    // moved): the drawing stays as it is.
+    void updateGraph(std::shared_ptr<const TQuestGraph> graph);
     void clear();
-    const TQuestGraph& graph() const { return m_graph; }
+    const TQuestGraph& graph() const { return *m_graph; }
 
     // Highlights the node (-1: none) and scrolls it into view.
     void highlightNode(int node);
@@ -102,10 +114,13 @@ public:
     void setPlayedLocation(const QString& location);
     void setNeverReached(const QStringList& locations);
     // Centres the location named `text` (letter case ignored; else the first
-    // whose name holds it) and highlights it; false when none matches.
+    // whose name holds it) and marks it as found; false when none matches.
     bool findLocation(const QString& text);
 
-    // Export through the file dialogs of the question seam; errors are shown there too.
+    // Export through the file dialogs of the question seam; errors are shown
+    // there too. Exports show the quest's map without the marks of the moment
+    // (caret, search, the location played, the locations a random test never
+    // reached): the same text gives the same picture.
     void exportPng();
     void exportSvg();
     // Writes the map to a file; false with `error` set when it cannot.
@@ -122,6 +137,8 @@ public:
     QAction* fitAction() const { return m_fit; }
     QAction* exportPngAction() const { return m_exportPng; }
     QAction* exportSvgAction() const { return m_exportSvg; }
+    // On: the map shows the caret's location and those near it (checkable).
+    QAction* neighbourhoodAction() const { return m_neighbourhood; }
 
 signals:
     void nodeActivated(int node);
@@ -137,13 +154,15 @@ private:
     QToolButton* m_fitButton;
     QToolButton* m_zoomInButton;
     QToolButton* m_zoomOutButton;
+    QToolButton* m_neighbourhoodButton;
     QAction* m_zoomIn;
     QAction* m_zoomOut;
     QAction* m_fit;
     QAction* m_exportPng;
     QAction* m_exportSvg;
-    TQuestGraph m_graph;
-    TGraphLayout m_layout;
+    QAction* m_neighbourhood;
+    std::shared_ptr<const TQuestGraph> m_graph;
+    std::shared_ptr<const TGraphLayout> m_layout;
     QString m_played;
     QStringList m_neverReached;
 };

@@ -258,7 +258,10 @@ std::string LayoutEngineFor(const TQuestGraph& graph, const TLayoutOptions& opti
     return large ? "sfdp" : "dot";
 }
 
-TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& options)
+namespace {
+
+// The layout of a graph by Graphviz, every node taking part.
+TGraphLayout layoutAll(const TQuestGraph& graph, const TLayoutOptions& options)
 {
     TGraphLayout result;
     result.Engine = LayoutEngineFor(graph, options, &result.Fallback);
@@ -342,6 +345,95 @@ TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& op
     }
     gvFreeLayout(gvc, b.graph.get());
     result.Ok = true;
+    return result;
+}
+
+// The boxes Graphviz gives the nodes (its first pass sizes them), at (0, 0);
+// empty when it fails.
+std::vector<TLayoutNode> nodeSizes(const TQuestGraph& graph)
+{
+    std::lock_guard guard(graphvizLock());
+    const TCNumbers numbers;
+    GVC_t* gvc = context();
+    TBuilt b = build(graph, "dot", false);
+    agattr(b.graph.get(), AGRAPH, const_cast<char*>("phase"), const_cast<char*>("1"));
+    if (gvLayout(gvc, b.graph.get(), "dot") != 0)
+        return {};
+    std::vector<TLayoutNode> sizes;
+    sizes.reserve(b.nodes.size());
+    for (Agnode_t* n : b.nodes)
+        sizes.push_back({0, 0, ND_width(n) * kPointsPerInch, ND_height(n) * kPointsPerInch});
+    gvFreeLayout(gvc, b.graph.get());
+    return sizes;
+}
+
+} // namespace
+
+TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& options)
+{
+    // Locations without links are left out of the layout (which would put
+    // them in one long row) and packed in a block below the drawing.
+    std::vector<int> partOf(graph.Nodes.size(), -1);
+    for (const TMapEdge& edge : graph.Edges)
+        partOf[static_cast<size_t>(edge.From)] = partOf[static_cast<size_t>(edge.To)] = 0;
+    TQuestGraph linked, lone;
+    std::vector<int> loneNodes;
+    for (size_t i = 0; i < graph.Nodes.size(); ++i) {
+        if (partOf[i] < 0) {
+            loneNodes.push_back(static_cast<int>(i));
+            lone.Nodes.push_back(graph.Nodes[i]);
+        } else {
+            partOf[i] = static_cast<int>(linked.Nodes.size());
+            linked.Nodes.push_back(graph.Nodes[i]);
+        }
+    }
+    if (loneNodes.empty())
+        return layoutAll(graph, options);
+    for (const TMapEdge& edge : graph.Edges)
+        linked.Edges.push_back({partOf[static_cast<size_t>(edge.From)], partOf[static_cast<size_t>(edge.To)], edge.Kind});
+    TGraphLayout part = layoutAll(linked, options);
+    if (!part.Ok)
+        return part;
+    const std::vector<TLayoutNode> sizes = nodeSizes(lone);
+    if (sizes.size() != loneNodes.size()) {
+        part.Ok = false;
+        part.Error = "the layout failed";
+        return part;
+    }
+
+    // A block of equal cells about as wide as it is high, or as wide as the drawing above it.
+    constexpr double kGapX = 12;
+    constexpr double kGapY = 10;
+    constexpr double kBelow = 36;
+    double cellWidth = 0, cellHeight = 0;
+    for (const TLayoutNode& box : sizes) {
+        cellWidth = std::max(cellWidth, box.Width);
+        cellHeight = std::max(cellHeight, box.Height);
+    }
+    cellWidth += kGapX;
+    cellHeight += kGapY;
+    const size_t count = sizes.size();
+    size_t columns = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(count) * cellHeight / cellWidth)));
+    if (!linked.Nodes.empty())
+        columns = std::max(columns, static_cast<size_t>((part.Width + kGapX) / cellWidth));
+    columns = std::clamp<size_t>(columns, 1, count);
+    const size_t rows = (count + columns - 1) / columns;
+    const double top = linked.Nodes.empty() ? 0 : part.Height + kBelow;
+
+    TGraphLayout result = std::move(part);
+    std::vector<TLayoutNode> placed = std::move(result.Nodes);
+    result.Nodes.assign(graph.Nodes.size(), {});
+    for (size_t i = 0; i < graph.Nodes.size(); ++i)
+        if (partOf[i] >= 0)
+            result.Nodes[i] = placed[static_cast<size_t>(partOf[i])];
+    for (size_t k = 0; k < count; ++k) {
+        TLayoutNode box = sizes[k];
+        box.X = static_cast<double>(k % columns) * cellWidth + (cellWidth - kGapX) / 2;
+        box.Y = top + static_cast<double>(k / columns) * cellHeight + (cellHeight - kGapY) / 2;
+        result.Nodes[static_cast<size_t>(loneNodes[k])] = box;
+    }
+    result.Width = std::max(linked.Nodes.empty() ? 0.0 : result.Width, static_cast<double>(columns) * cellWidth - kGapX);
+    result.Height = top + static_cast<double>(rows) * cellHeight - kGapY;
     return result;
 }
 

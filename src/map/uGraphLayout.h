@@ -59,6 +59,8 @@ struct TLayoutOptions {
 // The engine the options choose for a graph of this size, and whether it is the fallback.
 std::string LayoutEngineFor(const TQuestGraph& graph, const TLayoutOptions& options, bool* fallback = nullptr);
 
+// Locations without links are packed in a block of rows below the drawing of
+// the others (about square, or as wide as that drawing), in their order.
 TGraphLayout LayoutQuestGraph(const TQuestGraph& graph, const TLayoutOptions& options = {});
 
 // The graph drawn as SVG by Graphviz, with the map's styles: start doubly

@@ -1,5 +1,7 @@
 #include "map/uQuestMapDock.h"
 
+#include "core/uAppFolder.h"
+#include "core/uIniFile.h"
 #include "core/uSameFile.h"
 #include "documents/frmEditor.h"
 #include "documents/uSynEditControl.h"
@@ -40,6 +42,13 @@ TQuestMapDock::TQuestMapDock(QMainWindow& window, TQuestMapHost host)
                 window.resizeDocks({m_dock}, {wanted}, Qt::Horizontal);
         }
         m_controller->setActive(visible);
+    });
+    // The neighbourhood view is remembered from one session to the next.
+    QAction* neighbourhood = m_panel->neighbourhoodAction();
+    neighbourhood->setChecked(TIniFile(SettingsFileName()).ReadBool("Map", "Neighbourhood", false));
+    connect(neighbourhood, &QAction::toggled, this, [](bool on) {
+        TIniFile ini(SettingsFileName());
+        (void)ini.WriteBool("Map", "Neighbourhood", on);
     });
     // The active document changes with the focus (a click into another tab's
     // editor, a tab switch, a file opened): look once the change has settled.

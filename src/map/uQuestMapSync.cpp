@@ -7,6 +7,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,9 +17,13 @@
 struct TQuestMapController::TResult {
     std::vector<std::string> files;
     int self = 0;
-    TQuestGraph graph;
-    TGraphLayout layout;
-    bool laidOut = false; // false: the shape is unchanged, the layout shown still holds
+    std::shared_ptr<TQuestGraph> graph;
+    std::shared_ptr<const TQuestGraph> shown; // the graph, or the neighbourhood of centre
+    std::vector<int> shownNodes;
+    int centre = -1;
+    std::shared_ptr<const TGraphLayout> layout; // none: the shape is unchanged, the layout shown still holds
+    std::shared_ptr<const std::vector<std::string>> names;
+    std::shared_ptr<const std::vector<std::string>> missingTargets;
     unsigned generation = 0;
     unsigned revision = 0;
 };
@@ -35,6 +40,8 @@ TQuestMapController::TQuestMapController(TQuestMapPanel* panel, TQuestMapHost ho
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &TQuestMapController::start);
     connect(m_panel, &TQuestMapPanel::nodeActivated, this, &TQuestMapController::goToNode);
+    m_neighbourhood = m_panel->neighbourhoodAction()->isChecked();
+    connect(m_panel->neighbourhoodAction(), &QAction::toggled, this, &TQuestMapController::setNeighbourhood);
     if (m_quest)
         m_listener = m_quest->Workspace().Listen([this](const TQuestWorkspaceChange& change) {
             if (!m_active || m_syncing)
@@ -68,6 +75,16 @@ void TQuestMapController::setActive(bool active)
     } else {
         m_timer->stop();
     }
+}
+
+void TQuestMapController::setNeighbourhood(bool on)
+{
+    if (m_neighbourhood == on)
+        return;
+    m_neighbourhood = on;
+    m_centre = -1;
+    if (m_active)
+        refresh();
 }
 
 void TQuestMapController::activeDocumentChanged()
@@ -120,11 +137,15 @@ void TQuestMapController::start()
     if (!m_quest || !qobject_cast<TSynEditControl*>(m_editor.data())) {
         m_panel->clear();
         m_files.clear();
-        m_graph = {};
+        m_graph.reset();
+        m_layout.reset();
+        m_shown.reset();
+        m_shownNodes.clear();
+        m_centre = -1;
         return;
     }
-    // The active document's quest with every edit so far; the graph comes
-    // from the one index, on this thread: no text is copied.
+    // The active document's quest with every edit so far; the index is read
+    // into numbers and changed names here, the graph is made on the worker.
     m_syncing = true;
     m_quest->SyncEditor(qobject_cast<TSynEditControl*>(m_editor.data()));
     m_syncing = false;
@@ -133,19 +154,42 @@ void TQuestMapController::start()
 
     m_running = true;
     m_pending = false;
-    auto job = [graph = BuildQuestGraph(space.Index()), files = space.FilePaths(), self,
-                generation = space.Generation(), revision = space.Index().Revision(), previous = m_graph,
-                previousOk = m_layout.Ok, scope = m_scope]() mutable {
+    std::vector<std::string> files = space.FilePaths();
+    // The graph shown holds still (the caret moved, the view changed): it is not made again.
+    std::shared_ptr<TQuestGraph> same;
+    std::shared_ptr<const TQuestGraphInput> input;
+    if (m_graph && space.Index().Revision() == m_revisionShown && space.Generation() == m_generationShown
+        && files == m_files)
+        same = m_graph;
+    else
+        input = std::make_shared<const TQuestGraphInput>(MakeQuestGraphInput(space.Index(), m_names, m_missingTargets));
+    int caretLine = 0, caretIndex = 0;
+    m_editor->getCursorPosition(&caretLine, &caretIndex);
+    auto job = [input = std::move(input), same = std::move(same), files = std::move(files), self, caretLine,
+                neighbourhood = m_neighbourhood, generation = space.Generation(), revision = space.Index().Revision(),
+                previous = m_shown, previousLayout = m_layout, scope = m_scope]() mutable {
         auto result = std::make_shared<TResult>();
         result->self = self;
         result->generation = generation;
         result->revision = revision;
-        if (files != scope || !previousOk || !previous.SameShape(graph)) {
-            result->layout = LayoutQuestGraph(graph);
-            result->laidOut = true;
+        if (input) {
+            result->names = input->Names.Apply();
+            result->missingTargets = input->MissingTargets.Apply();
+            result->graph = std::make_shared<TQuestGraph>(BuildQuestGraph(*input));
+            input.reset();
+        } else {
+            result->graph = std::move(same);
         }
+        result->shown = result->graph;
+        if (neighbourhood && !result->graph->Nodes.empty()) {
+            // The caret's location; before any head, the start.
+            result->centre = std::max(0, result->graph->NodeAtLine(self, caretLine));
+            result->shown = std::make_shared<const TQuestGraph>(QuestGraphNeighbourhood(
+                *result->graph, result->centre, kNeighbourhoodLinks, result->shownNodes));
+        }
+        if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->shown))
+            result->layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*result->shown));
         result->files = std::move(files);
-        result->graph = std::move(graph);
         return result;
     };
     if (m_synchronous) {
@@ -167,6 +211,18 @@ void TQuestMapController::start()
 void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
 {
     m_running = false;
+    // The names are those of the index as it was read: the next input is told against them.
+    if (result->names) {
+        m_names = result->names;
+        m_missingTargets = result->missingTargets;
+    }
+    if (m_active && (m_pending || m_timer->isActive())) {
+        // The text changed while the map was made: the newer map replaces it unseen.
+        if (!m_timer->isActive())
+            start();
+        return;
+    }
+    m_pending = false;
     m_generationShown = result->generation;
     m_revisionShown = result->revision;
     const bool newScope = result->files != m_scope;
@@ -174,31 +230,34 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
     m_files = result->files;
     m_self = result->self;
     m_graph = result->graph;
-    if (result->laidOut) {
+    m_shown = result->shown;
+    m_shownNodes = result->shownNodes;
+    const bool newCentre = result->centre != m_centre;
+    m_centre = result->centre;
+    if (result->layout) {
         m_layout = result->layout;
-        m_panel->showGraph(m_graph, m_layout, newScope || !m_shownOnce);
+        // A neighbourhood drawn anew is fitted to the window.
+        m_panel->showGraph(m_shown, m_layout, newScope || !m_shownOnce || (m_neighbourhood && newCentre));
         m_shownOnce = true;
     } else {
-        // Same picture; only head lines moved. The panel keeps its items.
-        m_panel->showGraph(m_graph, m_layout, false);
+        // Same picture; only head lines moved. The drawing stays.
+        m_panel->updateGraph(m_shown);
     }
     followCaret();
     emit mapShown();
-    if (m_pending && m_active)
-        start();
-    else
-        m_pending = false;
 }
 
 void TQuestMapController::moveLines(const TQuestWorkspaceChange& change)
 {
+    if (!m_graph)
+        return;
     const int end = change.First + change.Removed;
     const int delta = change.Added - change.Removed;
     if (delta != 0) {
-        for (TMapNode& n : m_graph.Nodes)
+        for (TMapNode& n : m_graph->Nodes)
             if (n.File == change.File && n.Line >= end)
                 n.Line += delta;
-        for (TMapHead& h : m_graph.Heads)
+        for (TMapHead& h : m_graph->Heads)
             if (h.File == change.File && h.Line >= end)
                 h.Line += delta;
     }
@@ -208,20 +267,34 @@ void TQuestMapController::moveLines(const TQuestWorkspaceChange& change)
 
 void TQuestMapController::followCaret()
 {
-    if (!m_editor || m_graph.Nodes.empty())
+    if (!m_editor || !m_graph || m_graph->Nodes.empty())
         return;
     int line = 0, index = 0;
     m_editor->getCursorPosition(&line, &index);
-    const int node = m_graph.NodeAtLine(m_self, line);
-    if (node != m_panel->view()->highlightedNode())
-        m_panel->highlightNode(node);
+    const int node = m_graph->NodeAtLine(m_self, line);
+    // The neighbourhood view follows the caret into another location.
+    if (m_neighbourhood && m_active && node >= 0 && node != m_centre)
+        schedule();
+    const int shown = shownNode(node);
+    if (shown != m_panel->view()->highlightedNode())
+        m_panel->highlightNode(shown);
+}
+
+int TQuestMapController::shownNode(int node) const
+{
+    if (m_shownNodes.empty() || node < 0)
+        return m_shownNodes.empty() && m_centre < 0 ? node : -1;
+    const auto at = std::lower_bound(m_shownNodes.begin(), m_shownNodes.end(), node);
+    return at != m_shownNodes.end() && *at == node ? static_cast<int>(at - m_shownNodes.begin()) : -1;
 }
 
 void TQuestMapController::goToNode(int node)
 {
-    if (node < 0 || node >= static_cast<int>(m_graph.Nodes.size()) || !m_quest)
+    if (!m_shownNodes.empty())
+        node = node >= 0 && node < static_cast<int>(m_shownNodes.size()) ? m_shownNodes[static_cast<size_t>(node)] : -1;
+    if (!m_graph || node < 0 || node >= static_cast<int>(m_graph->Nodes.size()) || !m_quest)
         return;
-    TMapNode target = m_graph.Nodes[static_cast<size_t>(node)];
+    TMapNode target = m_graph->Nodes[static_cast<size_t>(node)];
     std::vector<std::string> files = m_files;
     int self = m_self;
     m_syncing = true;
@@ -231,14 +304,12 @@ void TQuestMapController::goToNode(int node)
     if (space.Generation() != m_generationShown) {
         // The text changed after the map was made: the node's head is looked
         // up in the index as it is now (the picture follows).
-        const TQuestGraph now = BuildQuestGraph(space.Index());
-        const auto same = std::find_if(now.Nodes.begin(), now.Nodes.end(), [&target](const TMapNode& n) {
-            return n.Name == target.Name && n.Missing == target.Missing;
-        });
+        TMapNode now;
+        const bool found = FindQuestGraphNode(space.Index(), target, now);
         schedule();
-        if (same == now.Nodes.end())
+        if (!found)
             return; // renamed or gone: nothing to go to until the map shows the text
-        target = *same;
+        target = now;
         files = space.FilePaths();
         self = std::max(0, activeFile());
     }

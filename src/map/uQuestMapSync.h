@@ -1,10 +1,14 @@
 // Keeps the map in step with the quest being edited: the map of the quest
 // workspace's one index (the active document's quest: its project when it
 // is one of the project's files, else the document alone), made again each
-// time the workspace reports a change (a moment after typing stops), from
-// the index alone: no text is copied. The layout is made again, on a worker
-// thread, only when the picture changes. A click on a node goes to its head
-// line as the text holds it now, and the caret's location is highlighted.
+// time the workspace reports a change (a moment after typing stops). On the
+// documents' thread the index is only read into a graph input (numbers, and
+// the names that changed); the graph is made from it on a worker thread, and
+// laid out there again only when the picture changes. A result older than
+// the text by then is dropped for a newer one. A click on a node goes to its
+// head line as the text holds it now, and the caret's location is highlighted.
+// The neighbourhood view shows the caret's location and every location
+// within two links of it, and follows the caret.
 #pragma once
 
 #include "map/uGraphLayout.h"
@@ -58,8 +62,13 @@ public:
     void setSynchronous(bool on) { m_synchronous = on; }
     bool busy() const { return m_running; }
 
-    // A click on a node: its head line in the editor (a missing target's first reference).
+    // A click on a node of the map shown: its head line in the editor (a
+    // missing target's first reference).
     void goToNode(int node);
+    // Only the caret's location and those within kNeighbourhoodLinks links of it.
+    static constexpr int kNeighbourhoodLinks = 2;
+    void setNeighbourhood(bool on);
+    bool neighbourhood() const { return m_neighbourhood; }
     // Highlights the node of the location that holds the active editor's caret.
     void followCaret();
 
@@ -80,6 +89,8 @@ private:
     int activeFile() const;
     // Lines of the map's files moved (nothing else changed): the heads follow.
     void moveLines(const TQuestWorkspaceChange& change);
+    // The node of the map shown for a node of the quest's graph, -1 when it is not shown.
+    int shownNode(int node) const;
 
     TQuestMapPanel* m_panel;
     TQuestMapHost m_host;
@@ -101,6 +112,17 @@ private:
     std::vector<std::string> m_files; // of the map shown
     int m_self = 0;
     std::vector<std::string> m_scope; // files of the last map laid out: a new scope is fitted
-    TQuestGraph m_graph;
-    TGraphLayout m_layout;
+    // The graph shown (shared with the panel; head lines are moved in place
+    // only while no worker reads it) and its layout.
+    std::shared_ptr<TQuestGraph> m_graph;
+    std::shared_ptr<const TGraphLayout> m_layout;
+    // What the panel shows: the graph, or the neighbourhood of m_centre, whose
+    // nodes are m_shownNodes of the graph (empty: the whole graph).
+    std::shared_ptr<const TQuestGraph> m_shown;
+    std::vector<int> m_shownNodes;
+    bool m_neighbourhood = false;
+    int m_centre = -1;
+    // The names of the last graph made: the next input tells only what changed.
+    std::shared_ptr<const std::vector<std::string>> m_names;
+    std::shared_ptr<const std::vector<std::string>> m_missingTargets;
 };

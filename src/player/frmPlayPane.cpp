@@ -1174,8 +1174,13 @@ TPlayDock::TPlayDock(QMainWindow& window, TPlayHost host)
         window.addAction(a);
     QAction* toggle = m_dock->toggleViewAction();
     toggle->setObjectName(QStringLiteral("actViewPlay"));
-    // Open or closed is remembered from one session to the next.
-    connect(toggle, &QAction::triggered, this, [](bool shown) {
+    // Open or closed is remembered from one session to the next, however it
+    // changed: the menu, the dock's close button, or a play that shows it. The
+    // action follows explicit shows and hides; the ones a closing window
+    // makes while it takes its docks down are not the author's choice.
+    connect(toggle, &QAction::toggled, this, [&window](bool shown) {
+        if (!window.isVisible())
+            return;
         TIniFile ini(SettingsFileName());
         (void)ini.WriteBool("Play", "Visible", shown);
     });

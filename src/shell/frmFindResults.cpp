@@ -10,6 +10,7 @@
 #include "shell/uFindInFilesTexts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -127,10 +130,13 @@ struct TFindResultsPanel::TReplaceState {
     QStringList problems;
 };
 
+// A run's results by source, in the order the sources were given: closed
+// files are searched by a worker thread, open documents on this thread a
+// stretch at a time where the editor holds their text.
 struct TFindResultsPanel::TRunState {
     std::mutex mutex;
-    std::vector<TFileHits> pending;
-    bool done = false;
+    std::vector<std::optional<TFileHits>> results; // set once the source is done
+    bool done = false;                             // the worker has ended
     bool complete = true;
     std::string error;
     std::atomic<bool> cancel{false};
@@ -169,6 +175,9 @@ TFindResultsPanel::TFindResultsPanel(QWidget* parent) : QDockWidget(parent)
 
     m_poll = new QTimer(this);
     m_poll->setInterval(40);
+    m_documentTimer = new QTimer(this);
+    m_documentTimer->setInterval(0);
+    connect(m_documentTimer, &QTimer::timeout, this, &TFindResultsPanel::searchDocuments);
     connect(m_poll, &QTimer::timeout, this, &TFindResultsPanel::poll);
     m_replacePoll = new QTimer(this);
     m_replacePoll->setInterval(40);
@@ -223,31 +232,116 @@ void TFindResultsPanel::Start(const TFindInFilesRequest& request, std::vector<TR
     ReplaceButton->setVisible(request.replace);
     ReplaceButton->setEnabled(false);
 
-    std::vector<TSearchSource> list;
-    list.reserve(sources.size());
-    for (TRunSource& s : sources)
-        list.push_back(std::move(s.source));
+    // The worker takes the closed files; the open documents are searched here.
+    std::vector<std::pair<size_t, TSearchSource>> files;
+    m_documentQueue.clear();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].source.isDocument)
+            m_documentQueue.push_back(i);
+        else
+            files.emplace_back(i, sources[i].source);
+    }
     m_pendingSources = std::move(sources);
+    m_nextResult = 0;
+    m_documentNext = 0;
+    m_documentAt = 0;
+    m_documentLine = 0;
+    m_documentHits = TFileHits();
+    std::string prepareError;
+    if (m_documentQueue.empty() || !m_documentSearch.Prepare(request, &prepareError))
+        m_documentNext = m_documentQueue.size(); // the worker reports a pattern that cannot be used
 
     auto run = std::make_shared<TRunState>();
+    run->results.resize(m_pendingSources.size());
     m_run = run;
     StopButton->setEnabled(true);
     updateSummary();
     m_poll->start();
-    std::thread([run, request, list = std::move(list)] {
+    if (m_documentNext < m_documentQueue.size())
+        m_documentTimer->start();
+    std::thread([run, request, files = std::move(files)] {
+        TFindInFilesSearch search;
         std::string error;
-        const bool complete = FindInSources(
-            list, request,
-            [&run](TFileHits&& hits) {
+        bool complete = true;
+        if (search.Prepare(request, &error)) {
+            for (const auto& [index, source] : files) {
+                if (run->cancel.load(std::memory_order_relaxed)) {
+                    complete = false;
+                    break;
+                }
+                TFileHits hits;
+                complete = search.SearchSource(source, hits, &run->cancel);
+                if (!complete)
+                    break;
                 const std::lock_guard<std::mutex> lock(run->mutex);
-                run->pending.push_back(std::move(hits));
-            },
-            &run->cancel, &error);
+                run->results[index] = std::move(hits);
+            }
+        }
         const std::lock_guard<std::mutex> lock(run->mutex);
         run->complete = complete;
         run->error = std::move(error);
         run->done = true;
     }).detach();
+}
+
+void TFindResultsPanel::searchDocuments()
+{
+    using Sci = QsciScintillaBase;
+    constexpr size_t kStretch = 128 * 1024; // bytes searched between two looks at the clock
+    constexpr int kSliceMs = 4;             // then the events waiting (keys) come first
+    QElapsedTimer clock;
+    clock.start();
+    while (m_run && m_documentNext < m_documentQueue.size()) {
+        const size_t index = m_documentQueue[m_documentNext];
+        const TRunSource& source = m_pendingSources[index];
+        TEditor* editor = editorOf(source.document.lock());
+        TSynEditControl* control = editor && editor->Window ? editor->Window->SynEditor : nullptr;
+        const size_t length =
+            control ? static_cast<size_t>(std::max(0L, control->SendScintilla(Sci::SCI_GETLENGTH))) : 0;
+        if (!control || m_documentAt >= length) {
+            // Done (a document closed meanwhile gives nothing).
+            TFileHits hits = std::move(m_documentHits);
+            hits.path = source.source.path;
+            hits.title = source.source.title.empty() ? source.source.path : source.source.title;
+            hits.isDocument = true;
+            if (!control)
+                hits.lines.clear();
+            {
+                const std::lock_guard<std::mutex> lock(m_run->mutex);
+                m_run->results[index] = std::move(hits);
+            }
+            m_documentHits = TFileHits();
+            m_documentAt = 0;
+            m_documentLine = 0;
+            ++m_documentNext;
+            continue;
+        }
+        // A stretch of whole lines: up to the start of the line after `to`.
+        size_t to = std::min(length, m_documentAt + kStretch);
+        if (to < length) {
+            const long line = control->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(to));
+            size_t start = static_cast<size_t>(control->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+            if (start <= m_documentAt) {
+                const long next = control->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+                start = next < 0 ? length : static_cast<size_t>(next);
+            }
+            to = std::min(length, start);
+        }
+        // Read where the editor holds it; only a stretch that the buffer's gap
+        // cuts in two is joined, never the whole text.
+        const std::array<std::string_view, 2> parts = control->textAroundGap(m_documentAt, to);
+        std::string_view stretch = parts[0].empty() ? parts[1] : parts[0];
+        if (!parts[0].empty() && !parts[1].empty()) {
+            m_documentScratch.assign(parts[0]).append(parts[1]);
+            stretch = m_documentScratch;
+        }
+        m_documentLine = m_documentSearch.SearchPart(stretch, m_documentAt, m_documentLine, m_documentHits);
+        m_documentAt = to;
+        if (clock.elapsed() >= kSliceMs)
+            return;
+    }
+    m_documentTimer->stop();
+    m_documentScratch = std::string();
 }
 
 void TFindResultsPanel::Stop()
@@ -260,6 +354,8 @@ void TFindResultsPanel::Stop()
     if (!m_run || !m_poll->isActive())
         return;
     m_run->cancel = true;
+    m_documentTimer->stop();
+    m_documentNext = m_documentQueue.size();
     m_stopped = true;
     StopButton->setEnabled(false);
     // What the worker found up to now is still taken; the run ends at the next poll.
@@ -269,27 +365,39 @@ void TFindResultsPanel::poll()
 {
     if (!m_run)
         return;
-    std::vector<TFileHits> arrived;
+    std::vector<std::pair<TFileHits, std::weak_ptr<IDocument>>> arrived;
     bool done = false;
     {
         const std::lock_guard<std::mutex> lock(m_run->mutex);
+        const bool documentsDone = m_documentNext >= m_documentQueue.size();
+        // Once nothing more comes (stopped, or all done), what is there is
+        // taken past the sources that were never searched.
+        const bool ended = m_run->done && documentsDone;
+        std::vector<std::optional<TFileHits>>& results = m_run->results;
         int rows = 0;
-        size_t taken = 0;
-        while (taken < m_run->pending.size() && rows < kRowsPerPoll) {
-            rows += m_run->pending[taken].MatchCount() + 1;
-            ++taken;
+        while (m_nextResult < results.size() && rows < kRowsPerPoll) {
+            std::optional<TFileHits>& result = results[m_nextResult];
+            if (!result) {
+                if (!ended)
+                    break;
+                ++m_nextResult;
+                continue;
+            }
+            if (!result->lines.empty() || !result->error.empty()) {
+                rows += result->MatchCount() + 1;
+                arrived.emplace_back(std::move(*result), m_pendingSources[m_nextResult].document);
+            }
+            result.reset();
+            ++m_nextResult;
         }
-        arrived.assign(std::make_move_iterator(m_run->pending.begin()),
-                       std::make_move_iterator(m_run->pending.begin() + static_cast<std::ptrdiff_t>(taken)));
-        m_run->pending.erase(m_run->pending.begin(), m_run->pending.begin() + static_cast<std::ptrdiff_t>(taken));
-        done = m_run->done && m_run->pending.empty();
+        done = ended && m_nextResult >= results.size();
         if (done)
             m_error = m_run->error;
         if (m_run->done && !m_run->complete)
             m_stopped = true;
     }
-    for (TFileHits& hits : arrived)
-        addFile(std::move(hits));
+    for (auto& [hits, document] : arrived)
+        addFile(std::move(hits), document);
     if (done) {
         m_poll->stop();
         StopButton->setEnabled(false);
@@ -300,13 +408,9 @@ void TFindResultsPanel::poll()
         emit finished();
 }
 
-void TFindResultsPanel::addFile(TFileHits&& hits)
+void TFindResultsPanel::addFile(TFileHits&& hits, const std::weak_ptr<IDocument>& document)
 {
     const int fileIndex = static_cast<int>(m_files.size());
-    std::weak_ptr<IDocument> document;
-    for (const TRunSource& s : m_pendingSources)
-        if (s.source.isDocument && s.source.title == hits.title && s.source.path == hits.path)
-            document = s.document;
     const QSignalBlocker block(Tree);
     auto* fileItem = new QTreeWidgetItem(Tree);
     fileItem->setData(0, kFileRole, fileIndex);

@@ -91,7 +91,8 @@ private:
     void poll();
     void pollReplace();
     void finishReplace();
-    void addFile(TFileHits&& hits);
+    void addFile(TFileHits&& hits, const std::weak_ptr<IDocument>& document);
+    void searchDocuments();
     void updateSummary();
     void syncChecks();
 
@@ -99,8 +100,18 @@ private:
     std::shared_ptr<TRunState> m_run;
     std::vector<TFileHits> m_files;
     std::vector<std::weak_ptr<IDocument>> m_fileDocuments;
-    std::vector<TRunSource> m_pendingSources; // the documents of the sources, by path
+    std::vector<TRunSource> m_pendingSources; // the sources of the run, in order
+    size_t m_nextResult = 0;                  // the first source not yet shown
     QTimer* m_poll;
+    // The open documents of the run, searched on this thread a stretch at a time.
+    std::vector<size_t> m_documentQueue; // their sources
+    size_t m_documentNext = 0;           // in m_documentQueue
+    size_t m_documentAt = 0;             // the next byte to search
+    int m_documentLine = 0;              // its line
+    TFileHits m_documentHits;
+    TFindInFilesSearch m_documentSearch;
+    std::string m_documentScratch;
+    QTimer* m_documentTimer;
     std::shared_ptr<TReplaceState> m_replace;
     QTimer* m_replacePoll;
     int m_total = 0;

@@ -7,6 +7,7 @@
 #include "core/untLang.h"
 #include "documents/dmCommands.h"
 #include "documents/frmEditor.h"
+#include "documents/uDocumentQuest.h"
 #include "documents/uEditAppIntfs.h"
 #include "documents/uSaveAll.h"
 #include "documents/uSynEditControl.h"
@@ -46,21 +47,26 @@ std::vector<TRunSource> GatherRunSources()
             documents.push_back(doc);
     std::vector<bool> used(documents.size(), false);
     auto documentSource = [&](size_t i) {
-        TEditor* editor = editorOf(documents[i]);
         TRunSource s;
         s.source.isDocument = true;
         s.source.path = documents[i]->GetFileName().isEmpty() ? std::string() : runPath(documents[i]->GetFileName());
         s.source.title = s.source.path.empty() ? documents[i]->GetTitle().toStdString() : s.source.path;
-        if (editor && editor->Window)
-            s.source.text = editor->Window->SynEditor->wholeText();
+        // The text stays where the editor holds it: the panel reads it there.
         s.document = documents[i];
         used[i] = true;
         return s;
     };
     // One file reached by two names (a linked folder, "..") is searched once.
     std::vector<std::string> seen;
-    if (EditorServices().QuestFiles) {
-        for (const QString& file : EditorServices().QuestFiles()) {
+    // The active quest's files (main file first, then the files it includes),
+    // the project's files, then the other open documents.
+    QStringList questFiles;
+    if (EditorServices().Quest)
+        questFiles = EditorServices().Quest->QuestFiles();
+    if (EditorServices().QuestFiles)
+        questFiles += EditorServices().QuestFiles();
+    {
+        for (const QString& file : questFiles) {
             if (file.trimmed().isEmpty())
                 continue;
             const std::string path = runPath(file);

@@ -35,6 +35,7 @@ std::vector<int> requiredNumbers()
         {1050, 1065}, // the event loop, focus, files and run texts
         {1500, 1523},
         {1600, 1617}, // the quest map
+        {3100, 3101}, // the map's neighbourhood view
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
         {1800, 1803}, // Run and the quest's unsaved files
         {2100, 2113}, // a file changed on disk, Replace in Files' code-page check

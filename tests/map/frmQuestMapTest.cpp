@@ -157,15 +157,54 @@ TEST_F(QuestMapPanelTest, SearchCentresTheLocationLetterCaseIgnored)
     QLineEdit* search = panel.searchBox();
     search->setText(QStringLiteral("tOWER"));
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(view->highlightedNode(), 4);
+    EXPECT_EQ(view->foundNode(), 4);
+    EXPECT_EQ(view->highlightedNode(), -1) << "the caret's mark is another one";
     EXPECT_LT((view->nodeViewPos(4) - view->viewport()->rect().center()).manhattanLength(), 4);
 
     EXPECT_TRUE(panel.findLocation(QStringLiteral("ella"))); // part of a name
-    EXPECT_EQ(view->highlightedNode(), 2);
+    EXPECT_EQ(view->foundNode(), 2);
 
     EXPECT_FALSE(panel.findLocation(QStringLiteral("attic")));
-    EXPECT_EQ(view->highlightedNode(), 2);
+    EXPECT_EQ(view->foundNode(), 2);
     EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("attic")));
+    search->clear();
+    EXPECT_EQ(view->foundNode(), -1);
+}
+
+// The fill of a node's box, left of its label, at zoom 1.
+QColor fillOf(TQuestMapView* view, int node)
+{
+    view->setTransform(QTransform());
+    view->centreOnNode(node);
+    return view->grab().toImage().pixelColor(view->nodeViewPos(node) + QPoint(-22, 0));
+}
+
+TEST_F(QuestMapPanelTest, CaretAndSearchMarksDifferAndExportsLeaveEveryMarkOut)
+{
+    TQuestMapView* view = panel.view();
+    const QColor plain = fillOf(view, 1);
+    panel.highlightNode(1);
+    const QColor caret = fillOf(view, 1);
+    ASSERT_TRUE(panel.findLocation(QStringLiteral("cellar")));
+    const QColor found = fillOf(view, 2);
+    EXPECT_NE(caret, plain);
+    EXPECT_NE(found, plain);
+    EXPECT_NE(found, caret);
+
+    QTemporaryDir dir;
+    QString error;
+    const QString marked = dir.filePath(QStringLiteral("marked.png"));
+    const QString unmarked = dir.filePath(QStringLiteral("unmarked.png"));
+    panel.setPlayedLocation(QStringLiteral("garden"));
+    panel.setNeverReached({QStringLiteral("tower")});
+    ASSERT_TRUE(panel.savePng(marked, error)) << error.toStdString();
+    EXPECT_EQ(fillOf(view, 1), caret) << "the screen keeps its marks";
+    panel.highlightNode(-1);
+    panel.searchBox()->clear();
+    panel.setPlayedLocation(QString());
+    panel.setNeverReached({});
+    ASSERT_TRUE(panel.savePng(unmarked, error)) << error.toStdString();
+    EXPECT_EQ(QImage(marked), QImage(unmarked));
 }
 
 TEST_F(QuestMapPanelTest, StatusCountsLocationsAndLinks)

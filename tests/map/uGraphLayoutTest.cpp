@@ -178,6 +178,54 @@ TEST(GraphLayout, LongLinksOfALargeGraphAreDrawnStraightOverTheLayers)
     EXPECT_FALSE(RenderQuestGraphSvg(chain(3), layout, svg, error));
 }
 
+// Locations without links: a compact block below the linked ones, not a long row.
+TEST(GraphLayout, LocationsWithoutLinksFormABlockBelowTheOthers)
+{
+    TQuestGraph graph = chain(3);
+    for (int i = 0; i < 40; ++i) {
+        TMapNode node;
+        node.Name = "lone" + std::to_string(i);
+        graph.Nodes.insert(graph.Nodes.begin() + 1, node); // among the linked ones
+    }
+    for (TMapEdge& edge : graph.Edges) {
+        edge.From = edge.From == 0 ? 0 : edge.From + 40;
+        edge.To = edge.To == 0 ? 0 : edge.To + 40;
+    }
+    const TGraphLayout layout = LayoutQuestGraph(graph);
+    expectSound(graph, layout);
+    double linkedBottom = 0, loneTop = 1e9, loneLeft = 1e9, loneRight = 0, loneBottom = 0, widths = 0;
+    for (size_t i = 0; i < graph.Nodes.size(); ++i) {
+        const TLayoutNode& n = layout.Nodes[i];
+        if (i == 0 || i > 40) {
+            linkedBottom = std::max(linkedBottom, n.Y + n.Height / 2);
+            continue;
+        }
+        loneTop = std::min(loneTop, n.Y - n.Height / 2);
+        loneBottom = std::max(loneBottom, n.Y + n.Height / 2);
+        loneLeft = std::min(loneLeft, n.X - n.Width / 2);
+        loneRight = std::max(loneRight, n.X + n.Width / 2);
+        widths += n.Width;
+    }
+    EXPECT_GT(loneTop, linkedBottom);
+    EXPECT_LT(loneRight - loneLeft, widths / 4) << "rows, not one row";
+    const double ratio = (loneRight - loneLeft) / (loneBottom - loneTop);
+    EXPECT_GT(ratio, 0.4);
+    EXPECT_LT(ratio, 2.5);
+    // In their order: the first one at the top left.
+    EXPECT_LT(layout.Nodes[1].X, layout.Nodes[2].X);
+    EXPECT_LT(layout.Nodes[1].Y, layout.Nodes[40].Y);
+
+    // Without any link the block is the whole drawing.
+    TQuestGraph alone;
+    alone.Nodes.assign(graph.Nodes.begin() + 1, graph.Nodes.begin() + 41);
+    const TGraphLayout block = LayoutQuestGraph(alone);
+    expectSound(alone, block);
+    EXPECT_LT(block.Width, widths / 4);
+    EXPECT_GT(block.Width / block.Height, 0.4);
+    std::string svg, error;
+    EXPECT_TRUE(RenderQuestGraphSvg(alone, block, svg, error)) << error;
+}
+
 TEST(GraphLayout, EmptyGraph)
 {
     const TGraphLayout layout = LayoutQuestGraph({});

@@ -156,4 +156,102 @@ TEST(QuestGraphBuild, StartIsTheFirstLocationOfTheFirstFileOnly)
     EXPECT_FALSE(graph.Nodes[0].Start);
 }
 
+// The graph made from an input read against the names of the graph before
+// an edit is the graph of the text after it, and only the names that
+// changed are copied into the input.
+struct TEditCase {
+    const char* name;
+    Lines before;
+    Lines after;
+    size_t copiedNames;   // location names the input copies
+    size_t copiedTargets; // missing targets it copies
+};
+
+void PrintTo(const TEditCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestGraphInputAfterAnEdit : public testing::TestWithParam<TEditCase> {};
+
+TEST_P(QuestGraphInputAfterAnEdit, GivesTheGraphOfTheTextAfterItCopyingOnlyWhatChanged)
+{
+    const TEditCase& c = GetParam();
+    TQuestIndex before;
+    before.SetLines(before.AddFile("a.qst"), c.before);
+    const TQuestGraphInput first = MakeQuestGraphInput(before);
+    TQuestIndex after;
+    after.SetLines(after.AddFile("a.qst"), c.after);
+    const TQuestGraphInput input =
+        MakeQuestGraphInput(after, first.Names.Apply(), first.MissingTargets.Apply());
+    EXPECT_EQ(BuildQuestGraph(input), BuildQuestGraph(after));
+    EXPECT_EQ(input.Names.Middle.size(), c.copiedNames);
+    EXPECT_EQ(input.MissingTargets.Middle.size(), c.copiedTargets);
+}
+
+const Lines kRooms = {":start", "btn hall", "goto nowhere", ":hall", "proc lamp", ":cellar", "goto nowhere", ":attic"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, QuestGraphInputAfterAnEdit,
+    testing::Values(
+        TEditCase{"NothingChanged", kRooms, kRooms, 0, 0},
+        TEditCase{"ALocationRenamed", kRooms,
+                  {":start", "btn hall", "goto nowhere", ":hallx", "proc lamp", ":cellar", "goto nowhere", ":attic"}, 1,
+                  1}, // and "hall" is missing now
+        TEditCase{"ALocationAddedInTheMiddle", kRooms,
+                  {":start", "btn hall", "goto nowhere", ":new", ":hall", "proc lamp", ":cellar", "goto nowhere",
+                   ":attic"},
+                  1, 0},
+        TEditCase{"ALocationRemoved", kRooms,
+                  {":start", "btn hall", "goto nowhere", "proc lamp", ":cellar", "goto nowhere", ":attic"}, 0, 1},
+        TEditCase{"AMissingTargetRetyped", kRooms,
+                  {":start", "btn hall", "goto nowhere", ":hall", "proc lampx", ":cellar", "goto nowhere", ":attic"}, 0,
+                  1},
+        TEditCase{"ATargetFoundAtLast", kRooms,
+                  {":start", "btn hall", "goto nowhere", ":hall", "proc lamp", ":cellar", "goto nowhere", ":lamp"}, 1,
+                  0},
+        TEditCase{"EverythingReplaced", kRooms, {":one", "btn two", "goto three", ":two"}, 2, 1},
+        TEditCase{"EverythingRemoved", kRooms, {}, 0, 0}),
+    [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.name); });
+
+// A click on the map after an edit finds the node as the index holds it now.
+TEST(QuestGraphBuild, ANodeIsFoundByItsNameInTheIndexAsItIsNow)
+{
+    TQuestIndex index;
+    index.SetLines(index.AddFile("a.qst"), Lines{":start", "goto Nowhere", ":hall", "btn nowhere", "goto Hall"});
+    const TQuestGraph graph = BuildQuestGraph(index);
+    index.ReplaceLines(0, 0, 0, Lines{"; a note", ":new"});
+    TMapNode now;
+    ASSERT_TRUE(FindQuestGraphNode(index, graph.Nodes[1], now)); // hall
+    EXPECT_EQ(now.Line, 4);
+    ASSERT_TRUE(FindQuestGraphNode(index, graph.Nodes[2], now)); // the missing Nowhere
+    EXPECT_TRUE(now.Missing);
+    EXPECT_EQ(now.Line, 3);
+    index.ReplaceLines(0, 4, 1, Lines{":Hall"}); // another spelling: another node
+    EXPECT_FALSE(FindQuestGraphNode(index, graph.Nodes[1], now));
+    index.ReplaceLines(0, 4, 1, Lines{":nowhere"}); // the target is a location now
+    EXPECT_FALSE(FindQuestGraphNode(index, graph.Nodes[2], now));
+}
+
+// The neighbourhood view: a location and every one within two links of it,
+// whichever way the links go.
+TEST(QuestGraphBuild, ANeighbourhoodHoldsTheLocationsWithinTwoLinks)
+{
+    const TQuestGraph graph = graphOf({{
+        ":s", "btn a", ":a", "btn b", ":b", "goto c", ":c", "btn d", "proc x", "goto gone",
+        ":d", "btn e", ":e", "btn f", ":f", ":x", ":g", "goto c", ":far", "goto g",
+    }});
+    std::vector<int> nodes;
+    const TQuestGraph part = QuestGraphNeighbourhood(graph, 3 /* c */, 2, nodes);
+    EXPECT_EQ(names(part), (Names{"a", "b", "c", "d", "e", "x", "g", "far", "gone"}));
+    EXPECT_EQ(edges(part), (Names{"a -> b solid", "b -> c dashed", "c -> d solid", "c -> x dotted", "c -> gone dashed",
+                                  "d -> e solid", "g -> c dashed", "far -> g dashed"}));
+    ASSERT_EQ(nodes.size(), part.Nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(graph.Nodes[static_cast<size_t>(nodes[i])].Name, part.Nodes[i].Name);
+    EXPECT_TRUE(part.Nodes[8].Missing);
+
+    EXPECT_EQ(names(QuestGraphNeighbourhood(graph, 0, 2, nodes)), (Names{"s", "a", "b"}));
+    EXPECT_EQ(nodes, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(QuestGraphNeighbourhood(graph, -1, 2, nodes).Nodes.empty());
+    EXPECT_TRUE(nodes.empty());
+}
+
 } // namespace

@@ -165,6 +165,29 @@ TEST_F(QuestMapSyncTest, CaretInALocationHighlightsItsNode)
     EXPECT_TRUE(waitFor([&] { return panel->view()->highlightedNode() == nodeNamed(graph, "start"); }));
 }
 
+TEST_F(QuestMapSyncTest, ACaretMoveCentresItsNodeWhenItIsOutOfSight)
+{
+    showMap();
+    TQuestMapView* view = panel->view();
+    const int hall = nodeNamed(panel->graph(), "hall");
+    const int cellar = nodeNamed(panel->graph(), "cellar");
+    view->zoomBy(8);
+    view->centreOnNode(cellar);
+    ASSERT_FALSE(view->viewport()->rect().contains(view->nodeViewPos(hall)));
+    editor().setCursorPosition(4, 2);
+    ASSERT_TRUE(waitFor([&] { return view->highlightedNode() == hall; }));
+    EXPECT_LT((view->nodeViewPos(hall) - view->viewport()->rect().center()).manhattanLength(), 4);
+
+    // A node in sight already: the view stays where it is.
+    panel->fitAction()->trigger();
+    QTest::qWait(50); // the scroll bars settle
+    const QPointF centre = view->mapToScene(view->viewport()->rect().center());
+    ASSERT_GT(QLineF(centre, view->mapToScene(view->nodeViewPos(cellar))).length(), 20);
+    editor().setCursorPosition(9, 1);
+    ASSERT_TRUE(waitFor([&] { return view->highlightedNode() == cellar; }));
+    EXPECT_LT(QLineF(view->mapToScene(view->viewport()->rect().center()), centre).length(), 2);
+}
+
 TEST_F(QuestMapSyncTest, EditsReachTheMapAfterThePauseOnAWorker)
 {
     showMap();
@@ -184,6 +207,24 @@ TEST_F(QuestMapSyncTest, EditsReachTheMapAfterThePauseOnAWorker)
     ASSERT_TRUE(shown.wait(10000));
     clickNode(nodeNamed(panel->graph(), "cellar"));
     EXPECT_EQ(caretLine(editor()), 9);
+}
+
+// A map made while the text changed again is dropped: the next one shown is
+// that of the text as it is now.
+TEST_F(QuestMapSyncTest, AMapOlderThanTheTextIsDroppedForTheNewerOne)
+{
+    showMap();
+    controller->setSynchronous(false);
+    QSignalSpy shown(controller.get(), &TQuestMapController::mapShown);
+    editor().append(QStringLiteral(":attic\n"));
+    controller->refresh(); // on the worker; its result arrives through the event loop
+    ASSERT_TRUE(controller->busy());
+    editor().append(QStringLiteral(":roof\n"));
+    controller->refresh(); // waits for the first
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_GE(nodeNamed(panel->graph(), "roof"), 0) << "the first map shown is the newer one";
+    EXPECT_FALSE(shown.wait(TQuestMapController::kPauseMs * 2));
+    EXPECT_EQ(shown.count(), 1);
 }
 
 // Typed text: a new location, then a link to it typed into another one.
@@ -309,6 +350,37 @@ TEST_F(QuestMapSyncTest, AfterEveryEditTheMapIsThatOfTheWholeText)
     editor().selectAll();
     editor().removeSelectedText();
     expectWholeTextMap("everything removed");
+}
+
+// The neighbourhood view: the caret's location and every one within two
+// links of it; it follows the caret, and a click goes to the node shown.
+TEST_F(QuestMapSyncTest, TheNeighbourhoodViewShowsTwoLinksAroundTheCaretAndFollowsIt)
+{
+    openMain(path(QStringLiteral("chain.qst")),
+             withPadding(":s\nbtn a\n:a\nbtn b\n:b\nbtn c\n:c\nbtn d\n:d\nbtn e\n:e\n").toStdString());
+    showMap();
+    ASSERT_EQ(panel->graph().Nodes.size(), 6u);
+    const auto shownNames = [this] {
+        std::string out;
+        for (const TMapNode& n : panel->graph().Nodes)
+            out += n.Name + " ";
+        return out;
+    };
+    editor().setCursorPosition(6, 0); // in c
+    panel->neighbourhoodAction()->trigger();
+    EXPECT_TRUE(controller->neighbourhood());
+    EXPECT_EQ(shownNames(), "a b c d e ");
+    EXPECT_TRUE(waitFor([&] { return panel->view()->highlightedNode() == nodeNamed(panel->graph(), "c"); }));
+
+    editor().setCursorPosition(1, 0); // in s
+    EXPECT_TRUE(waitFor([&] { return shownNames() == "s a b "; })) << shownNames();
+    clickNode(nodeNamed(panel->graph(), "b"));
+    EXPECT_EQ(caretLine(editor()), 4);
+    EXPECT_TRUE(waitFor([&] { return shownNames() == "s a b c d "; })) << shownNames();
+    EXPECT_EQ(panel->view()->highlightedNode(), nodeNamed(panel->graph(), "b"));
+
+    panel->neighbourhoodAction()->trigger();
+    EXPECT_EQ(shownNames(), "s a b c d e ");
 }
 
 TEST_F(QuestMapSyncTest, HiddenMapDoesNotFollow)

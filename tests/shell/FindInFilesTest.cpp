@@ -413,3 +413,73 @@ TEST_F(FindInFilesFixture, HighlightFollowsEdits)
 }
 
 } // namespace
+
+namespace {
+
+// An open document larger than many stretches, with mixed line breaks and the
+// editor's gap in the middle of a line: the panel reads it where the editor
+// holds it, and finds what a search of its whole text finds, line numbers and
+// offsets included.
+TEST_F(FindInFilesFixture, ALargeOpenDocumentIsSearchedWhereTheEditorHoldsIt)
+{
+    fSetProjectFile->LoadProject(QString());
+    window->OpenDocumentFile(d);
+    idle();
+    TEditorForm* form = currentEditor();
+    std::string text;
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 60000; ++i) {
+        text += ":loc" + std::to_string(i) + breaks[i % 3];
+        text += (i % 7 == 0 ? "pln gold gold here" : "pln nothing to see") + std::string(breaks[(i + 1) % 3]);
+    }
+    form->SynEditor->selectAll();
+    form->SynEditor->insertAtCaret(text);
+    // A key typed in the middle leaves the buffer's gap there.
+    form->SynEditor->setCaretPos({5, 40001});
+    form->SynEditor->insertAtCaret("gold ");
+    const std::string whole = form->SynEditor->wholeText();
+    ASSERT_GT(whole.size(), 1'500'000u); // many stretches
+
+    TFindInFilesRequest request;
+    request.searchText = "gold";
+    TFindInFilesSearch reference;
+    ASSERT_TRUE(reference.Prepare(request));
+    TFileHits expected;
+    ASSERT_TRUE(reference.SearchText(whole, expected));
+
+    run(false, QStringLiteral("gold"));
+    ASSERT_EQ(panel()->Files().size(), 1u);
+    const TFileHits& found = panel()->Files()[0];
+    EXPECT_TRUE(found.isDocument);
+    ASSERT_EQ(found.lines.size(), expected.lines.size());
+    for (size_t i = 0; i < expected.lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found.lines[i].line, expected.lines[i].line);
+        EXPECT_EQ(found.lines[i].offset, expected.lines[i].offset);
+        EXPECT_EQ(found.lines[i].text, expected.lines[i].text);
+        EXPECT_EQ(found.lines[i].matches.size(), expected.lines[i].matches.size());
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(form->SynEditor->wholeText(), whole) << "searching changed nothing";
+}
+
+// Without a project, the files a quest includes are part of it: searched after
+// the quest itself, before other open documents.
+TEST_F(FindInFilesFixture, TheFilesAQuestIncludesAreSearchedWithoutAProject)
+{
+    fSetProjectFile->LoadProject(QString());
+    const QString included = makeQuest(QStringLiteral("part.qst"), ":part\r\npln gold\r\nend\r\n");
+    const QString main = makeQuest(QStringLiteral("main.qst"), ":start\r\n%include part.qst\r\npln gold\r\nend\r\n");
+    window->OpenDocumentFile(b);
+    window->OpenDocumentFile(main);
+    idle();
+    focusCurrent();
+    run(false, QStringLiteral("gold"));
+    ASSERT_EQ(panel()->Tree->topLevelItemCount(), 3);
+    EXPECT_EQ(panel()->Tree->topLevelItem(0)->text(0), main + QStringLiteral(" (1)"));
+    EXPECT_EQ(panel()->Tree->topLevelItem(1)->text(0), included + QStringLiteral(" (1)"));
+    EXPECT_EQ(panel()->Tree->topLevelItem(2)->text(0), b + QStringLiteral(" (3)"));
+}
+
+} // namespace
