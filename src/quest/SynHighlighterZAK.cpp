@@ -434,6 +434,8 @@ void TSynZAKSyn::readStatements()
 
 bool TSynZAKSyn::keywordIsStatement(int start, int end)
 {
+    if (m_linePart || static_cast<std::size_t>(m_length) > kStatementLineLimit)
+        return true;
     // A keyword that opens the line as a whole first word is a command
     // without reading further (most lines).
     int first = 0;

@@ -290,7 +290,9 @@ void TZAKLexer::styleText(int start, int end)
                 const long dirtyEndLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_dirtyTo));
                 // A highlighter that reads whole lines starts at the line's
                 // start, and a token after the change may differ anywhere in it.
-                const bool wholeLines = highlighter()->ReadsWholeLines();
+                const bool wholeLines = highlighter()->ReadsWholeLine(static_cast<std::size_t>(
+                    ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(dirtyLine))
+                    - lineStartOf(dirtyLine)));
                 const long begin = wholeLines ? lineStartOf(dirtyLine) : tokenStartBefore(m_dirtyFrom, dirtyLine);
                 const long resyncFrom = m_dirtyLines || wholeLines ? std::numeric_limits<long>::max() : m_dirtyTo + kLookAhead;
                 // With lines added or removed, the state stored for the line
@@ -549,7 +551,11 @@ long TZAKLexer::styleLines(long line, long startPos, long lastLine, std::uint8_t
             ? reinterpret_cast<const char*>(ed->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                               static_cast<unsigned long>(from), length))
             : "";
-        hl->StartLine(std::string_view(text, static_cast<size_t>(std::max(0L, length))), static_cast<int>(line));
+        const std::string_view part(text, static_cast<size_t>(std::max(0L, length)));
+        if (from > lineStart)
+            hl->StartLinePart(part, static_cast<int>(line));
+        else
+            hl->StartLine(part, static_cast<int>(line));
         while (!hl->AtLineEnd()) {
             // Past the changed bytes, a token that starts where an old one
             // started (the old colours change there) is followed by the old

@@ -183,6 +183,23 @@ TEST_P(StatementKeywordTable, OnAndOff)
 INSTANTIATE_TEST_SUITE_P(Highlighter, StatementKeywordTable, ::testing::ValuesIn(kStatementCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A line too long to be read whole on every key, and the rest of such a line
+// read from a token on, keep the token rules.
+TEST(Highlighter, StatementKeywordsLeaveOverlongLinesToTheTokenRules)
+{
+    TSynZAKSyn hl;
+    hl.SetStatementKeywords(true);
+    std::string line = "p or";
+    EXPECT_EQ(renderLine(hl, line), "{2}p{4} {1}or");
+    line.insert(2, std::string(TSynZAKSyn::kStatementLineLimit, 'x') + " ");
+    const std::string tokens = renderLine(hl, line);
+    EXPECT_EQ(tokens.substr(tokens.size() - 9), "{4} {2}or") << "the token rules";
+    hl.StartLinePart(" or", 0);
+    EXPECT_EQ(hl.TokenKind(), TokenSpace);
+    hl.NextToken();
+    EXPECT_EQ(hl.TokenKind(), TokenKeyword);
+}
+
 TEST(Highlighter, StatementKeywordsOptionTellsTheListenersOnlyWhenItChanges)
 {
     TSynZAKSyn hl;
@@ -192,7 +209,8 @@ TEST(Highlighter, StatementKeywordsOptionTellsTheListenersOnlyWhenItChanges)
     hl.SetStatementKeywords(true);
     EXPECT_EQ(told, 1);
     EXPECT_NE(hl.ReadingRevision(), revision);
-    EXPECT_TRUE(hl.ReadsWholeLines());
+    EXPECT_TRUE(hl.ReadsWholeLine(100));
+    EXPECT_FALSE(hl.ReadsWholeLine(TSynZAKSyn::kStatementLineLimit + 1));
     hl.SetStatementKeywords(true);
     EXPECT_EQ(told, 1);
     hl.KeyAttri->SetStyle(fsNone); // a colour change is no change of reading
