@@ -355,6 +355,16 @@ void TFindResultsPanel::Stop()
         return;
     m_run->cancel = true;
     m_documentTimer->stop();
+    if (m_documentNext < m_documentQueue.size() && !m_documentHits.lines.empty()) {
+        // What the document being searched gave so far stays, as for a file.
+        const TRunSource& source = m_pendingSources[m_documentQueue[m_documentNext]];
+        m_documentHits.path = source.source.path;
+        m_documentHits.title = source.source.title.empty() ? source.source.path : source.source.title;
+        m_documentHits.isDocument = true;
+        const std::lock_guard<std::mutex> lock(m_run->mutex);
+        m_run->results[m_documentQueue[m_documentNext]] = std::move(m_documentHits);
+    }
+    m_documentHits = TFileHits();
     m_documentNext = m_documentQueue.size();
     m_stopped = true;
     StopButton->setEnabled(false);

@@ -464,6 +464,32 @@ TEST_F(FindInFilesFixture, ALargeOpenDocumentIsSearchedWhereTheEditorHoldsIt)
     EXPECT_EQ(form->SynEditor->wholeText(), whole) << "searching changed nothing";
 }
 
+// Stop while an open document is searched a stretch at a time: what it gave
+// so far stays.
+TEST_F(FindInFilesFixture, StopDuringAnOpenDocumentKeepsWhatItGaveSoFar)
+{
+    fSetProjectFile->LoadProject(QString());
+    window->OpenDocumentFile(d);
+    idle();
+    TEditorForm* form = currentEditor();
+    std::string big;
+    while (big.size() < (2u << 20))
+        big += "pln gold gold gold gold gold gold gold\r\n";
+    form->SynEditor->selectAll();
+    form->SynEditor->insertAtCaret(big);
+    TFindInFilesRequest request;
+    request.searchText = "gold";
+    QSignalSpy done(panel(), &TFindResultsPanel::finished);
+    panel()->Start(request, GatherRunSources());
+    QApplication::processEvents(); // one slice of the document
+    ASSERT_TRUE(panel()->IsRunning());
+    QTest::mouseClick(panel()->StopButton, Qt::LeftButton);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(panel()->Summary->text().startsWith(QStringLiteral("Stopped:")));
+    EXPECT_GT(panel()->TotalMatches(), 0);
+    EXPECT_LT(panel()->TotalMatches(), static_cast<int>(7 * (big.size() / 40)));
+}
+
 // Without a project, the files a quest includes are part of it: searched after
 // the quest itself, before other open documents.
 TEST_F(FindInFilesFixture, TheFilesAQuestIncludesAreSearchedWithoutAProject)
