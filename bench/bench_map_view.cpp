@@ -55,6 +55,44 @@ void BM_SceneAndPaintOnly(benchmark::State& state)
     }
 }
 
+// What a new picture costs the GUI thread once the worker has laid it out:
+// the scene made again for N locations and 2N links (positions in a grid,
+// no Graphviz), as after a pause that renamed a location of a large quest.
+void BM_NewPictureOnly(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int columns = 200;
+    TQuestGraph graph;
+    TGraphLayout layout;
+    layout.Ok = true;
+    layout.FontSize = 10;
+    for (int i = 0; i < count; ++i) {
+        TMapNode node;
+        node.Name = "room" + std::to_string(i);
+        graph.Nodes.push_back(node);
+        layout.Nodes.push_back({(i % columns) * 80.0 + 30, (i / columns) * 40.0 + 12, 60, 22});
+    }
+    for (int i = 0; i + 1 < count; ++i)
+        for (const int to : {i + 1, (i * 7 + 3) % count}) {
+            graph.Edges.push_back({i, to, TLinkKind::Btn});
+            const TLayoutNode& a = layout.Nodes[static_cast<size_t>(i)];
+            const TLayoutNode& b = layout.Nodes[static_cast<size_t>(to)];
+            layout.Edges.push_back({{{a.X, a.Y}, {a.X, a.Y}, {b.X, b.Y}, {b.X, b.Y}}, false, {}, true});
+        }
+    layout.Width = columns * 80.0;
+    layout.Height = (count / columns + 1) * 40.0;
+    const auto shared = std::make_shared<const TQuestGraph>(graph);
+    const auto sharedLayout = std::make_shared<const TGraphLayout>(layout);
+    TQuestMapPanel panel;
+    panel.resize(1000, 700);
+    panel.show();
+    for (auto _ : state) {
+        panel.showGraph(shared, sharedLayout, false);
+        QPixmap frame = panel.view()->viewport()->grab();
+        benchmark::DoNotOptimize(frame.width());
+    }
+}
+
 // The 750-location quest with printed lines added to its locations up to `mb` megabytes.
 std::string grownMapQuest(int mb)
 {
@@ -121,6 +159,7 @@ BENCHMARK(BM_MapAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWholeTextAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapShown)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SceneAndPaintOnly)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NewPictureOnly)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -67,57 +67,79 @@ Qt::PenStyle penStyle(TLinkKind kind)
     return Qt::SolidLine;
 }
 
-class TMapEdgeItem : public QGraphicsItem {
+// Every link of the map as one item: the scene's index then holds the nodes
+// only (a long link would sit in every cell of the index it crosses, which
+// made a large map's scene slow to build), and a paint draws the links whose
+// bounds meet the area painted.
+class TMapEdgesItem : public QGraphicsItem {
 public:
-    TMapEdgeItem(const TLayoutEdge& edge, TLinkKind kind)
+    TMapEdgesItem(const TQuestGraph& graph, const TGraphLayout& layout)
     {
-        if (!edge.Curve.empty()) {
-            m_path.moveTo(edge.Curve[0].X, edge.Curve[0].Y);
-            size_t i = 1;
-            for (; i + 2 < edge.Curve.size(); i += 3)
-                m_path.cubicTo(edge.Curve[i].X, edge.Curve[i].Y, edge.Curve[i + 1].X, edge.Curve[i + 1].Y,
-                               edge.Curve[i + 2].X, edge.Curve[i + 2].Y);
-            for (; i < edge.Curve.size(); ++i)
-                m_path.lineTo(edge.Curve[i].X, edge.Curve[i].Y);
-        }
-        if (edge.Arrow && !edge.Curve.empty()) {
-            const QPointF tip(edge.Tip.X, edge.Tip.Y);
-            const QPointF base = m_path.currentPosition();
-            QPointF dir = tip - base;
-            const double len = std::hypot(dir.x(), dir.y());
-            if (len > 0.01) {
-                dir /= len;
-                const QPointF normal(-dir.y(), dir.x());
-                const double half = std::max(2.0, len * 0.35);
-                m_arrow << tip << base + normal * half << base - normal * half;
+        m_edges.reserve(graph.Edges.size());
+        for (size_t i = 0; i < graph.Edges.size(); ++i) {
+            const TLayoutEdge& edge = layout.Edges[i];
+            TEdge e;
+            if (!edge.Curve.empty()) {
+                e.path.moveTo(edge.Curve[0].X, edge.Curve[0].Y);
+                size_t k = 1;
+                for (; k + 2 < edge.Curve.size(); k += 3)
+                    e.path.cubicTo(edge.Curve[k].X, edge.Curve[k].Y, edge.Curve[k + 1].X, edge.Curve[k + 1].Y,
+                                   edge.Curve[k + 2].X, edge.Curve[k + 2].Y);
+                for (; k < edge.Curve.size(); ++k)
+                    e.path.lineTo(edge.Curve[k].X, edge.Curve[k].Y);
             }
+            if (edge.Arrow && !edge.Curve.empty()) {
+                const QPointF tip(edge.Tip.X, edge.Tip.Y);
+                const QPointF base = e.path.currentPosition();
+                QPointF dir = tip - base;
+                const double len = std::hypot(dir.x(), dir.y());
+                if (len > 0.01) {
+                    dir /= len;
+                    const QPointF normal(-dir.y(), dir.x());
+                    const double half = std::max(2.0, len * 0.35);
+                    e.arrow << tip << base + normal * half << base - normal * half;
+                }
+            }
+            // Long links drawn over the layers stay in the background.
+            e.color = edge.Straight ? kLongEdgeColor : kEdgeColor;
+            e.style = penStyle(graph.Edges[i].Kind);
+            e.bounds = e.path.boundingRect().united(e.arrow.boundingRect()).adjusted(-2, -2, 2, 2);
+            m_bounds = m_bounds.united(e.bounds);
+            m_edges.push_back(std::move(e));
         }
-        // Long links drawn over the layers stay in the background.
-        m_color = edge.Straight ? kLongEdgeColor : kEdgeColor;
-        m_pen = QPen(m_color, 1.0, penStyle(kind), Qt::FlatCap);
-        m_bounds = m_path.boundingRect().united(m_arrow.boundingRect()).adjusted(-2, -2, 2, 2);
         setZValue(0);
+        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+        setAcceptedMouseButtons(Qt::NoButton);
     }
 
     QRectF boundingRect() const override { return m_bounds; }
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
     {
-        painter->setPen(m_pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(m_path);
-        if (!m_arrow.isEmpty()) {
-            painter->setPen(QPen(m_color, 1.0));
-            painter->setBrush(m_color);
-            painter->drawPolygon(m_arrow);
+        const QRectF area = option->exposedRect.isEmpty() ? m_bounds : option->exposedRect;
+        for (const TEdge& e : m_edges) {
+            if (!e.bounds.intersects(area))
+                continue;
+            painter->setPen(QPen(e.color, 1.0, e.style, Qt::FlatCap));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(e.path);
+            if (!e.arrow.isEmpty()) {
+                painter->setPen(QPen(e.color, 1.0));
+                painter->setBrush(e.color);
+                painter->drawPolygon(e.arrow);
+            }
         }
     }
 
 private:
-    QPainterPath m_path;
-    QPolygonF m_arrow;
-    QColor m_color;
-    QPen m_pen;
+    struct TEdge {
+        QPainterPath path;
+        QPolygonF arrow;
+        QColor color;
+        Qt::PenStyle style = Qt::SolidLine;
+        QRectF bounds;
+    };
+    std::vector<TEdge> m_edges;
     QRectF m_bounds;
 };
 
@@ -137,10 +159,6 @@ public:
         // scene would be taken as device points, so size the font in pixels.
         m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
         m_text = QString::fromStdString(node.Name);
-        const QFontMetricsF metrics(m_font);
-        const double room = box.Width - 6;
-        const double width = metrics.horizontalAdvance(m_text);
-        m_textScale = width > room && width > 0 ? room / width : 1.0;
         setToolTip(m_text);
         setCursor(Qt::PointingHandCursor);
     }
@@ -214,6 +232,13 @@ public:
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(m_rect.adjusted(2.5, 2.5, -2.5, -2.5), radius, radius);
         }
+        if (m_textScale <= 0) {
+            // Measured at the first paint: a large map paints few of its nodes.
+            const QFontMetricsF metrics(m_font);
+            const double room = m_rect.width() - 6;
+            const double width = metrics.horizontalAdvance(m_text);
+            m_textScale = width > room && width > 0 ? room / width : 1.0;
+        }
         // Text too small to read is left out: a large map at a small zoom.
         const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
         if (lod * m_font.pixelSize() * m_textScale < 3)
@@ -234,7 +259,7 @@ private:
     QRectF m_rect;
     QFont m_font;
     QString m_text;
-    double m_textScale = 1;
+    double m_textScale = 0; // the label's shrink to fit its box; 0: not measured yet
     const bool* m_plain;
     bool m_highlighted = false;
     bool m_found = false;
@@ -279,8 +304,8 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
         return;
     // Items go in without the index, which is built once afterwards.
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    for (size_t i = 0; i < graph.Edges.size(); ++i)
-        m_scene->addItem(new TMapEdgeItem(layout.Edges[i], graph.Edges[i].Kind));
+    if (!graph.Edges.empty())
+        m_scene->addItem(new TMapEdgesItem(graph, layout));
     m_nodes.reserve(graph.Nodes.size());
     m_start = -1;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
