@@ -80,3 +80,31 @@ bool IsLanguageFileName(std::string_view name)
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
+
+std::string PluralText(std::string_view forms, long long count)
+{
+    std::vector<std::string_view> form;
+    for (size_t start = 0;;) {
+        const size_t bar = forms.find('|', start);
+        form.push_back(forms.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    const unsigned long long n = count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    size_t which = 0;
+    if (form.size() == 2) {
+        which = n == 1 ? 0 : 1;
+    } else if (form.size() >= 3) {
+        const unsigned long long last = n % 10, lastTwo = n % 100;
+        which = last == 1 && lastTwo != 11                                   ? 0
+                : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? 1
+                                                                            : 2;
+    }
+    return FormatText(form[which], std::to_string(count));
+}
+
+std::string PluralTextOr(int number, std::string_view fallback, long long count)
+{
+    return PluralText(LangTextOr(number, fallback), count);
+}

@@ -420,7 +420,7 @@ void TEditor::DoFind()
     if (Window)
         Window->ShowSearchDialog(false);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoFindNext()
@@ -428,7 +428,7 @@ void TEditor::DoFindNext()
     if (Window)
         Window->RunSearch(false, false);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoFindPrev()
@@ -436,7 +436,7 @@ void TEditor::DoFindPrev()
     if (Window)
         Window->RunSearch(false, true);
     if (Window)
-        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings();
+        TMatchHighlight::For(*Window->SynEditor).ShowSearchSettings(Window->SearchSeries.scope);
 }
 
 void TEditor::DoReplace()

@@ -18,7 +18,7 @@ using Sci = QsciScintillaBase;
 
 constexpr int kCountText = 1500;
 constexpr int kCurrentText = 1501;
-const char* const kCountDefault = "%s matches";
+const char* const kCountDefault = "%s match|%s matches";
 const char* const kCurrentDefault = "Match %s of %s";
 
 // A language text, or its English wording when the language file lacks it.
@@ -45,6 +45,16 @@ size_t lineEnd(std::string_view text, size_t pos)
     if (const void* cr = std::memchr(text.data() + pos, '\r', end - pos))
         end = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
     return end;
+}
+
+// Line breaks in a text: CR LF, a lone CR or a lone LF.
+int lineBreaksIn(std::string_view text)
+{
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++count;
+    return count;
 }
 
 // Where the next line starts after a line that ends at `end` (CR LF is one break).
@@ -81,15 +91,25 @@ TMatchHighlight::TMatchHighlight(TSynEditControl* editor) : QObject(editor), m_e
     // replaces the whole text without one); the editor always asks for the
     // notices that come before an insert or a delete.
     connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
                 if (!m_active || length <= 0)
                     return;
-                if (type & Sci::SC_MOD_BEFOREINSERT)
+                const auto at = static_cast<size_t>(position), bytes = static_cast<size_t>(length);
+                if (type & Sci::SC_MOD_BEFOREINSERT) {
                     m_changed.Edit(position, 0, length);
-                else if (type & Sci::SC_MOD_BEFOREDELETE)
+                    if (m_scope)
+                        moveScope(at, 0, bytes, 0, text ? lineBreaksIn(std::string_view(text, bytes)) : 0);
+                } else if (type & Sci::SC_MOD_BEFOREDELETE) {
                     m_changed.Edit(position, length, 0);
-                else
+                    if (m_scope) {
+                        const auto lineOf = [this](size_t pos) {
+                            return static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+                        };
+                        moveScope(at, bytes, 0, lineOf(at + bytes) - lineOf(at), 0);
+                    }
+                } else {
                     return;
+                }
                 m_refresh->start();
             });
     connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this] {
@@ -116,14 +136,20 @@ bool TMatchHighlight::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TMatchHighlight::Show(const std::string& text, TSynSearchOptions options)
+void TMatchHighlight::Show(const std::string& text, TSynSearchOptions options,
+                           const std::optional<TSearchSelection>& scope)
 {
-    if (m_active && text == m_text && options == m_options) {
+    const bool sameScope = scope.has_value() == m_scopeSelection.has_value()
+                           && (!scope || (scope->start == m_scopeSelection->start && scope->end == m_scopeSelection->end
+                                          && scope->mode == m_scopeSelection->mode));
+    if (m_active && text == m_text && options == m_options && sameScope) {
         Refresh();
         return;
     }
     m_text = text;
     m_options = options;
+    m_scopeSelection = scope;
+    m_scope = scope ? scopeOf(*scope) : std::nullopt;
     m_active = !text.empty() && m_pattern.Compile(m_text, m_options);
     if (!m_active) {
         Clear();
@@ -131,11 +157,95 @@ void TMatchHighlight::Show(const std::string& text, TSynSearchOptions options)
     }
     m_refresh->stop();
     searchAll();
+    applyScope();
     markView(true);
     report();
 }
 
-void TMatchHighlight::ShowSearchSettings()
+std::optional<TMatchHighlight::TScope> TMatchHighlight::scopeOf(const TSearchSelection& selection) const
+{
+    if (selection.IsEmpty())
+        return std::nullopt;
+    const long lines = m_editor->SendScintilla(Sci::SCI_GETLINECOUNT);
+    const auto clampLine = [lines](int line) { return static_cast<int>(std::clamp<long>(line, 0, lines - 1)); };
+    const auto lineStart = [this](int line) {
+        return static_cast<size_t>(m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
+    };
+    const TSearchPos first = std::min(selection.start, selection.end);
+    const TSearchPos last = std::max(selection.start, selection.end);
+    TScope scope;
+    scope.firstLine = clampLine(first.line);
+    scope.lastLine = clampLine(last.line);
+    switch (selection.mode) {
+    case TSearchSelectionMode::Normal: // columns in bytes
+        scope.from = lineStart(scope.firstLine) + static_cast<size_t>(std::max(0, first.column));
+        scope.to = lineStart(scope.lastLine) + static_cast<size_t>(std::max(0, last.column));
+        break;
+    case TSearchSelectionMode::Line:
+        scope.from = lineStart(scope.firstLine);
+        scope.to = static_cast<size_t>(
+            m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(scope.lastLine)));
+        break;
+    case TSearchSelectionMode::Column: // columns in characters
+        scope.columns = true;
+        scope.leftChar = std::max(0, std::min(selection.start.column, selection.end.column));
+        scope.rightChar = std::max(0, std::max(selection.start.column, selection.end.column));
+        scope.from = lineStart(scope.firstLine);
+        scope.to = static_cast<size_t>(
+            m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(scope.lastLine)));
+        break;
+    }
+    return scope;
+}
+
+void TMatchHighlight::moveScope(size_t position, size_t removed, size_t inserted, int removedLines, int insertedLines)
+{
+    TScope& s = *m_scope;
+    const auto line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const auto lineShift = insertedLines - removedLines;
+    if (position + removed <= s.from && !(removed == 0 && position == s.from && s.from < s.to)) {
+        // Before the scope: it moves.
+        s.from = s.from + inserted - removed;
+        s.to = s.to + inserted - removed;
+        s.firstLine += lineShift;
+        s.lastLine += lineShift;
+    } else if (position <= s.to) {
+        // Inside it (or across its start or end): it grows or shrinks with the edit.
+        const size_t cutEnd = std::min(position + removed, s.to);
+        s.from = std::min(s.from, position);
+        s.firstLine = std::min(s.firstLine, line);
+        s.to = std::max(s.from, s.to - (cutEnd - position) + inserted);
+        s.lastLine = std::max(s.firstLine, s.lastLine + lineShift);
+    }
+}
+
+void TMatchHighlight::applyScope()
+{
+    if (!m_scope)
+        return;
+    const TScope& s = *m_scope;
+    m_inScope.clear();
+    const auto first = std::lower_bound(m_matches.begin(), m_matches.end(), s.from,
+                                        [](const std::pair<size_t, size_t>& m, size_t pos) { return m.first < pos; });
+    for (auto it = first; it != m_matches.end() && it->first < s.to; ++it) {
+        if (it->second > s.to)
+            break;
+        if (s.columns) {
+            // Inside the columns on its line, counted in characters.
+            const auto line = m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(it->first));
+            const long start = m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            const long left = m_editor->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start),
+                                                      static_cast<long>(it->first));
+            const long right = left + m_editor->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(it->first),
+                                                              static_cast<long>(it->second));
+            if (left < s.leftChar || right > s.rightChar)
+                continue;
+        }
+        m_inScope.push_back(*it);
+    }
+}
+
+void TMatchHighlight::ShowSearchSettings(const std::optional<TSearchSelection>& scope)
 {
     TSynSearchOptions options;
     if (SearchSettings.caseSensitive)
@@ -144,7 +254,7 @@ void TMatchHighlight::ShowSearchSettings()
         options |= TSynSearchOption::WholeWord;
     if (SearchSettings.regularExpression)
         options |= TSynSearchOption::RegularExpression;
-    Show(SearchSettings.text, options);
+    Show(SearchSettings.text, options, SearchSettings.selectedOnly ? scope : std::nullopt);
 }
 
 void TMatchHighlight::Clear()
@@ -153,6 +263,9 @@ void TMatchHighlight::Clear()
     m_changed.Clear();
     m_refresh->stop();
     m_matches.clear();
+    m_inScope.clear();
+    m_scope.reset();
+    m_scopeSelection.reset();
     clearMarks();
     report();
 }
@@ -170,6 +283,7 @@ void TMatchHighlight::Refresh()
     m_refresh->stop();
     if (m_changed.Any())
         searchChanged();
+    applyScope();
     markView(true);
     report();
 }
@@ -354,9 +468,10 @@ void TMatchHighlight::markView(bool always)
     const auto to = static_cast<size_t>(
         m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(m_markedLast)));
     m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kIndicator);
-    auto it = std::lower_bound(m_matches.begin(), m_matches.end(), from,
+    const auto& matches = this->shown();
+    auto it = std::lower_bound(matches.begin(), matches.end(), from,
                                [](const std::pair<size_t, size_t>& m, size_t pos) { return m.first < pos; });
-    for (; it != m_matches.end() && it->first < to; ++it)
+    for (; it != matches.end() && it->first < to; ++it)
         m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(it->first),
                                 static_cast<long>(it->second - it->first));
 }
@@ -370,15 +485,16 @@ void TMatchHighlight::clearMarks()
 
 int TMatchHighlight::CurrentNumber() const
 {
-    if (m_matches.empty())
+    const auto& matches = shown();
+    if (matches.empty())
         return 0;
     const auto [selStart, selEnd] = m_editor->selectionBytes();
     // The first match that ends after the selection's start.
-    auto it = std::upper_bound(m_matches.begin(), m_matches.end(), selStart,
+    auto it = std::upper_bound(matches.begin(), matches.end(), selStart,
                                [](size_t pos, const std::pair<size_t, size_t>& m) { return pos < m.second; });
-    if (it == m_matches.end() || it->first > selStart || (selEnd > selStart && selEnd > it->second))
+    if (it == matches.end() || it->first > selStart || (selEnd > selStart && selEnd > it->second))
         return 0;
-    return static_cast<int>(it - m_matches.begin()) + 1;
+    return static_cast<int>(it - matches.begin()) + 1;
 }
 
 QString TMatchHighlight::StatusText() const
@@ -388,7 +504,7 @@ QString TMatchHighlight::StatusText() const
     const int current = CurrentNumber();
     if (current > 0)
         return fillIn(langOr(kCurrentText, kCurrentDefault), {current, Count()});
-    return fillIn(langOr(kCountText, kCountDefault), {Count()});
+    return QString::fromStdString(PluralTextOr(kCountText, kCountDefault, Count()));
 }
 
 void TMatchHighlight::report()

@@ -7,6 +7,10 @@
 // touched are searched again; the matches behind them move by the edit's
 // length. Only the lines in view (and a margin around them) carry marks;
 // more are marked as the view scrolls or grows.
+//
+// With a scope (the selection "Selected text only" keeps to), only the
+// matches inside it are counted and marked; the scope moves and grows with
+// the edits made before and inside it.
 #pragma once
 
 // moc cannot read the C++20 library headers the model pulls in.
@@ -18,6 +22,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,20 +49,23 @@ public:
     // of the options count) and marks those in view. An empty text, or a
     // regular expression that does not compile, clears the marks. The same
     // text and options again only bring the matches up to date (Refresh).
-    void Show(const std::string& text, TSynSearchOptions options);
-    // Shows the matches of the program's current search settings.
-    void ShowSearchSettings();
+    // A scope limits the matches to those inside it.
+    void Show(const std::string& text, TSynSearchOptions options,
+              const std::optional<TSearchSelection>& scope = std::nullopt);
+    // Shows the matches of the program's current search settings: with
+    // "Selected text only", those inside `scope` (none: the whole text).
+    void ShowSearchSettings(const std::optional<TSearchSelection>& scope = std::nullopt);
     void Clear();
     // Searches again the lines changed since the last search and marks the
     // view anew; done on its own once typing pauses.
     void Refresh();
 
     bool IsActive() const { return m_active; }
-    int Count() const { return static_cast<int>(m_matches.size()); }
+    int Count() const { return static_cast<int>(shown().size()); }
     // The match the selection or caret stands on, from 1; 0 when none.
     int CurrentNumber() const;
     // The matches as byte ranges [start, end) of the text, in order.
-    const std::vector<std::pair<size_t, size_t>>& Matches() const { return m_matches; }
+    const std::vector<std::pair<size_t, size_t>>& Matches() const { return shown(); }
     // "Match 3 of 12", "12 matches", or empty while nothing is marked.
     QString StatusText() const;
 
@@ -78,7 +86,27 @@ private:
     };
     TCandidates candidatesFor() const;
 
+    // The part of the text the matches are kept to: bytes [from, to), or with
+    // columns, characters [leftChar, rightChar) of lines firstLine..lastLine.
+    struct TScope {
+        size_t from = 0;
+        size_t to = 0;
+        bool columns = false;
+        int firstLine = 0;
+        int lastLine = 0;
+        int leftChar = 0;
+        int rightChar = 0;
+    };
+
     explicit TMatchHighlight(TSynEditControl* editor);
+    const std::vector<std::pair<size_t, size_t>>& shown() const { return m_scope ? m_inScope : m_matches; }
+    std::optional<TScope> scopeOf(const TSearchSelection& selection) const;
+    // The scope after an edit at `position` that removes `removed` bytes
+    // holding `removedLines` line breaks and inserts `inserted` bytes holding
+    // `insertedLines`.
+    void moveScope(size_t position, size_t removed, size_t inserted, int removedLines, int insertedLines);
+    // The matches inside the scope, from all of them.
+    void applyScope();
     void searchAll();
     void searchChanged();
     // Appends the matches of the lines in [from, to) of the text (from at a
@@ -97,7 +125,10 @@ private:
     std::string m_text;
     TSynSearchOptions m_options;
     TSearchPattern m_pattern;
-    std::vector<std::pair<size_t, size_t>> m_matches;
+    std::vector<std::pair<size_t, size_t>> m_matches; // every match of the text
+    std::optional<TScope> m_scope;
+    std::optional<TSearchSelection> m_scopeSelection; // as given, to tell a new one
+    std::vector<std::pair<size_t, size_t>> m_inScope;
     // The lines that carry marks, or -1 when none do.
     int m_markedFirst = -1;
     int m_markedLast = -1;

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -59,6 +61,7 @@ enum : int {
     kTextMissingInclude = 1318,
     kTextRenameChangesReading = 1319,
     kTextRenameMenuPrefix = 1320,
+    kTextEmptyProblems = 3200,
 };
 
 // Shown until a language file gives the texts.
@@ -89,6 +92,7 @@ QString defaultText(int number)
                               "the word after it, read as statements in a button, or break a link.");
     case kTextRenameMenuPrefix:
         return QStringLiteral("A menu link names this location through the prefix \"%s\": the new name must begin with it.");
+    case kTextEmptyProblems: return QStringLiteral("No problems");
     }
     return {};
 }
@@ -121,6 +125,59 @@ bool askFor(QDialog& dialog, const QString& title, const QString& label, QWidget
     return UserPrompts().execDialog(dialog) == QDialog::Accepted;
 }
 
+// The rename question: OK with a name the quest refuses keeps the dialog
+// open, says why under the field and selects the name for another try.
+class TRenameDialog final : public QDialog {
+public:
+    // `refusal`: why a name cannot be taken, empty when it can.
+    TRenameDialog(QWidget* parent, const QString& title, const QString& label, const QString& name,
+                  std::function<QString(const QString&)> refusal)
+        : QDialog(parent), m_refusal(std::move(refusal))
+    {
+        setObjectName(QStringLiteral("RenameLocation"));
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(label, this));
+        m_edit = new QLineEdit(name, this);
+        m_edit->selectAll();
+        layout->addWidget(m_edit);
+        m_why = new QLabel(this);
+        m_why->setObjectName(QStringLiteral("RenameRefusal"));
+        m_why->setWordWrap(true);
+        QPalette palette = m_why->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+        m_why->setPalette(palette);
+        m_why->hide();
+        layout->addWidget(m_why);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+        // Editing the name takes the old reason away.
+        connect(m_edit, &QLineEdit::textEdited, m_why, &QLabel::hide);
+    }
+
+    QString name() const { return m_edit->text(); }
+
+    void accept() override
+    {
+        const QString why = m_refusal ? m_refusal(m_edit->text()) : QString();
+        if (why.isEmpty()) {
+            QDialog::accept();
+            return;
+        }
+        m_why->setText(why);
+        m_why->show();
+        m_edit->selectAll();
+        m_edit->setFocus();
+    }
+
+private:
+    QLineEdit* m_edit;
+    QLabel* m_why;
+    std::function<QString(const QString&)> m_refusal;
+};
+
 } // namespace
 
 // ================================================================ TProblemsPage
@@ -148,7 +205,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QStringLiteral("%1:%2  %3").arg(d.Line + 1).arg(d.Column).arg(messageOf(index.row(), d));
-        case Qt::ToolTipRole: return messageOf(index.row(), d);
+        // Rich text wraps in a tool tip: a long message shows whole.
+        case Qt::ToolTipRole: return QStringLiteral("<p>%1</p>").arg(messageOf(index.row(), d).toHtmlEscaped());
         case Qt::DecorationRole: {
             const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxWarning,
                                                     QStyle::SP_MessageBoxInformation};
@@ -194,6 +252,22 @@ void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems,
 
 int TProblemsPage::count() const { return m_rows->rowCount(); }
 
+void TProblemsPage::setEmptyText(const QString& text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void TProblemsPage::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (count() > 0 || m_emptyText.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
 void TProblemsPage::setCurrentRow(int row) { setCurrentIndex(m_rows->index(row)); }
 
 // ============================================================= TQuestNavigator
@@ -205,6 +279,7 @@ TQuestNavigator::TQuestNavigator(TEditorForm& form)
     setObjectName(QStringLiteral("QuestNavigator"));
     m_form.PageControl1->addTab(m_problems, m_form.style()->standardIcon(QStyle::SP_MessageBoxWarning),
                                 text(kTextProblems));
+    m_problems->setEmptyText(text(kTextEmptyProblems));
     connect(m_problems, &TProblemsPage::problemActivated, this, [this](int line, int byte) {
         JumpTo(line, byte);
         m_editor->setFocus();
@@ -273,9 +348,8 @@ TQuestNavigator::~TQuestNavigator()
 
 void TQuestNavigator::ApplyLanguage()
 {
-    const int page = m_form.PageControl1->indexOf(m_problems);
-    if (page >= 0)
-        m_form.PageControl1->setTabText(page, text(kTextProblems));
+    m_problems->setEmptyText(text(kTextEmptyProblems));
+    showProblemCount();
     m_shown.clear(); // the messages are re-texted with the next update
     m_shownGeneration = ~0u;
     if (SelfFile() >= 0)
@@ -377,6 +451,17 @@ void TQuestNavigator::showProblems()
         return row < own ? ProblemMessage(d) : row - own < play.size() ? play[row - own] : QString();
     });
     m_shown = std::move(mine);
+    showProblemCount();
+}
+
+void TQuestNavigator::showProblemCount()
+{
+    const int page = m_form.PageControl1->indexOf(m_problems);
+    if (page < 0)
+        return;
+    const int count = m_problems->count();
+    m_form.PageControl1->setTabText(page, count > 0 ? QStringLiteral("%1 (%2)").arg(text(kTextProblems)).arg(count)
+                                                    : text(kTextProblems));
 }
 
 void TQuestNavigator::SetPlayProblems(std::vector<TQuestDiagnostic> problems, std::vector<QString> messages)
@@ -414,6 +499,7 @@ void TQuestNavigator::jumpToProblem(bool forward)
         target = &*it;
     }
     JumpTo(target->Line, target->Byte);
+    status(ProblemMessage(*target));
 }
 
 // ---- jumps ----
@@ -612,43 +698,24 @@ void TQuestNavigator::RenameLocation()
         return;
     const QString oldName = qs(Index().Locations()[static_cast<size_t>(loc)].Name);
 
-    QDialog dialog(&m_form);
-    dialog.setObjectName(QStringLiteral("RenameLocation"));
-    auto* edit = new QLineEdit(oldName, &dialog);
-    edit->selectAll();
-    if (!askFor(dialog, text(kTextRenameTitle), text(kTextRenameLabel, oldName), edit))
+    // A refused name keeps the question open with the reason; the answer is
+    // planned again after it, as another document may have changed meanwhile.
+    TRenameDialog dialog(&m_form, text(kTextRenameTitle), text(kTextRenameLabel, oldName), oldName,
+                         [this, &oldName](const QString& name) {
+                             UpdateNow();
+                             return renameRefusal(Index().FindLocation(oldName.toStdString()), name);
+                         });
+    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
         return;
-
-    // Another document may have changed while the question was open.
     UpdateNow();
     const int again = Index().FindLocation(oldName.toStdString());
-    const QString newName = edit->text();
+    const QString newName = dialog.name();
     const TQuestRename plan = PlanQuestRename(Index(), again, newName.toStdString());
-    switch (plan.Error) {
-    case TQuestRenameError::None: break;
-    case TQuestRenameError::NameExists:
-        UserPrompts().information(text(kTextRenameTitle), text(kTextNameExists, newName.trimmed()));
+    if (plan.Error == TQuestRenameError::NoLocation)
         return;
-    case TQuestRenameError::EmptyName:
-        UserPrompts().information(text(kTextRenameTitle), text(kTextNameEmpty));
+    if (plan.Error != TQuestRenameError::None) {
+        UserPrompts().information(text(kTextRenameTitle), renameRefusal(again, newName));
         return;
-    case TQuestRenameError::BadName:
-        UserPrompts().information(text(kTextRenameTitle), text(kTextNameBad));
-        return;
-    case TQuestRenameError::ChangesReading:
-        UserPrompts().information(text(kTextRenameTitle), text(kTextRenameChangesReading));
-        return;
-    case TQuestRenameError::MenuPrefix: {
-        QString prefix;
-        for (const TQuestReference& r : Index().References())
-            if (r.Resolved == again && !r.MenuPrefix.empty()) {
-                prefix = qs(r.MenuPrefix);
-                break;
-            }
-        UserPrompts().information(text(kTextRenameTitle), text(kTextRenameMenuPrefix, prefix));
-        return;
-    }
-    case TQuestRenameError::NoLocation: return;
     }
 
     // One undo step per document; files of the project that are not open stay as they are.
@@ -677,6 +744,28 @@ void TQuestNavigator::RenameLocation()
     for (TQuestNavigator* nav : changed)
         nav->UpdateNow();
     UpdateNow();
+}
+
+QString TQuestNavigator::renameRefusal(int location, const QString& name) const
+{
+    switch (PlanQuestRename(Index(), location, name.toStdString()).Error) {
+    case TQuestRenameError::None:
+    case TQuestRenameError::NoLocation: return {};
+    case TQuestRenameError::NameExists: return text(kTextNameExists, name.trimmed());
+    case TQuestRenameError::EmptyName: return text(kTextNameEmpty);
+    case TQuestRenameError::BadName: return text(kTextNameBad);
+    case TQuestRenameError::ChangesReading: return text(kTextRenameChangesReading);
+    case TQuestRenameError::MenuPrefix: {
+        QString prefix;
+        for (const TQuestReference& r : Index().References())
+            if (r.Resolved == location && !r.MenuPrefix.empty()) {
+                prefix = qs(r.MenuPrefix);
+                break;
+            }
+        return text(kTextRenameMenuPrefix, prefix);
+    }
+    }
+    return {};
 }
 
 void TQuestNavigator::GoToLine()

@@ -33,7 +33,8 @@ class TSynEditControl;
 
 // The fourth page of the side panel: the document's problems in line order; a
 // double click (or Enter) jumps to one. A view on the list of problems: the
-// message of a row is made when the row shows.
+// message of a row is made when the row shows. A row's tool tip holds its
+// whole message, wrapped; an empty page says so in its middle.
 class TProblemsPage : public QListView {
     Q_OBJECT
 
@@ -44,13 +45,20 @@ public:
                      std::function<QString(size_t row, const TQuestDiagnostic&)> message);
     int count() const;
     void setCurrentRow(int row);
+    // What the page shows while it lists nothing.
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return m_emptyText; }
 
 signals:
     void problemActivated(int line, int byte);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     class TRows;
     TRows* m_rows;
+    QString m_emptyText;
 };
 
 class TQuestNavigator : public QObject {
@@ -125,6 +133,8 @@ private:
     void flush();
     bool large() const;
     void showProblems();
+    // The page's caption with the number of problems it lists.
+    void showProblemCount();
     void status(const QString& text);
     QString fileName(int file) const;
     // The location under the caret: a static target's or the caret line's head; -1 when none.
@@ -139,6 +149,8 @@ private:
     TQuestNavigator* navigatorOf(int file) const;
     QString filePath(int file) const;
     void showCompletion(bool automatic);
+    // Why `location` cannot be renamed to `name`: empty when it can.
+    QString renameRefusal(int location, const QString& name) const;
 
     TEditorForm& m_form;
     TSynEditControl* m_editor;

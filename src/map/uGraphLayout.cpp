@@ -187,20 +187,31 @@ TLayoutPoint flip(pointf p, double top)
     return {p.x, top - p.y};
 }
 
-// Dot's first pass alone: the rank of every node. Empty when it fails.
-std::vector<int> rankNodes(GVC_t* gvc, const TQuestGraph& graph)
+// Dot's first pass alone, which sizes and ranks the nodes: `read` is given
+// each node in order. False when it fails.
+template <typename Read>
+bool firstPass(GVC_t* gvc, const TQuestGraph& graph, Read read)
 {
     TBuilt b = build(graph, "dot", false);
     agattr(b.graph.get(), AGRAPH, const_cast<char*>("phase"), const_cast<char*>("1"));
     if (gvLayout(gvc, b.graph.get(), "dot") != 0)
-        return {};
-    std::vector<int> ranks;
-    ranks.reserve(b.nodes.size());
-    for (Agnode_t* n : b.nodes) {
-        const char* rank = agget(n, const_cast<char*>("rank"));
-        ranks.push_back(rank && *rank ? std::atoi(rank) : 0);
-    }
+        return false;
+    for (Agnode_t* n : b.nodes)
+        read(n);
     gvFreeLayout(gvc, b.graph.get());
+    return true;
+}
+
+// The rank of every node. Empty when it fails.
+std::vector<int> rankNodes(GVC_t* gvc, const TQuestGraph& graph)
+{
+    std::vector<int> ranks;
+    ranks.reserve(graph.Nodes.size());
+    if (!firstPass(gvc, graph, [&ranks](Agnode_t* n) {
+            const char* rank = agget(n, const_cast<char*>("rank"));
+            ranks.push_back(rank && *rank ? std::atoi(rank) : 0);
+        }))
+        return {};
     return ranks;
 }
 
@@ -354,16 +365,12 @@ std::vector<TLayoutNode> nodeSizes(const TQuestGraph& graph)
 {
     std::lock_guard guard(graphvizLock());
     const TCNumbers numbers;
-    GVC_t* gvc = context();
-    TBuilt b = build(graph, "dot", false);
-    agattr(b.graph.get(), AGRAPH, const_cast<char*>("phase"), const_cast<char*>("1"));
-    if (gvLayout(gvc, b.graph.get(), "dot") != 0)
-        return {};
     std::vector<TLayoutNode> sizes;
-    sizes.reserve(b.nodes.size());
-    for (Agnode_t* n : b.nodes)
-        sizes.push_back({0, 0, ND_width(n) * kPointsPerInch, ND_height(n) * kPointsPerInch});
-    gvFreeLayout(gvc, b.graph.get());
+    sizes.reserve(graph.Nodes.size());
+    if (!firstPass(context(), graph, [&sizes](Agnode_t* n) {
+            sizes.push_back({0, 0, ND_width(n) * kPointsPerInch, ND_height(n) * kPointsPerInch});
+        }))
+        return {};
     return sizes;
 }
 

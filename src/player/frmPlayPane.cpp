@@ -1061,9 +1061,16 @@ void TPlayPane::RandomTest(int runs, int steps, std::uint32_t seed)
         int lines = 0;
         for (const auto& l : m_neverRun)
             lines += static_cast<int>(l.size());
-        m_message = fill(PlayText(2441, "Random play: %s walks, %s warnings, %s locations never reached, %s lines never run"),
-                         {QString::number(m_random.RunsDone), QString::number(m_random.Warnings.size()),
-                          QString::number(m_neverReached.size()), QString::number(lines)});
+        // Each count in words with its plural form in the interface language.
+        const auto count = [](int number, const char* english, long long n) {
+            return QString::fromStdString(PluralTextOr(number, english, n));
+        };
+        m_message = fill(PlayText(2441, "Random play: %s, %s, %s, %s"),
+                         {count(3206, "%s walk|%s walks", m_random.RunsDone),
+                          count(3207, "%s warning|%s warnings", static_cast<long long>(m_random.Warnings.size())),
+                          count(3208, "%s location never reached|%s locations never reached",
+                                static_cast<long long>(m_neverReached.size())),
+                          count(3209, "%s line never run|%s lines never run", lines)});
         refresh();
         emit randomTestFinished();
     };

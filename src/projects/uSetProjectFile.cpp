@@ -10,6 +10,9 @@
 #include "core/uIdleUpdate.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +48,15 @@ QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPix
 {
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(themeName));
     return icon.isNull() ? widget->style()->standardIcon(fallback) : icon;
+}
+
+// The main file's look in a list: bold, with a mark.
+void markAsMain(QListWidgetItem* item, const QWidget* list, bool isMain)
+{
+    QFont font = list->font();
+    font.setBold(isMain);
+    item->setFont(font);
+    item->setIcon(isMain ? toolIcon(list, "emblem-default", QStyle::SP_DialogApplyButton) : QIcon());
 }
 
 } // namespace
@@ -205,15 +217,8 @@ void TfSetProjectFile::markMainFile()
 {
     // The main file stands out by a bold name and a mark, in any colour scheme.
     const QString main = ProjectMainFile->text();
-    const QIcon mark = toolIcon(this, "emblem-default", QStyle::SP_DialogApplyButton);
-    for (int i = 0; i < LB->count(); ++i) {
-        QListWidgetItem* item = LB->item(i);
-        const bool isMain = !main.isEmpty() && SameFile(item->text(), main);
-        QFont font = LB->font();
-        font.setBold(isMain);
-        item->setFont(font);
-        item->setIcon(isMain ? mark : QIcon());
-    }
+    for (int i = 0; i < LB->count(); ++i)
+        markAsMain(LB->item(i), LB, !main.isEmpty() && SameFile(LB->item(i)->text(), main));
 }
 
 bool TfSetProjectFile::IsMainEntry(int row) const
@@ -380,8 +385,44 @@ void TfSetProjectFile::prepareDialog(TFileDialog& dialog) const
     }
 }
 
+bool TfSetProjectFile::chooseQuestFiles(const QStringList& offered, QStringList& chosen) const
+{
+    QDialog dialog(const_cast<TfSetProjectFile*>(this));
+    dialog.setObjectName(QStringLiteral("QuestFilesOffer"));
+    dialog.setWindowTitle(StripAccelerator(qs(LangTextOr(3204, "Files of the Quest"))));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(qs(LangTextOr(3205, "The quest includes other files. The new project takes the checked "
+                                                  "ones, with the quest as its main file:")),
+                             &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("QuestFiles"));
+    for (const QString& file : offered) {
+        auto* item = new QListWidgetItem(file, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        markAsMain(item, list, list->count() == 1);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(520, 300);
+    if (UserPrompts().execDialog(dialog) != QDialog::Accepted)
+        return false;
+    chosen.clear();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            chosen << list->item(i)->text();
+    return true;
+}
+
 void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
 {
+    // Taken before the documents close: the quest they were editing.
+    const QStringList offered = host.IncludedQuestFiles ? host.IncludedQuestFiles() : QStringList();
     // The documents' save questions come first: Cancel there ends the command
     // before anything is asked or changed.
     if (host.AskToCloseAll && !host.AskToCloseAll())
@@ -398,6 +439,9 @@ void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
             TAskAnswer::Yes)
             return;
     }
+    QStringList questFiles;
+    if (offered.size() > 1 && !chooseQuestFiles(offered, questFiles))
+        return;
     if (host.CloseAll)
         host.CloseAll();
     if (const TIniError error = CreateEmptyProjectFile(chosen.toStdString())) {
@@ -406,6 +450,20 @@ void TfSetProjectFile::NewProject(TFileDialog& dialog, const TProjectHost& host)
     }
     ProjectFileName = chosen;
     clearProject();
+    if (questFiles.isEmpty())
+        return;
+    // The quest's files make the project, and open again as an opened project's do.
+    AddFiles(questFiles);
+    if (Holds(offered.constFirst()))
+        ProjectMainFile->setText(offered.constFirst());
+    select(-1);
+    SaveProject(ProjectFileName);
+    if (host.OpenDocumentFile)
+        for (const QString& entry : Files())
+            if (QFileInfo(entry).isFile())
+                host.OpenDocumentFile(entry);
+    if (host.RebuildRecentDropDown)
+        host.RebuildRecentDropDown();
 }
 
 void TfSetProjectFile::OpenProject(TFileDialog& dialog, const TProjectHost& host)

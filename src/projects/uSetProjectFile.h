@@ -31,6 +31,9 @@ struct TProjectHost {
     std::function<void()> CloseAll;
     std::function<void(const QString& name)> OpenDocumentFile; // open or activate a file
     std::function<void()> RebuildRecentDropDown;
+    // The active quest's files when it includes others: the quest first, then
+    // the files it includes. Empty when it includes none (or is no file).
+    std::function<QStringList()> IncludedQuestFiles;
 };
 
 class TfSetProjectFile : public QDialog {
@@ -75,7 +78,8 @@ public:
     // The entry is the main file and drawn as such (bold, with a mark).
     bool IsMainEntry(int row) const;
 
-    // The commands of the main window's Project menu.
+    // The commands of the main window's Project menu. New from a quest that
+    // includes files offers them, checked, with the quest as the main file.
     void NewProject(TFileDialog& dialog, const TProjectHost& host);
     void OpenProject(TFileDialog& dialog, const TProjectHost& host);
     static bool ConfigProjectEnabled();
@@ -109,6 +113,9 @@ private:
     void clearProject();
     void prepareDialog(TFileDialog& dialog) const;
     void select(int row);
+    // Asks which of the quest's files the new project takes (all checked);
+    // false at Cancel.
+    bool chooseQuestFiles(const QStringList& offered, QStringList& chosen) const;
 
     QString m_addFolder; // where Add's file dialog starts
 };

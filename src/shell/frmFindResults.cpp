@@ -479,19 +479,20 @@ void TFindResultsPanel::addFile(TFileHits&& hits, const std::weak_ptr<IDocument>
 
 void TFindResultsPanel::updateSummary()
 {
-    const QString matches = QString::number(m_total);
+    const QString matches = CountText(kMatchCountText, m_total);
     int files = 0;
     for (const TFileHits& f : m_files)
         files += f.lines.empty() ? 0 : 1;
+    const QString inFiles = CountText(kFileCountText, files);
     QString summary;
     if (!m_error.empty())
         summary = FillInText(FindInFilesText(533, "The regular expression cannot be used: %s"), {qs(m_error)});
     else if (IsRunning())
-        summary = FillInText(FindInFilesText(kSearchingText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kSearchingText), {matches, inFiles});
     else if (m_stopped)
-        summary = FillInText(FindInFilesText(kStoppedText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kStoppedText), {matches, inFiles});
     else
-        summary = FillInText(FindInFilesText(kFoundText), {matches, QString::number(files)});
+        summary = FillInText(FindInFilesText(kFoundText), {matches, inFiles});
     if (Summary->text() != summary)
         Summary->setText(summary);
 }
@@ -568,7 +569,8 @@ void TFindResultsPanel::ApplyReplacements()
         return;
     }
     StopButton->setEnabled(true);
-    Summary->setText(FillInText(FindInFilesText(kReplacingFilesText), {QStringLiteral("0"), QString::number(state->files.size())}));
+    Summary->setText(FillInText(FindInFilesText(kReplacingFilesText),
+                                {QStringLiteral("0"), CountText(kOfFileCountText, static_cast<long long>(state->files.size()))}));
     m_replacePoll->start();
     std::thread([state] {
         for (const TFileHits& hits : state->files) {
@@ -597,7 +599,8 @@ void TFindResultsPanel::pollReplace()
     }
     if (!done) {
         Summary->setText(FillInText(FindInFilesText(kReplacingFilesText),
-                                    {QString::number(written), QString::number(m_replace->files.size())}));
+                                    {QString::number(written),
+                                     CountText(kOfFileCountText, static_cast<long long>(m_replace->files.size()))}));
         return;
     }
     m_replacePoll->stop();
@@ -632,7 +635,8 @@ void TFindResultsPanel::finishReplace()
         made += result.replaced;
         ++files;
     }
-    QString summary = FillInText(FindInFilesText(kReplacedText), {QString::number(made), QString::number(files)});
+    QString summary =
+        FillInText(FindInFilesText(kReplacedText), {CountText(kMatchCountText, made), CountText(kFileCountText, files)});
     if (!problems.isEmpty())
         summary += QStringLiteral("\n\n") + FindInFilesText(kNotReplacedText) + QLatin1Char('\n') + problems.join(QLatin1Char('\n'));
     Summary->setText(summary.section(QLatin1Char('\n'), 0, 0));

@@ -103,6 +103,18 @@ TProjectHost projectHost(TMainForm* window)
     };
     host.OpenDocumentFile = [window](const QString& name) { window->OpenDocumentFile(name); };
     host.RebuildRecentDropDown = [window] { window->RebuildRecentDropDown(); };
+    host.IncludedQuestFiles = [] {
+        TDocumentQuest* quest = EditorServices().Quest;
+        const QString self = ActiveDocument ? ActiveDocument->GetFileName().trimmed() : QString();
+        if (!quest || self.isEmpty())
+            return QStringList();
+        quest->Sync();
+        const TQuestWorkspace& workspace = quest->Workspace();
+        QStringList files{self};
+        for (int f = workspace.GivenCount(); f < workspace.FileCount(); ++f)
+            files << QuestPathName(workspace.FilePath(f));
+        return files.size() > 1 ? files : QStringList();
+    };
     return host;
 }
 

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +42,20 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString lang(int number) { return qs(LangText(number)); }
 // Blanks (codes of 32 or less) removed from both ends, as everywhere in the program.
 QString trimmed(const QString& text) { return qs(Trim(text.toStdString())); }
+
+// The width a line edit needs to show `text` whole (as QLineEdit measures its
+// own size hint: the text, its inner margins, the frame of the style).
+int lineEditWidthFor(const QLineEdit& edit, const QString& text)
+{
+    constexpr int kInnerMargins = 2 * 2 + 2; // both sides, and the caret
+    const QMargins margins = edit.textMargins();
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QSize contents(edit.fontMetrics().horizontalAdvance(text) + kInnerMargins + margins.left() + margins.right(),
+                         edit.sizeHint().height());
+    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width();
+}
 
 } // namespace
 
@@ -164,6 +180,14 @@ void TfConfig::FormShow()
     Label4->setText(lang(605));
     eZAK->setPlaceholderText(lang(kInterpreterHintText));
     eZAK->setToolTip(lang(kInterpreterHintText));
+    // The dialog sizes to its texts in every language: the field is at least
+    // as wide as its placeholder, and the layout grows the window at once.
+    eZAK->setMinimumWidth(lineEditWidthFor(*eZAK, eZAK->placeholderText()));
+    // The window never gets narrower than its texts, also when resized by hand.
+    layout()->invalidate();
+    layout()->activate();
+    setMinimumSize(minimumSizeHint());
+    resize(size().expandedTo(minimumSize()));
 }
 
 QString TfConfig::InterpreterPath() const { return trimmed(eZAK->text()); }

@@ -12,16 +12,19 @@ QString FindInFilesText(int number)
     case kPanelTitle: return FindInFilesText(number, "Search results");
     case kStopText: return FindInFilesText(number, "Stop");
     case kReplaceCheckedText: return FindInFilesText(number, "Replace checked");
-    case kSearchingText: return FindInFilesText(number, "Searching... %s matches in %s files");
-    case kFoundText: return FindInFilesText(number, "%s matches in %s files");
-    case kStoppedText: return FindInFilesText(number, "Stopped: %s matches in %s files");
+    case kSearchingText: return FindInFilesText(number, "Searching... %s in %s");
+    case kFoundText: return FindInFilesText(number, "%s in %s");
+    case kStoppedText: return FindInFilesText(number, "Stopped: %s in %s");
     case kScopeText: return FindInFilesText(number, "Searches the project's files and every open document.");
-    case kReplacedText: return FindInFilesText(number, "Replaced %s matches in %s files.");
+    case kReplacedText: return FindInFilesText(number, "Replaced %s in %s.");
     case kNotReplacedText: return FindInFilesText(number, "Not replaced:");
     case kNothingToSearchText: return FindInFilesText(number, "There is nothing to search: no project files and no open documents.");
     case kChangedText: return FindInFilesText(number, "\"%s\" has changed since it was searched");
     case kReadOnlyFileText: return FindInFilesText(number, "\"%s\" is read-only");
-    case kReplacingFilesText: return FindInFilesText(number, "Replacing... %s of %s files");
+    case kReplacingFilesText: return FindInFilesText(number, "Replacing... %s of %s");
+    case kMatchCountText: return FindInFilesText(number, "%s match|%s matches");
+    case kFileCountText:
+    case kOfFileCountText: return FindInFilesText(number, "%s file|%s files");
     case kReplaceStoppedText: return FindInFilesText(number, "\"%s\": stopped before it was replaced");
     case kUnencodableText:
         return FindInFilesText(number, "\"%s\": a replacement holds characters that Windows-1251 cannot store; the file was left alone");
@@ -31,6 +34,11 @@ QString FindInFilesText(int number)
     default: break;
     }
     return QString::fromStdString(LangText(number));
+}
+
+QString CountText(int number, long long count)
+{
+    return QString::fromStdString(PluralText(FindInFilesText(number).toStdString(), count));
 }
 
 QString FillInText(QString format, std::initializer_list<QString> values)

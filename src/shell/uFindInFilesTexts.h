@@ -23,6 +23,9 @@ enum : int {
     kReadOnlyFileText = 1521,
     kReplacingFilesText = 1522,
     kReplaceStoppedText = 1523,
+    kMatchCountText = 3201,   // "N matches", in the summaries
+    kFileCountText = 3202,    // "N files" after "in"
+    kOfFileCountText = 3203,  // "N files" after "of"
     kUnencodableText = 2112,
     kReadsAsUtf8Text = 2113,
 };
@@ -31,5 +34,8 @@ enum : int {
 QString FindInFilesText(int number);
 // Language text `number`, or `fallback` when the language file lacks it.
 QString FindInFilesText(int number, const char* fallback);
+// The count in words with its plural form in the interface language (one of
+// the count texts above).
+QString CountText(int number, long long count);
 // The format with each "%s" in turn taken by the next value.
 QString FillInText(QString format, std::initializer_list<QString> values);

@@ -46,6 +46,9 @@ std::vector<int> requiredNumbers()
         {3040, 3043}, // the start page of an empty window
         {3050, 3063}, // the Navigate menu
         {3071, 3083}, // its hints
+        {3200, 3203}, // the empty Problems page; counts in words
+        {3204, 3205}, // New Project's offer of the quest's files
+        {3206, 3209}, // the random play's counts in words
         {2400, 2448}, // the Play pane
         {3150, 3150}, // the option of keywords coloured where they are statements
     };
@@ -211,7 +214,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
                                    1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617,
                                    2100, 2101, 2105, 2107, 2110, 2112, 2113,
-                                   2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033};
+                                   2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033, 3201, 3202, 3203, 3206, 3207, 3208, 3209};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -279,7 +282,6 @@ const TFormatCase kFormatCases[] = {
     {"SaveAsUtf8", 901, 1},          // the document title
     {"ReadsBackAsUtf8", 1000, 1},    // the document title
     {"BadRegularExpression", 533, 1}, // the pattern's error
-    {"MatchCount", 1500, 1},          // highlighted matches in the document
     {"CurrentMatch", 1501, 2},        // the current match's number, then the count
     {"SearchingFiles", 1513, 2},      // matches so far, then files
     {"FoundInFiles", 1514, 2},        // matches, then files
@@ -352,6 +354,42 @@ TEST_P(LanguageFormat, TakesItsStringArgumentsAndNoOtherDirective)
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFormat,
                          testing::Combine(testing::ValuesIn(kShippedFiles), testing::ValuesIn(kFormatCases)),
                          fileAndCaseName<TFormatCase>);
+
+// Counts in words: forms separated by "|", each with one "%s" for the number;
+// as many forms as the language's plural rule has (English two, Russian three).
+struct TPluralCase {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const TPluralCase& plural, std::ostream* os) { *os << "text " << plural.number; }
+
+const TPluralCase kPluralCases[] = {
+    {"MatchCount", 1500},       // highlighted matches in the document
+    {"MatchesInFiles", 3201},   // matches in Find in Files' summaries
+    {"InFiles", 3202},          // files after "in"
+    {"OfFiles", 3203},          // files after "of"
+    {"RandomWalks", 3206},      // the random play's walks
+    {"RandomWarnings", 3207},   // its warnings
+    {"NeverReached", 3208},     // locations never reached
+    {"NeverRun", 3209},         // lines never run
+};
+
+class LanguagePlural : public testing::TestWithParam<std::tuple<TShippedFile, TPluralCase>> {};
+
+TEST_P(LanguagePlural, HasAFormForEachCountOfTheLanguage)
+{
+    const auto& [shipped, plural] = GetParam();
+    const std::string text = readLanguageFile(shipped.fileName).text(plural.number);
+    const size_t forms = std::string_view(shipped.fileName) == "russian.lng" ? 3 : 2;
+    EXPECT_EQ(countOf(text, "|") + 1, forms) << text;
+    EXPECT_EQ(countOf(text, "%s"), forms) << text;
+    EXPECT_EQ(countOf(text, "%"), forms) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguagePlural,
+                         testing::Combine(testing::ValuesIn(kShippedFiles), testing::ValuesIn(kPluralCases)),
+                         fileAndCaseName<TPluralCase>);
 
 struct TFilterCase {
     const char* name;

@@ -192,3 +192,48 @@ TEST_F(LangTest, ShippedFilesLoadFromBesideTheProgram)
 }
 
 } // namespace
+
+// The forms of a count follow the language file's text: the number of its
+// forms gives the rule.
+struct PluralCase {
+    const char* name;
+    const char* forms;
+    long long count;
+    const char* expected;
+};
+
+class PluralTextTest : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(PluralTextTest, PicksTheFormOfTheCount)
+{
+    EXPECT_EQ(PluralText(GetParam().forms, GetParam().count), GetParam().expected);
+}
+
+const char* const kFiles = "%s файл|%s файла|%s файлов";
+const PluralCase kPluralCases[] = {
+    {"EnglishOne", "%s file|%s files", 1, "1 file"},
+    {"EnglishNone", "%s file|%s files", 0, "0 files"},
+    {"EnglishMany", "%s file|%s files", 21, "21 files"},
+    {"RussianOne", kFiles, 1, "1 файл"},
+    {"RussianFew", kFiles, 2, "2 файла"},
+    {"RussianFourIsFew", kFiles, 4, "4 файла"},
+    {"RussianMany", kFiles, 5, "5 файлов"},
+    {"RussianElevenIsMany", kFiles, 11, "11 файлов"},
+    {"RussianTwelveIsMany", kFiles, 12, "12 файлов"},
+    {"RussianTwentyOneIsOne", kFiles, 21, "21 файл"},
+    {"RussianTwentyTwoIsFew", kFiles, 22, "22 файла"},
+    {"RussianHundredElevenIsMany", kFiles, 111, "111 файлов"},
+    {"RussianNone", kFiles, 0, "0 файлов"},
+    {"OneFormForEveryCount", "Found: %s", 1, "Found: 1"},
+    {"NoPlaceForTheNumber", "one|many", 7, "many"},
+    {"EmptyText", "", 3, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Counts, PluralTextTest, ::testing::ValuesIn(kPluralCases), CaseName());
+
+TEST_F(LangTest, PluralTextOrTakesTheFallbackWithoutTable)
+{
+    LanguageTable = nullptr;
+    EXPECT_EQ(PluralTextOr(9999, "%s match|%s matches", 1), "1 match");
+    EXPECT_EQ(PluralTextOr(9999, "%s match|%s matches", 3), "3 matches");
+}

@@ -9,6 +9,7 @@
 #include "documents/dmCommands.h"
 #include "core/uIdleUpdate.h"
 #include "documents/uEditorSearch.h"
+#include "documents/uMatchHighlight.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -246,6 +247,37 @@ TEST_F(SearchWindowTest, FindNextInSelectedTextMovesOnToTheEndOfTheSelection)
     search(doc).DoFindNext();
     EXPECT_EQ(beeps(), 1);
     EXPECT_EQ(selection(doc), std::make_pair(23L, 23L));
+}
+
+// With "Selected text only" the highlighted matches and their count are those
+// of the selection the series keeps to, not of the whole text.
+TEST_F(SearchWindowTest, HighlightInSelectedTextCoversTheSelectionOnly)
+{
+    auto doc = openText(kQuest);
+    select(doc, 4, 27); // "and Cat\nthe cat\ncatego": three of the five
+    prompts().dialogs.push_back(SearchFor(QStringLiteral("cat"), [](TTextSearchDialog& d) {
+        Tick(d.cbSearchSelectedOnly);
+    }));
+    search(doc).DoFind();
+    TMatchHighlight& marks = TMatchHighlight::For(*synOf(doc));
+    using Matches = std::vector<std::pair<size_t, size_t>>;
+    EXPECT_EQ(marks.Matches(), (Matches{{8, 11}, {16, 19}, {20, 23}}));
+    EXPECT_EQ(marks.StatusText(), QStringLiteral("Match 1 of 3"));
+    const auto marked = [&](long pos) {
+        return synOf(doc)->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TMatchHighlight::kIndicator, pos) == 1;
+    };
+    EXPECT_TRUE(marked(8));
+    EXPECT_FALSE(marked(0)) << "before the selection";
+    EXPECT_FALSE(marked(29)) << "after the selection";
+    search(doc).DoFindNext();
+    EXPECT_EQ(marks.StatusText(), QStringLiteral("Match 2 of 3"));
+
+    // Without the option the whole text counts again.
+    prompts().dialogs.push_back(SearchFor(QStringLiteral("cat"), [](TTextSearchDialog& d) {
+        d.cbSearchSelectedOnly->setChecked(false);
+    }));
+    search(doc).DoFind();
+    EXPECT_EQ(marks.Count(), 5);
 }
 
 // Collects the status messages a document window sends up to the main window.

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -350,6 +352,82 @@ TEST_F(MatchHighlight, ClearRemovesEveryMarkAndStopsFollowingEdits)
     marks().Refresh();
     EXPECT_EQ(marks().Count(), 0);
     EXPECT_EQ(editor->SendScintilla(Sci::SCI_INDICATOREND, TMatchHighlight::kIndicator, 0L), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A scope keeps the count and the marks to a selection: "pln gold N" every
+// tenth line, so lines 10..30 (to the start of line 30) hold two.
+class MatchHighlightScope : public MatchHighlight {
+protected:
+    void showGoldIn(TSearchSelection scope)
+    {
+        marks().Show("gold", TSynSearchOptions(TSynSearchOption::MatchCase), scope);
+    }
+    static TSearchSelection lines(int first, int last)
+    {
+        return {{first, 0}, {last, 0}, TSearchSelectionMode::Normal};
+    }
+    Matches goldOnLines(std::initializer_list<long> numbers) const
+    {
+        Matches m;
+        for (long n : numbers)
+            m.emplace_back(lineStart(n) + 4, lineStart(n) + 8);
+        return m;
+    }
+};
+
+TEST_F(MatchHighlightScope, CountsAndMarksOnlyInsideTheScope)
+{
+    showGoldIn(lines(10, 30));
+    EXPECT_EQ(marks().Matches(), goldOnLines({10, 20}));
+    EXPECT_EQ(marks().StatusText(), QStringLiteral("2 matches"));
+    EXPECT_TRUE(marked(lineStart(10) + 4));
+    EXPECT_FALSE(marked(lineStart(0) + 4));
+    EXPECT_FALSE(marked(lineStart(30) + 4));
+
+    // One line: the singular.
+    showGoldIn(lines(10, 11));
+    EXPECT_EQ(marks().StatusText(), QStringLiteral("1 match"));
+
+    // Without a scope: the whole text again.
+    showGold();
+    EXPECT_EQ(marks().Count(), kLines / 10);
+}
+
+TEST_F(MatchHighlightScope, ColumnsKeepToTheirCharactersOnEachLine)
+{
+    marks().Show("gold", TSynSearchOptions(TSynSearchOption::MatchCase),
+                 TSearchSelection{{0, 4}, {20, 8}, TSearchSelectionMode::Column});
+    EXPECT_EQ(marks().Matches(), goldOnLines({0, 10, 20}));
+    marks().Show("gold", TSynSearchOptions(TSynSearchOption::MatchCase),
+                 TSearchSelection{{0, 0}, {20, 6}, TSearchSelectionMode::Column});
+    EXPECT_EQ(marks().Count(), 0) << "no match lies wholly in the first six characters";
+}
+
+// Edits before the scope move it; edits inside it grow it; a gold typed
+// outside is not counted.
+TEST_F(MatchHighlightScope, TheScopeFollowsTheEdits)
+{
+    showGoldIn(lines(10, 30));
+    editor->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "gold gold\r\n");
+    marks().Refresh();
+    EXPECT_EQ(marks().Matches(), goldOnLines({11, 21})) << "moved down one line";
+
+    editor->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(lineStart(15)), "pln gold\r\n");
+    marks().Refresh();
+    EXPECT_EQ(marks().Matches(), goldOnLines({11, 15, 22}));
+
+    editor->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(lineStart(100)), "pln gold\r\n");
+    marks().Refresh();
+    EXPECT_EQ(marks().Count(), 3) << "after the scope";
+
+    // Deleting the lines before it moves it back up.
+    editor->SendScintilla(Sci::SCI_DELETERANGE, 0UL, static_cast<long>(lineStart(1)));
+    marks().Refresh();
+    EXPECT_EQ(marks().Matches(), goldOnLines({10, 14, 21}));
 }
 
 } // namespace

@@ -6,8 +6,14 @@
 #include "documents/uQuestNavigation.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTextDocument>
 
 #include <functional>
 
@@ -187,6 +193,55 @@ TEST_F(QuestNavigation, RenameToAnExistingNameIsRefused)
     EXPECT_EQ(answers.messages[0], "A location named \"START\" already exists.");
 }
 
+// OK with a name the quest refuses keeps the dialog open: the reason shows
+// under the field and the name is selected for another try; a good name then
+// renames.
+struct RefusedNameCase {
+    const char* name;
+    const char* refused;
+    const char* why;
+};
+
+class RenameRefusal : public QuestNavigation, public ::testing::WithParamInterface<RefusedNameCase> {};
+
+TEST_P(RenameRefusal, KeepsTheDialogOpenWithTheReasonAndTheNameSelected)
+{
+    const std::string before = ":start\r\ngoto hall\r\n:hall\r\n";
+    auto doc = quest("q.qst", before);
+    caretAt(doc, 3, 2);
+    bool refusedWhileOpen = false;
+    answers.fill = [&](QDialog& d) {
+        auto* edit = d.findChild<QLineEdit*>();
+        auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->setText(QString::fromUtf8(GetParam().refused));
+        ok->click();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(synOf(doc)->wholeText(), before) << "nothing renamed while the dialog is open";
+        auto* why = d.findChild<QLabel*>(QStringLiteral("RenameRefusal"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_FALSE(why->isHidden());
+        EXPECT_EQ(why->text(), QString::fromUtf8(GetParam().why));
+        EXPECT_EQ(edit->selectedText(), edit->text());
+        refusedWhileOpen = true;
+        edit->setText(QStringLiteral("cellar"));
+        ok->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    };
+    QTest::keyClick(synOf(doc), Qt::Key_F2);
+    EXPECT_TRUE(refusedWhileOpen);
+    EXPECT_TRUE(answers.messages.empty()) << "the reason was given in the dialog, not over it";
+    EXPECT_EQ(synOf(doc)->wholeText(), ":start\r\ngoto cellar\r\n:cellar\r\n");
+}
+
+const RefusedNameCase kRefusedNames[] = {
+    {"TakenName", "START", "A location named \"START\" already exists."},
+    {"EmptyName", "   ", "The name of a location cannot be empty."},
+    {"NameWithAmpersand", "a&b", "A location name cannot hold \";\", \"&\", \",\", \"#\" or the word then or else."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, RenameRefusal, ::testing::ValuesIn(kRefusedNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An included file that exists joins the quest: its locations are no missing
 // locations and its include is no problem; a missing one still is.
 TEST_F(QuestNavigation, IncludedFilesJoinTheQuest)
@@ -254,7 +309,7 @@ TEST_F(QuestNavigation, ProblemsFollowAnEditWithSquigglesAndThePage)
     TSynEditControl* syn = synOf(doc);
     nav(doc)->UpdateNow();
     TProblemsPage* page = nav(doc)->ProblemsPage();
-    EXPECT_EQ(formOf(doc)->PageControl1->tabText(3), "Problems");
+    EXPECT_EQ(formOf(doc)->PageControl1->tabText(3), "Problems (2)");
     EXPECT_EQ(entries(page), (QStringList{"2:6  There is no location \"hall\"",
                                           "3:1  No goto, proc or btn leads to the location \"lonely\""}));
     const long target = syn->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL) + 5;
@@ -347,6 +402,56 @@ TEST_F(QuestNavigation, F8AndShiftF8GoThroughTheProblems)
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 2})) << "round to the first";
     QTest::keyClick(synOf(doc), Qt::Key_F8, Qt::ShiftModifier);
     EXPECT_EQ(synOf(doc)->caretPos(), (TCaretPos{6, 4})) << "round to the last";
+}
+
+// F8 tells in the status bar what is wrong where it lands.
+TEST_F(QuestNavigation, F8ShowsTheProblemInTheStatusBar)
+{
+    QStringList shown;
+    EditorServices().ShowStatusMessage = [&shown](const QString& text) { shown << text; };
+    auto doc = quest("q.qst", ":start\r\ngoto a\r\npln x\r\ngoto b\r\n");
+    caretAt(doc, 1, 1);
+    QTest::keyClick(synOf(doc), Qt::Key_F8);
+    QTest::keyClick(synOf(doc), Qt::Key_F8);
+    EditorServices().ShowStatusMessage = nullptr;
+    EXPECT_EQ(shown, (QStringList{"There is no location \"a\"", "There is no location \"b\""}));
+}
+
+// The page's caption counts the problems; an empty page says there are none;
+// a row's tool tip holds its whole message and wraps it.
+TEST_F(QuestNavigation, ProblemsPageCountsSaysWhenEmptyAndShowsLongMessagesWhole)
+{
+    auto doc = quest("q.qst", ":start\r\ngoto a\r\n");
+    nav(doc)->UpdateNow();
+    TProblemsPage* page = nav(doc)->ProblemsPage();
+    QTabWidget* tabs = formOf(doc)->PageControl1;
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), "Problems (1)");
+
+    TQuestDiagnostic longOne;
+    longOne.Line = 1;
+    const QString message = QStringLiteral("a long message <b>that</b> runs on ").repeated(8) + QStringLiteral("to its end");
+    nav(doc)->SetPlayProblems({longOne}, {message});
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), "Problems (2)");
+    const QString tip = page->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "rich text wraps in a tool tip";
+    QTextDocument shownTip;
+    shownTip.setHtml(tip);
+    EXPECT_EQ(shownTip.toPlainText(), message);
+
+    // Gone: the caption loses its count and the empty page says so.
+    nav(doc)->SetPlayProblems({}, {});
+    caretAt(doc, 3, 1);
+    QTest::keyClicks(synOf(doc), ":a");
+    nav(doc)->UpdateNow();
+    ASSERT_EQ(page->count(), 0);
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), "Problems");
+    EXPECT_EQ(page->emptyText(), "No problems");
+    tabs->setCurrentWidget(page);
+    page->resize(300, 200);
+    const QImage withText = page->viewport()->grab().toImage();
+    page->setEmptyText(QString());
+    const QImage blank = page->viewport()->grab().toImage();
+    EXPECT_NE(withText, blank) << "the empty page draws its text";
 }
 
 // ---- go to line, Locations list ----

@@ -192,6 +192,9 @@ TEST_F(TPaneFixture, RandomTestMarksWhatWasNeverRunLikeZaktool)
     ASSERT_EQ(Problems.size(), 1u);
     EXPECT_EQ(Problems[0].Line, 2);
     EXPECT_TRUE(Problems[0].Message.contains("frob"));
+    EXPECT_TRUE(Pane->Status().contains(
+        QStringLiteral("30 walks, 1 warning, 1 location never reached, 2 lines never run")))
+        << Pane->Status().toStdString();
     const zaktest::RunResult tool = zaktest::runTool(
         {"play", "--random", "30", "--steps", "20", "--seed", "4", QFileInfo(Path).absoluteFilePath().toStdString()});
     EXPECT_EQ(tool.out, Pane->RandomReport().Text);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -279,6 +281,74 @@ TEST_F(ProjectCommands, ConfigIsAvailableWithAProjectEvenWithoutAnOpenQuest)
     window->actFileNew->trigger();
     focusCurrent();
     EXPECT_TRUE(window->actConfigProject->isEnabled()) << "the active document has no name";
+}
+
+// New Project from a quest that includes files offers them, checked, the quest
+// first and marked as the main file; the checked ones make the project and
+// open again. Cancel in the offer changes nothing.
+TEST_F(ProjectCommands, NewProjectFromAQuestWithIncludesOffersItsFiles)
+{
+    start();
+    const QString room = makeQuest(QStringLiteral("room.qst"), ":room\r\npln A room\r\n");
+    const QString items = makeQuest(QStringLiteral("items.qst"), ":chest\r\npln A chest\r\n");
+    const QString game = makeQuest(QStringLiteral("game.qst"),
+                                   "%include room.qst\r\n%include items.qst\r\n:start\r\ngoto room\r\n");
+    openDocument(game);
+    const QString project = projectPath(QStringLiteral("game.qsproj"));
+
+    prompts.savePaths.push_back(project);
+    prompts.onDialog = [](QDialog& d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("QuestFilesOffer"));
+        return int(QDialog::Rejected);
+    };
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(tabs(), QStringList{"game.qst"}) << "Cancel in the offer closes nothing";
+    EXPECT_TRUE(ProjectFileName.isEmpty());
+    EXPECT_EQ(FileBytes(project), "<missing>");
+
+    QStringList offered;
+    std::vector<bool> checked, bold;
+    prompts.savePaths.push_back(project);
+    prompts.onDialog = [&](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("QuestFiles"));
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < list->count(); ++i) {
+            offered << list->item(i)->text();
+            checked.push_back(list->item(i)->checkState() == Qt::Checked);
+            bold.push_back(list->item(i)->font().bold() && !list->item(i)->icon().isNull());
+        }
+        list->item(2)->setCheckState(Qt::Unchecked);
+        return int(QDialog::Accepted);
+    };
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_EQ(offered, (QStringList{game, room, items}));
+    EXPECT_EQ(checked, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(bold, (std::vector<bool>{true, false, false})) << "the quest is marked as the main file";
+    EXPECT_EQ(ProjectFileName, project);
+    EXPECT_EQ(fSetProjectFile->Files(), (QStringList{game, room}));
+    EXPECT_EQ(fSetProjectFile->MainFile(), game);
+    EXPECT_EQ(FileBytes(project), "[Project]\r\nMainFile=game.qst\r\n[Files]\r\n0=game.qst\r\n1=room.qst\r\n");
+    EXPECT_EQ(tabs(), (QStringList{"game.qst", "room.qst"}));
+}
+
+// A quest that includes nothing is asked nothing more: the project starts empty.
+TEST_F(ProjectCommands, NewProjectFromAQuestWithoutIncludesOffersNothing)
+{
+    start();
+    openDocument(makeQuest(QStringLiteral("alone.qst")));
+    prompts.savePaths.push_back(projectPath(QStringLiteral("alone.qsproj")));
+    prompts.onDialog = [](QDialog& d) {
+        ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+        return int(QDialog::Rejected);
+    };
+    window->actNewProject->trigger();
+    idle();
+    EXPECT_TRUE(fSetProjectFile->Files().isEmpty());
+    EXPECT_EQ(tabCount(), 0);
 }
 
 TEST_F(ProjectCommands, AddOpenQuestsAndOkWriteTheProjectRelativeToItsFolder)

@@ -168,6 +168,15 @@ TEST_F(FindInFilesFixture, ResultsAreGroupedByFileWithCountsAndTheUnsavedTextIsS
     EXPECT_EQ(row->text(0), QStringLiteral("     2: pln Привет, gold"));
 }
 
+// One of a thing is said in the singular, in the summary and after a replace.
+TEST_F(FindInFilesFixture, SummariesSayOneMatchInOneFile)
+{
+    run(false, QStringLiteral("goldsmith"));
+    EXPECT_EQ(panel()->Summary->text(), QStringLiteral("1 match in 1 file"));
+    run(false, QStringLiteral("nowhere"));
+    EXPECT_EQ(panel()->Summary->text(), QStringLiteral("0 matches in 0 files"));
+}
+
 // The project names b.qst and d.qst through a linked folder (b.qst also by its
 // own name) while both are open under their own names: each is searched once,
 // as the open document, and replaced once, in the document.
@@ -344,7 +353,9 @@ TEST_F(FindInFilesFixture, StopEndsReplacingInClosedFilesAndNamesTheFilesLeftAlo
             ++written;
     }
     EXPECT_LT(written, 40);
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("Replaced %1 matches in %1 files.").arg(written)))
+    const QString replaced = written == 1 ? QStringLiteral("Replaced 1 match in 1 file.")
+                                          : QStringLiteral("Replaced %1 matches in %1 files.").arg(written);
+    EXPECT_TRUE(summary.startsWith(replaced))
         << summary.toStdString();
 }
 

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ public:
     QStringList saveFilters;
 
     std::vector<unsigned> buttons; // the buttons of each question, in order
+
+    // Shown a dialog of the program's own: its result code (none: the dialog runs).
+    std::function<int(QDialog&)> onDialog;
+    int execDialog(QDialog& dialog) override { return onDialog ? onDialog(dialog) : IUserPrompts::execDialog(dialog); }
 
     TAskAnswer question(const QString&, const QString& text, unsigned shown) override
     {

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <filesystem>
@@ -227,3 +229,40 @@ TEST_F(ConfigDialog, SettingsFileThatCannotBeWrittenIsReportedAndTheTimerStays)
 }
 
 } // namespace
+
+// Every label and check box shows its whole text, and the interpreter field is
+// wide enough for its placeholder, in each interface language.
+class ConfigDialogLanguage : public ConfigDialog, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConfigDialogLanguage, LabelsAndThePlaceholderShowWhole)
+{
+    const QString languages = programDir.path() + QStringLiteral("/data/languages/");
+    QFile::copy(QStringLiteral(ZAK_FIXTURES_DIR "/../../data/languages/") + QString::fromLatin1(GetParam()),
+                languages + QString::fromLatin1(GetParam()));
+    LanguageFileName = GetParam();
+    LanguageTable->LoadLanguage();
+    ASSERT_TRUE(LanguageTable->LangLoaded);
+
+    TfConfig& d = make();
+    d.show();
+    ASSERT_FALSE(d.eZAK->placeholderText().isEmpty());
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w))
+            continue;
+        EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+        EXPECT_LE(w->sizeHint().height(), w->height()) << w->objectName().toStdString();
+        EXPECT_TRUE(d.rect().contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size()))) << w->objectName().toStdString();
+    }
+    // The placeholder within the field's text area.
+    QStyleOptionFrame option;
+    option.initFrom(d.eZAK);
+    option.rect = d.eZAK->rect();
+    option.lineWidth = d.eZAK->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, d.eZAK);
+    const QRect textArea = d.eZAK->style()->subElementRect(QStyle::SE_LineEditContents, &option, d.eZAK);
+    EXPECT_LE(d.eZAK->fontMetrics().horizontalAdvance(d.eZAK->placeholderText()), textArea.width());
+    // Nor can the window be made narrower than its texts.
+    EXPECT_GE(d.minimumWidth(), d.minimumSizeHint().width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConfigDialogLanguage, ::testing::Values("english.lng", "russian.lng"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
