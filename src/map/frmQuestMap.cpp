@@ -614,10 +614,13 @@ void TQuestMapPanel::updateStatus()
         int locations = 0;
         for (const TMapNode& node : m_graph->Nodes)
             locations += node.Missing ? 0 : 1;
-        text = MapText(1610, "%s locations, %s links");
-        for (const int count : {locations, static_cast<int>(m_graph->Edges.size())})
+        // Each count in words with its plural form in the interface language.
+        text = MapText(1610, "%s, %s");
+        for (const QString& count :
+             {QString::fromStdString(PluralTextOr(3210, "%s location|%s locations", locations)),
+              QString::fromStdString(PluralTextOr(3211, "%s link|%s links", static_cast<long long>(m_graph->Edges.size())))})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
-                text.replace(at, 2, QString::number(count));
+                text.replace(at, 2, count);
         if (layout.StraightEdges > 0)
             text += QStringLiteral(". ")
                     + MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")

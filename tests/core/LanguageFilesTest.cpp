@@ -48,7 +48,7 @@ std::vector<int> requiredNumbers()
         {3071, 3083}, // its hints
         {3200, 3203}, // the empty Problems page; counts in words
         {3204, 3205}, // New Project's offer of the quest's files
-        {3206, 3209}, // the random play's counts in words
+        {3206, 3211}, // the random play's and the map's counts in words
         {2400, 2448}, // the Play pane
         {3150, 3150}, // the option of keywords coloured where they are statements
     };
@@ -214,7 +214,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
                                    1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617,
                                    2100, 2101, 2105, 2107, 2110, 2112, 2113,
-                                   2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033, 3201, 3202, 3203, 3206, 3207, 3208, 3209};
+                                   2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033, 3201, 3202, 3203, 3206, 3207, 3208, 3209, 3210, 3211};
     for (int number : requiredNumbers()) {
         if (!formats.count(number))
             EXPECT_EQ(file.text(number).find('%'), std::string::npos)
@@ -373,6 +373,8 @@ const TPluralCase kPluralCases[] = {
     {"RandomWarnings", 3207},   // its warnings
     {"NeverReached", 3208},     // locations never reached
     {"NeverRun", 3209},         // lines never run
+    {"MapLocations", 3210},     // the map's locations
+    {"MapLinks", 3211},         // and its links
 };
 
 class LanguagePlural : public testing::TestWithParam<std::tuple<TShippedFile, TPluralCase>> {};

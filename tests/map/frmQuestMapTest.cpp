@@ -215,6 +215,18 @@ TEST_F(QuestMapPanelTest, StatusCountsLocationsAndLinks)
     fallback.Engine = "sfdp";
     panel.showGraph(graph, fallback, false);
     EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("sfdp")));
+
+    // One of each: the singular.
+    TQuestGraph one;
+    one.Nodes.resize(2);
+    one.Nodes[0].Name = "start";
+    one.Nodes[1].Name = "hall";
+    one.Nodes[1].Missing = true;
+    one.Edges = {{0, 1, TLinkKind::Goto}};
+    const TGraphLayout oneLayout = LayoutQuestGraph(one);
+    ASSERT_TRUE(oneLayout.Ok) << oneLayout.Error;
+    panel.showGraph(one, oneLayout, true);
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("1 location, 1 link"));
 }
 
 TEST_F(QuestMapPanelTest, AMapTooLargeToReadWholeOpensReadableAtTheStart)
