@@ -78,6 +78,20 @@ void BM_Highlighter(benchmark::State& state)
 }
 BENCHMARK(BM_Highlighter)->Unit(benchmark::kMillisecond);
 
+// The same with keywords coloured only where they are statements (the
+// editor's default): a line whose keywords do not all open it is read as
+// statements once.
+void BM_HighlighterStatementKeywords(benchmark::State& state)
+{
+    const TQuest& quest = generatedQuest();
+    TSynZAKSyn hl;
+    hl.SetStatementKeywords(true);
+    for (auto _ : state)
+        scanQuest(hl, quest);
+    setBytes(state, quest);
+}
+BENCHMARK(BM_HighlighterStatementKeywords)->Unit(benchmark::kMillisecond);
+
 void BM_HighlighterThroughBase(benchmark::State& state)
 {
     const TQuest& quest = generatedQuest();

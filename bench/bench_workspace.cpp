@@ -51,17 +51,21 @@ void BM_WorkspaceFirstRead(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(quest().lines.size());
 }
 
-// A letter typed into a line after the middle: range(0) 1: the map is shown
-// and reads its input from the index too (on a line that changes no name or
-// link the map only moves its head lines: nothing is read); range(1) 1: the
-// line is a head (its name changes: the lists are made again), 0: a line of
-// text (they stay).
+// An edit of a line after the middle: range(0) 1: the map is shown and
+// reads its input from the index too (on a line that changes no name or link
+// the map only moves its head lines: nothing is read); range(1) what the
+// edit does:
+//   0: a letter typed into a line of text (no list changes),
+//   1: a letter typed into a location's name (the name changes),
+//   2: a location's name made another location's and back (a duplicate
+//      comes and goes; the locations after it are numbered anew),
+//   3: a line of text made a head and back (a location comes and goes).
 void BM_WorkspaceTypingPause(benchmark::State& state)
 {
     TQuestWorkspace space;
     space.SetFiles({{"big.qst", &quest()}});
     const bool graph = state.range(0) != 0;
-    const bool head = state.range(1) != 0;
+    const int kind = static_cast<int>(state.range(1));
     size_t nodes = 0;
     double workerSeconds = 0;
     int made = 0;
@@ -83,14 +87,25 @@ void BM_WorkspaceTypingPause(benchmark::State& state)
         ++made;
         state.ResumeTiming();
     });
+    const bool head = kind == 1 || kind == 2;
     int line = static_cast<int>(quest().lines.size() / 2);
     while ((quest().lines[static_cast<size_t>(line)].starts_with(":")) != head
            || quest().lines[static_cast<size_t>(line)].find("goto") != std::string::npos)
         ++line;
+    std::string& text = quest().lines[static_cast<size_t>(line)];
+    const std::string original = text;
+    const std::string other = kind == 2 ? ":loc1" : ":newplace";
+    bool flip = false;
     for (auto _ : state) {
-        quest().lines[static_cast<size_t>(line)] += "x";
+        if (kind <= 1) {
+            text += "x";
+        } else {
+            flip = !flip;
+            text = flip ? other : original;
+        }
         space.LinesChanged(&quest(), line, 1, 1);
     }
+    text = original; // the next benchmarks read the quest as made
     state.counters["locations"] = static_cast<double>(space.Index().Locations().size());
     state.counters["references"] = static_cast<double>(space.Index().References().size());
     state.counters["diagnostics"] = static_cast<double>(space.Index().Diagnostics().size());
@@ -133,7 +148,9 @@ void BM_WorkspaceWholeGraph(benchmark::State& state)
 }
 
 BENCHMARK(BM_WorkspaceFirstRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WorkspaceTypingPause)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceTypingPause)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkspaceMapInput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkspaceWholeGraph)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-all=(codepage ini project snippet highlight search encoders player recovery claim replace)
+all=(codepage ini project snippet highlight search encoders player recovery claim replace index)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 

@@ -317,6 +317,12 @@ void TEditor::SetKeywordColor(TColor color)
         Window->Highlighter->KeyAttri->SetForeground(color);
 }
 
+void TEditor::SetStatementKeywords(bool on)
+{
+    if (Window)
+        Window->Highlighter->SetStatementKeywords(on);
+}
+
 void TEditor::ToggleWordWrap()
 {
     if (Window)
@@ -530,6 +536,7 @@ TEditorForm::TEditorForm(THostKind hostKind, QWidget* parent) : QWidget(parent),
     setObjectName(QStringLiteral("EditorForm"));
     setWindowTitle(QStringLiteral("Editor"));
     Highlighter = std::make_unique<TSynZAKSyn>(); // FormCreate
+    Highlighter->SetStatementKeywords(EditorServices().StatementKeywords);
 
     QStyle* st = style();
     const auto makeButton = [this](const QIcon& icon, const QString& name) {

@@ -79,6 +79,9 @@ struct TEditorServices {
     // Whether new document windows start with word wrap on: the settings' and
     // then the Word Wrap command's last choice.
     bool WordWrap = NewDocumentWordWrap;
+    // Whether new document windows colour keywords only where they are
+    // statements: the options' choice.
+    bool StatementKeywords = true;
     // Set while the program shuts down: windows then close without asking.
     bool ShuttingDown = false;
     // The files that form one quest (the open project's, main file first);
@@ -142,6 +145,7 @@ public:
     void OpenFile(const QString& path, TColor backgroundColor, TColor keywordColor) override;
     void SetBackgroundColor(TColor color) override;
     void SetKeywordColor(TColor color) override;
+    void SetStatementKeywords(bool on) override;
     void ToggleWordWrap() override;
 
     // IEditActions

@@ -54,6 +54,8 @@ public:
     virtual void OpenFile(const QString& path, TColor backgroundColor, TColor keywordColor) = 0;
     virtual void SetBackgroundColor(TColor color) = 0;
     virtual void SetKeywordColor(TColor color) = 0;
+    // Keywords coloured only where they are statements (on) or wherever they stand.
+    virtual void SetStatementKeywords(bool on) = 0;
     virtual void ToggleWordWrap() = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "quest/SynHighlighterZAK.h"
 
 #include "core/untLang.h"
+#include "quest/uStatements.h"
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,12 @@ void TSynCustomHighlighter::NotifyOnAttributeChange()
     m_notifyOnChange = true;
     for (auto& attribute : m_attributes)
         attribute->OnChange = [this] { NotifyListeners(); };
+}
+
+void TSynCustomHighlighter::ReadingChanged()
+{
+    ++m_readingRevision;
+    NotifyListeners();
 }
 
 void TSynCustomHighlighter::NotifyListeners()
@@ -359,16 +366,101 @@ int TSynZAKSyn::identProc(TSynZAKSyn& s, int run)
         // to the sum, so the bucket is the run's.
         const unsigned sign = s.byteAt(run + n);
         if ((sign == '+' || sign == '-') && s.bucketHolds(sum, s.packedAt(run, n + 1), n + 1)) {
-            s.m_tokenKind = TokenKeyword;
+            s.m_tokenKind = !s.m_statementKeywords || s.keywordIsStatement(run, run + n + 1) ? TokenKeyword : TokenIdentifier;
             return run + n + 1;
         }
         if (s.bucketHolds(sum, s.packedAt(run, n), n)) {
-            s.m_tokenKind = TokenKeyword;
+            s.m_tokenKind = !s.m_statementKeywords || s.keywordIsStatement(run, run + n) ? TokenKeyword : TokenIdentifier;
             return run + n;
         }
     }
     s.m_tokenKind = TokenIdentifier;
     return run + n;
+}
+
+namespace {
+
+// `word` is the lower-case ASCII `lower`, letter case ignored.
+bool sameWord(std::string_view word, std::string_view lower)
+{
+    return word.size() == lower.size() && StartsWithNoCase(word, lower);
+}
+
+} // namespace
+
+// The model's statement reading decides where a command stands, so the
+// colours agree with the index, the map and the player.
+void TSynZAKSyn::readStatements()
+{
+    m_statementsRead = true;
+    m_commandWords.clear();
+    m_conditions.clear();
+    const std::string_view line(reinterpret_cast<const char*>(m_line), static_cast<size_t>(m_length));
+    // What a ";" hides is no statement.
+    const std::string_view code = line.substr(0, std::min(line.find(';'), line.find_first_of("\r\n")));
+    std::vector<TQuestStatement> statements;
+    std::vector<std::pair<size_t, size_t>> pending{{0, code.size()}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        statements.clear();
+        ReadQuestStatements(code, statements, from, to);
+        for (const TQuestStatement& st : statements) {
+            const int b = static_cast<int>(st.Begin);
+            if (st.Button) {
+                m_commandWords.emplace_back(b, b + 3);
+                // A target that is statements holds commands; a caption none.
+                const std::string_view target = code.substr(st.TargetBegin, st.TargetEnd - st.TargetBegin);
+                if (IsQuestStatementTarget(target))
+                    pending.emplace_back(st.TargetBegin, st.TargetEnd);
+                continue;
+            }
+            const std::string_view piece = code.substr(st.Begin, st.End - st.Begin);
+            // The first word; a tab ends it too (the player reads tabs as blanks).
+            const std::string_view word = piece.substr(0, piece.find_first_of(" \t"));
+            if (IsQuestStatementWord(word))
+                m_commandWords.emplace_back(b, b + static_cast<int>(word.size()));
+            else if (sameWord(word, "%include"))
+                m_commandWords.emplace_back(b + 1, b + static_cast<int>(word.size()));
+            if (IsQuestWordAt(code, st.Begin, "if"))
+                m_conditions.emplace_back(b, static_cast<int>(st.End));
+            // The word that ended it: then or else.
+            if (st.End < to && code[st.End] != '&')
+                m_commandWords.emplace_back(static_cast<int>(st.End), static_cast<int>(st.End + 4));
+        }
+    }
+    std::sort(m_commandWords.begin(), m_commandWords.end());
+}
+
+bool TSynZAKSyn::keywordIsStatement(int start, int end)
+{
+    if (m_linePart || static_cast<std::size_t>(m_length) > kStatementLineLimit)
+        return true;
+    // A keyword that opens the line as a whole first word is a command
+    // without reading further (most lines).
+    int first = 0;
+    while (first < m_length && (m_line[first] == ' ' || m_line[first] == '\t'))
+        ++first;
+    if (start == first && (end >= m_length || m_line[end] == ' ' || m_line[end] == '\t' || m_line[end] == ';'
+                           || m_line[end] == '\r' || m_line[end] == '\n'))
+        return true;
+    if (!m_statementsRead)
+        readStatements();
+    if (std::binary_search(m_commandWords.begin(), m_commandWords.end(), std::make_pair(start, end)))
+        return true;
+    const std::string_view word(reinterpret_cast<const char*>(m_line) + start, static_cast<size_t>(end - start));
+    if (!sameWord(word, "and") && !sameWord(word, "or") && !sameWord(word, "not"))
+        return false;
+    return std::any_of(m_conditions.begin(), m_conditions.end(),
+                       [&](const std::pair<int, int>& c) { return start > c.first && end <= c.second; });
+}
+
+void TSynZAKSyn::SetStatementKeywords(bool on)
+{
+    if (m_statementKeywords == on)
+        return;
+    m_statementKeywords = on;
+    ReadingChanged();
 }
 
 int TSynZAKSyn::otherProc(TSynZAKSyn& s, int run)

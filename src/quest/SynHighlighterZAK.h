@@ -77,8 +77,16 @@ public:
     virtual void NextToken() = 0;
     // The line must stay alive and unchanged until the next StartLine.
     virtual void StartLine(std::string_view line, int lineIndex) = 0;
+    // The same for the rest of a line from one of its tokens' start on.
+    virtual void StartLinePart(std::string_view rest, int lineIndex) { StartLine(rest, lineIndex); }
     virtual void SetLineState(std::uint8_t state) = 0;
     virtual void ResetLineState() = 0;
+    // The tokens of a line of `length` bytes depend on the whole line (not
+    // only on the text from a token's start): it is always read from its start.
+    virtual bool ReadsWholeLine(std::size_t length) const { (void)length; return false; }
+    // Counts the changes of how lines are read (not of how tokens are drawn):
+    // after one, every line must be coloured again.
+    unsigned ReadingRevision() const { return m_readingRevision; }
 
 protected:
     // Takes ownership and registers the attribute in order.
@@ -86,12 +94,15 @@ protected:
     // From now on every attribute change notifies the listeners.
     void NotifyOnAttributeChange();
     void NotifyListeners();
+    // Lines read differently from now on: the listeners are told.
+    void ReadingChanged();
 
 private:
     std::vector<std::unique_ptr<TSynHighlighterAttributes>> m_attributes;
     std::vector<std::pair<TListenerId, std::function<void()>>> m_listeners;
     TListenerId m_nextId = 1;
     bool m_notifyOnChange = false;
+    unsigned m_readingRevision = 0;
     std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
@@ -139,6 +150,20 @@ public:
     // After a language switch: a DefaultFilter that is still the one taken
     // from the language becomes language text 112 of the new one.
     void ApplyLanguageFilter();
+    // Off (the default): every keyword is coloured wherever it stands. On: a
+    // keyword is coloured only where the quest's statement reading finds a
+    // command (a statement's first word, "then" and "else" between
+    // statements, "and", "or" and "not" in a condition, "include" after "%");
+    // elsewhere (printed text, button captions) it is an identifier. A line
+    // longer than kStatementLineLimit (made by a program, not typed) keeps
+    // the token rules, so that a key typed on it costs no pass over it.
+    static constexpr std::size_t kStatementLineLimit = 64 * 1024;
+    void SetStatementKeywords(bool on);
+    bool StatementKeywords() const { return m_statementKeywords; }
+    bool ReadsWholeLine(std::size_t length) const override
+    {
+        return m_statementKeywords && length <= kStatementLineLimit;
+    }
     bool AtLineEnd() const override { return m_tokenKind == TokenLineEnd; }
     std::uint8_t LineState() const override { return m_state; }
     std::string TokenText() const override;
@@ -164,7 +189,15 @@ public:
         m_length = static_cast<int>(line.size());
         m_lineIndex = lineIndex;
         m_run = 0;
+        m_statementsRead = false;
+        m_linePart = false;
         NextToken();
+    }
+    void StartLinePart(std::string_view rest, int lineIndex) override
+    {
+        StartLine(rest, lineIndex);
+        // Only a line too long to read whole is read from a token on: it keeps the token rules.
+        m_linePart = true;
     }
     void SetLineState(std::uint8_t state) override { m_state = state; }
     void ResetLineState() override { m_state = 0; }
@@ -204,6 +237,9 @@ private:
     static int locationProc(TSynZAKSyn& s, int run);
     static int identProc(TSynZAKSyn& s, int run);
     static int otherProc(TSynZAKSyn& s, int run);
+    // Whether the keyword [start, end) of the line stands where a command does.
+    bool keywordIsStatement(int start, int end);
+    void readStatements();
 
     const unsigned char* m_line = nullptr;
     int m_length = 0;
@@ -216,4 +252,11 @@ private:
     std::array<TKeywordBucket, kBucketCount> KeywordBuckets{};
     std::array<TScanner, 256> CharScanners{};
     std::array<TSynHighlighterAttributes*, 8> m_attributeOfKind{};
+    bool m_statementKeywords = false;
+    // The line's command places, read once per line at its first keyword
+    // that does not open the line.
+    bool m_statementsRead = false;
+    bool m_linePart = false;
+    std::vector<std::pair<int, int>> m_commandWords; // [begin, end) where a keyword is a command
+    std::vector<std::pair<int, int>> m_conditions;   // [begin, end) of if-conditions
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -328,6 +329,16 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         return std::equal(from, to, fresh.begin(), fresh.end());
     };
     const bool same = sameAsBefore(f.Heads, heads) && sameAsBefore(f.Refs, refs) && sameAsBefore(f.Includes, includes);
+    // Where the lines' records sit among the file's, before the change.
+    auto spanOf = [&](const auto& records, const auto& fresh) {
+        auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
+        const auto from = std::lower_bound(records.begin(), records.end(), first, byLine);
+        const auto to = std::lower_bound(from, records.end(), end, byLine);
+        return TSpan{static_cast<int>(from - records.begin()), static_cast<int>(to - from), static_cast<int>(fresh.size())};
+    };
+    const TSpan headSpan = spanOf(f.Heads, heads);
+    const TSpan refSpan = spanOf(f.Refs, refs);
+    const TSpan includeSpan = spanOf(f.Includes, includes);
 
     // Swap them in for the old lines' records; later records move by delta.
     auto splice = [&](auto& records, auto& fresh) {
@@ -344,10 +355,15 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
     splice(f.Refs, refs);
     splice(f.Includes, includes);
     f.LineCount += delta;
-    if (!same)
+    if (same) {
+        if (delta != 0 && !m_dirty)
+            shiftLines(file, end, delta);
+    } else if (m_dirty
+               || !updateLists(file, first, end, delta, headSpan, refSpan, includeSpan.Old + includeSpan.New > 0)) {
         changed();
-    else if (delta != 0 && !m_dirty)
-        shiftLines(file, end, delta);
+    } else {
+        ++m_revision;
+    }
 }
 
 void TQuestIndex::shiftLines(int file, int end, int delta)
@@ -376,6 +392,502 @@ void TQuestIndex::shiftLines(int file, int end, int delta)
         loc.Line = h.Line;
         loc.EndLine = h.EndLine;
     }
+}
+
+namespace {
+
+// An edit touching more records than this has the lists made again.
+constexpr int kUpdateLimit = 4096;
+
+// Diagnostics at one place sort in the order the full read lists them.
+int diagRank(TQuestDiagCode code)
+{
+    switch (code) {
+    case TQuestDiagCode::MissingLocation: return 0;
+    case TQuestDiagCode::MissingInclude: return 1;
+    case TQuestDiagCode::DuplicateLocation: return 2;
+    case TQuestDiagCode::UnreferencedLocation: return 3;
+    }
+    return 4;
+}
+
+bool diagBefore(const TQuestDiagnostic& a, const TQuestDiagnostic& b)
+{
+    if (a.File != b.File)
+        return a.File < b.File;
+    if (a.Line != b.Line)
+        return a.Line < b.Line;
+    if (a.Column != b.Column)
+        return a.Column < b.Column;
+    return diagRank(a.Code) < diagRank(b.Code);
+}
+
+// Which diagnostic: its code and where it points.
+struct TDiagKey {
+    TQuestDiagCode Code;
+    int File, Line, Byte;
+    auto operator<=>(const TDiagKey&) const = default;
+};
+
+TQuestDiagnostic headDiagnostic(TQuestDiagCode code, const TQuestHead& h)
+{
+    return TQuestDiagnostic{code == TQuestDiagCode::DuplicateLocation ? TQuestSeverity::Warning : TQuestSeverity::Note,
+                            code, h.Name, h.File, h.Line, h.Column, h.Byte, h.NameByte + h.NameBytes - h.Byte};
+}
+
+// Replaces `removed` entries from `at` on with `fresh`.
+template <typename T>
+void replaceRange(std::vector<T>& list, int at, int removed, std::vector<T>& fresh)
+{
+    const auto from = list.begin() + at;
+    if (static_cast<int>(fresh.size()) == removed) {
+        std::move(fresh.begin(), fresh.end(), from);
+        return;
+    }
+    list.insert(list.erase(from, from + removed), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+}
+
+TQuestDiagnostic missingDiagnostic(const TQuestReference& r)
+{
+    return TQuestDiagnostic{TQuestSeverity::Error, TQuestDiagCode::MissingLocation, r.Target, r.File, r.Line,
+                            r.Column, r.Byte, r.Bytes};
+}
+
+} // namespace
+
+bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs, TSpan rs, bool includesTouched)
+{
+    if (hs.Old + hs.New + rs.Old + rs.New > kUpdateLimit)
+        return false;
+    const size_t F = static_cast<size_t>(file);
+    const TFile& f = m_files[F];
+    const int HB = m_fileHeadStart[F] + hs.From;
+    const int HE = HB + hs.Old; // old heads [HB, HE) are replaced by new [HB, HB + hs.New)
+    const int dH = hs.New - hs.Old;
+    const int RB = m_fileRefStart[F] + rs.From;
+    const int RE = RB + rs.Old;
+    const int dR = rs.New - rs.Old;
+    const int newEnd = end + delta;
+    // A line of the text after the edit as it was numbered before it.
+    const auto oldLine = [&](int fi, int line) { return (fi == file && line >= newEnd) ? line - delta : line; };
+    const auto shiftedHead = [&](int h) { return h >= HE ? h + dH : h; };
+    const auto at = [](auto& list, int i) -> auto& { return list[static_cast<size_t>(i)]; };
+
+    // The slots of the new lines' names and targets.
+    std::string key;
+    std::vector<int> newHeadSlots, newRefSlots;
+    for (int k = 0; k < hs.New; ++k) {
+        key.clear();
+        AppendFoldedLetterCase(at(f.Heads, hs.From + k).Head.Name, key);
+        newHeadSlots.push_back(slotOf(key));
+    }
+    for (int k = 0; k < rs.New; ++k) {
+        const std::string& target = at(f.Refs, rs.From + k).Ref.Target;
+        if (target.find('#') != std::string::npos) {
+            newRefSlots.push_back(-1);
+            continue;
+        }
+        key.clear();
+        AppendFoldedLetterCase(target, key);
+        newRefSlots.push_back(slotOf(key));
+    }
+
+    // Names whose heads change (their location may come, go or move) and
+    // names whose unreferenced note may change.
+    struct TAffected {
+        int Slot = -1;
+        int OldLoc = -1;   // its location before, -1 when none
+        int OldFirst = -1; // the head of that location before
+        int Removed = 0, Added = 0;
+        int NewFirst = -1, Count = 0;
+    };
+    std::vector<TAffected> affected;
+    std::vector<int> touched;
+    std::vector<TDiagKey> gone;
+    std::vector<TQuestDiagnostic> fresh;
+    const auto headKey = [&](TQuestDiagCode code, int head) {
+        const TQuestHead& h = at(m_heads, head);
+        return TDiagKey{code, h.File, h.Line, h.Byte};
+    };
+    const auto touch = [&](int slot) {
+        if (std::find(touched.begin(), touched.end(), slot) != touched.end())
+            return;
+        touched.push_back(slot);
+        const int loc = at(m_slotLoc, slot);
+        if (loc >= 0)
+            gone.push_back(headKey(TQuestDiagCode::UnreferencedLocation, at(m_locations, loc).Head));
+    };
+    const auto affect = [&](int slot) -> TAffected& {
+        touch(slot);
+        for (TAffected& a : affected)
+            if (a.Slot == slot)
+                return a;
+        TAffected a;
+        a.Slot = slot;
+        a.OldLoc = at(m_slotLoc, slot);
+        a.OldFirst = a.OldLoc >= 0 ? at(m_locations, a.OldLoc).Head : -1;
+        affected.push_back(a);
+        return affected.back();
+    };
+    for (int i = HB; i < HE; ++i)
+        ++affect(at(m_locSlot, at(m_heads, i).Location)).Removed;
+    for (int slot : newHeadSlots)
+        ++affect(slot).Added;
+    // The location the quest starts at (the first head of the main file) may change.
+    if (HB == 0) {
+        if (!m_heads.empty() && m_heads.front().File == 0)
+            touch(at(m_locSlot, m_heads.front().Location));
+        if (hs.New > 0 ? file == 0 : (HE < static_cast<int>(m_heads.size()) && at(m_heads, HE).File == 0))
+            touch(hs.New > 0 ? newHeadSlots.front() : at(m_locSlot, at(m_heads, HE).Location));
+    }
+    bool prefixesChanged = false;
+    for (int i = RB; i < RE; ++i) {
+        const TQuestReference& r = at(m_refs, i);
+        if (r.Dynamic) {
+            const auto it = m_prefixes.find(FoldLetterCase(DynamicPrefix(r.Target)));
+            if (--it->second == 0) {
+                m_prefixes.erase(it);
+                prefixesChanged = true;
+            }
+            continue;
+        }
+        if (r.Resolved >= 0)
+            --at(m_locations, r.Resolved).StaticRefs;
+        touch(at(m_refSlot, i));
+    }
+    for (int k = 0; k < rs.New; ++k) {
+        if (newRefSlots[static_cast<size_t>(k)] >= 0) {
+            touch(newRefSlots[static_cast<size_t>(k)]);
+        } else if (++m_prefixes[FoldLetterCase(DynamicPrefix(at(f.Refs, rs.From + k).Ref.Target))] == 1) {
+            prefixesChanged = true;
+        }
+    }
+
+    // Heads: the new lines' heads in place of the old ones; the file's later
+    // heads move with the lines, and sections end where the next head begins.
+    {
+        std::vector<TQuestHead> heads;
+        for (int k = 0; k < hs.New; ++k)
+            heads.push_back(headOf(at(f.Heads, hs.From + k), file));
+        replaceRange(m_heads, HB, hs.Old, heads);
+        if (dH != 0)
+            for (size_t k = F + 1; k < m_fileHeadStart.size(); ++k)
+                m_fileHeadStart[k] += dH;
+    }
+    const int fileHeadBegin = m_fileHeadStart[F];
+    const int fileHeadEnd = m_fileHeadStart[F + 1];
+    const int NE = HB + hs.New; // new heads [HB, NE)
+    {
+        if (delta != 0)
+            for (int k = NE; k < fileHeadEnd; ++k)
+                at(m_heads, k).Line += delta;
+        const int last = (delta != 0 || dH != 0) ? fileHeadEnd : std::min(fileHeadEnd, NE + 1);
+        for (int k = std::max(fileHeadBegin, HB - 1); k < last; ++k) {
+            TQuestHead& h = at(m_heads, k);
+            h.EndLine = (k + 1 < fileHeadEnd ? at(m_heads, k + 1).Line : std::max(f.LineCount, h.Line + 1)) - 1;
+        }
+    }
+
+    // Each affected name's heads: how many, and the first.
+    for (TAffected& a : affected) {
+        const int remaining = (a.OldLoc >= 0 ? at(m_locations, a.OldLoc).HeadCount : 0) - a.Removed;
+        int firstOld = -1;
+        if (remaining > 0) {
+            if (a.OldFirst >= HB && a.OldFirst < HE) {
+                // The first head went: the next one of the name (old heads still
+                // carry their old location).
+                for (int k = 0; k < static_cast<int>(m_heads.size()) && firstOld < 0; ++k)
+                    if ((k < HB || k >= NE) && at(m_heads, k).Location == a.OldLoc)
+                        firstOld = k;
+            } else {
+                firstOld = shiftedHead(a.OldFirst);
+            }
+        }
+        int firstNew = -1;
+        for (int k = 0; k < hs.New && firstNew < 0; ++k)
+            if (newHeadSlots[static_cast<size_t>(k)] == a.Slot)
+                firstNew = HB + k;
+        a.Count = remaining + a.Added;
+        a.NewFirst = firstOld < 0 ? firstNew : (firstNew < 0 ? firstOld : std::min(firstOld, firstNew));
+    }
+
+    // Locations: in the order of their first heads. Mostly the affected names
+    // take the places their old locations had, and no other number changes.
+    std::vector<int> oldLocs;
+    std::vector<const TAffected*> live;
+    for (const TAffected& a : affected) {
+        if (a.OldLoc >= 0)
+            oldLocs.push_back(a.OldLoc);
+        if (a.Count > 0)
+            live.push_back(&a);
+    }
+    std::sort(oldLocs.begin(), oldLocs.end());
+    std::sort(live.begin(), live.end(), [](const TAffected* a, const TAffected* b) { return a->NewFirst < b->NewFirst; });
+    const int oldCount = static_cast<int>(m_locations.size());
+    const auto isOld = [&](int loc) { return std::binary_search(oldLocs.begin(), oldLocs.end(), loc); };
+    bool inPlace = live.size() == oldLocs.size();
+    for (size_t k = 0; k < live.size() && inPlace; ++k) {
+        const int place = oldLocs[k];
+        const TAffected& a = *live[k];
+        inPlace = (a.OldLoc < 0 || a.OldLoc == place)
+                  && (place == 0 || isOld(place - 1) || shiftedHead(at(m_locations, place - 1).Head) < a.NewFirst)
+                  && (place + 1 == oldCount || isOld(place + 1)
+                      || shiftedHead(at(m_locations, place + 1).Head) > a.NewFirst);
+    }
+    const auto fillLocation = [&](TQuestLocation& loc, const TAffected& a) {
+        const TQuestHead& h = at(m_heads, a.NewFirst);
+        loc.Name = h.Name;
+        loc.File = h.File;
+        loc.Line = h.Line;
+        loc.Column = h.Column;
+        loc.EndLine = h.EndLine;
+        loc.Head = a.NewFirst;
+        loc.HeadCount = a.Count;
+        loc.StaticRefs = 0; // counted with the references below
+    };
+    std::vector<int> remap; // old location -> new, when numbers change
+    for (const TAffected& a : affected)
+        at(m_slotLoc, a.Slot) = -1;
+    if (inPlace) {
+        // The others first (their heads as numbered before), then the affected.
+        if (dH != 0 || delta != 0) {
+            for (int li = 0; li < oldCount; ++li) {
+                TQuestLocation& loc = at(m_locations, li);
+                if (isOld(li))
+                    continue;
+                loc.Head = shiftedHead(loc.Head);
+                if (loc.File == file) {
+                    loc.Line = at(m_heads, loc.Head).Line;
+                    loc.EndLine = at(m_heads, loc.Head).EndLine;
+                }
+            }
+        } else if (HB > fileHeadBegin) {
+            const int head = HB - 1; // its section's end may have moved
+            const int li = at(m_heads, head).Location;
+            if (!isOld(li) && at(m_locations, li).Head == head)
+                at(m_locations, li).EndLine = at(m_heads, head).EndLine;
+        }
+        for (size_t k = 0; k < live.size(); ++k) {
+            fillLocation(at(m_locations, oldLocs[k]), *live[k]);
+            at(m_slotLoc, live[k]->Slot) = oldLocs[k];
+            at(m_locSlot, oldLocs[k]) = live[k]->Slot;
+        }
+    } else {
+        remap.assign(static_cast<size_t>(oldCount), -1);
+        std::vector<TQuestLocation> locations;
+        locations.reserve(static_cast<size_t>(oldCount) + live.size());
+        std::vector<int> locSlot;
+        locSlot.reserve(locations.capacity());
+        size_t next = 0;
+        const auto placeLive = [&](const TAffected& a) {
+            at(m_slotLoc, a.Slot) = static_cast<int>(locations.size());
+            if (a.OldLoc >= 0)
+                at(remap, a.OldLoc) = static_cast<int>(locations.size());
+            locations.emplace_back();
+            fillLocation(locations.back(), a);
+            locSlot.push_back(a.Slot);
+        };
+        for (int li = 0; li < oldCount; ++li) {
+            if (isOld(li))
+                continue;
+            TQuestLocation& loc = at(m_locations, li);
+            loc.Head = shiftedHead(loc.Head);
+            while (next < live.size() && live[next]->NewFirst < loc.Head)
+                placeLive(*live[next++]);
+            if (loc.File == file) {
+                loc.Line = at(m_heads, loc.Head).Line;
+                loc.EndLine = at(m_heads, loc.Head).EndLine;
+            }
+            at(remap, li) = static_cast<int>(locations.size());
+            at(m_slotLoc, at(m_locSlot, li)) = static_cast<int>(locations.size());
+            locSlot.push_back(at(m_locSlot, li));
+            locations.push_back(std::move(loc));
+        }
+        while (next < live.size())
+            placeLive(*live[next++]);
+        m_locations = std::move(locations);
+        m_locSlot = std::move(locSlot);
+        for (int k = 0; k < static_cast<int>(m_heads.size()); ++k)
+            if (k < HB || k >= NE)
+                at(m_heads, k).Location = at(remap, at(m_heads, k).Location);
+    }
+    for (int k = 0; k < hs.New; ++k)
+        at(m_heads, HB + k).Location = at(m_slotLoc, newHeadSlots[static_cast<size_t>(k)]);
+
+    // References: the new lines' ones in place of the old ones.
+    {
+        std::vector<TQuestReference> refs;
+        for (int k = 0; k < rs.New; ++k)
+            refs.push_back(referenceOf(at(f.Refs, rs.From + k), file));
+        replaceRange(m_refs, RB, rs.Old, refs);
+        replaceRange(m_refSlot, RB, rs.Old, newRefSlots);
+        if (dR != 0)
+            for (size_t k = F + 1; k < m_fileRefStart.size(); ++k)
+                m_fileRefStart[k] += dR;
+    }
+    const int fileRefEnd = m_fileRefStart[F + 1];
+    const int NR = RB + rs.New; // new references [RB, NR)
+    if (!remap.empty()) {
+        for (int i = 0; i < static_cast<int>(m_refs.size()); ++i) {
+            TQuestReference& r = at(m_refs, i);
+            if (i >= RB && i < NR)
+                continue;
+            r.Head = shiftedHead(r.Head);
+            if (r.Head >= 0)
+                r.Location = at(m_heads, r.Head).Location;
+            if (r.Resolved >= 0)
+                r.Resolved = at(remap, r.Resolved);
+        }
+    } else if (dH != 0) {
+        for (int i = NR; i < static_cast<int>(m_refs.size()); ++i) {
+            TQuestReference& r = at(m_refs, i);
+            r.Head = shiftedHead(r.Head);
+        }
+    }
+    if (delta != 0)
+        for (int i = NR; i < fileRefEnd; ++i)
+            at(m_refs, i).Line += delta;
+    // Sections: the new references, and the ones after them up to the next
+    // head, belong to the head above them.
+    {
+        const int nextHeadLine = NE < fileHeadEnd ? at(m_heads, NE).Line : std::numeric_limits<int>::max();
+        const auto b = m_heads.begin() + fileHeadBegin;
+        const auto e = m_heads.begin() + fileHeadEnd;
+        for (int i = RB; i < fileRefEnd && (i < NR || at(m_refs, i).Line < nextHeadLine); ++i) {
+            TQuestReference& r = at(m_refs, i);
+            const auto it = std::upper_bound(b, e, r.Line, [](int l, const TQuestHead& h) { return l < h.Line; });
+            r.Head = it == b ? -1 : static_cast<int>(it - m_heads.begin()) - 1;
+            r.Location = r.Head >= 0 ? at(m_heads, r.Head).Location : -1;
+        }
+    }
+    // Targets: the references to the affected names find their locations
+    // again (and are counted); the new ones find theirs.
+    {
+        std::vector<int> mark(m_slotLoc.size(), -1); // slot -> its place in `affected`
+        for (size_t k = 0; k < affected.size(); ++k)
+            mark[static_cast<size_t>(affected[k].Slot)] = static_cast<int>(k);
+        std::vector<int> counts(affected.size(), 0);
+        for (int i = 0; i < static_cast<int>(m_refSlot.size()); ++i) {
+            const int slot = at(m_refSlot, i);
+            const bool added = i >= RB && i < NR;
+            if (slot < 0)
+                continue;
+            const int k = mark[static_cast<size_t>(slot)];
+            if (k < 0) {
+                if (added) {
+                    TQuestReference& r = at(m_refs, i);
+                    r.Resolved = at(m_slotLoc, slot);
+                    if (r.Resolved >= 0)
+                        ++at(m_locations, r.Resolved).StaticRefs;
+                }
+                continue;
+            }
+            ++counts[static_cast<size_t>(k)];
+            TQuestReference& r = at(m_refs, i);
+            const int now = at(m_slotLoc, slot);
+            if (!added && (affected[static_cast<size_t>(k)].OldLoc < 0) != (now < 0)) {
+                if (now < 0)
+                    fresh.push_back(missingDiagnostic(r));
+                else
+                    gone.push_back(TDiagKey{TQuestDiagCode::MissingLocation, r.File, oldLine(r.File, r.Line), r.Byte});
+            }
+            r.Resolved = now;
+        }
+        for (size_t k = 0; k < affected.size(); ++k) {
+            const int loc = at(m_slotLoc, affected[k].Slot);
+            if (loc >= 0)
+                at(m_locations, loc).StaticRefs = counts[k];
+        }
+    }
+    for (int i = RB; i < NR; ++i) {
+        const TQuestReference& r = at(m_refs, i);
+        if (!r.Dynamic && r.Resolved < 0)
+            fresh.push_back(missingDiagnostic(r));
+    }
+
+    // Includes are few: their list is made again when the lines held any.
+    if (includesTouched) {
+        buildIncludes();
+        for (const TQuestInclude& inc : m_includes)
+            if (inc.Target < 0)
+                fresh.push_back(TQuestDiagnostic{TQuestSeverity::Error, TQuestDiagCode::MissingInclude, inc.Written,
+                                                 inc.File, inc.Line, inc.Column, inc.Byte, inc.Bytes});
+    } else if (delta != 0) {
+        for (TQuestInclude& inc : m_includes)
+            if (inc.File == file && inc.Line >= end)
+                inc.Line += delta;
+    }
+
+    // Duplicates: the new heads that are not their name's first, and the
+    // heads of an affected name that became or stopped being its first.
+    for (int k = HB; k < NE; ++k)
+        if (at(m_locations, at(m_heads, k).Location).Head != k)
+            fresh.push_back(headDiagnostic(TQuestDiagCode::DuplicateLocation, at(m_heads, k)));
+    for (const TAffected& a : affected) {
+        if (a.Count == 0)
+            continue;
+        const bool oldStays = a.OldFirst >= 0 && (a.OldFirst < HB || a.OldFirst >= HE);
+        const int oldNow = oldStays ? shiftedHead(a.OldFirst) : -1;
+        if (oldStays && oldNow != a.NewFirst)
+            fresh.push_back(headDiagnostic(TQuestDiagCode::DuplicateLocation, at(m_heads, oldNow)));
+        if ((a.NewFirst < HB || a.NewFirst >= NE) && a.NewFirst != oldNow) {
+            const TQuestHead& h = at(m_heads, a.NewFirst);
+            gone.push_back(TDiagKey{TQuestDiagCode::DuplicateLocation, h.File, oldLine(h.File, h.Line), h.Byte});
+        }
+    }
+
+    if (prefixesChanged) {
+        // Which names a dynamic target may name changed: every note is read again.
+        buildDiagnostics();
+        return true;
+    }
+    for (int slot : touched) {
+        const int loc = at(m_slotLoc, slot);
+        if (loc >= 0 && unreferenced(loc, key))
+            fresh.push_back(headDiagnostic(TQuestDiagCode::UnreferencedLocation, at(m_heads, at(m_locations, loc).Head)));
+    }
+
+    // The list: the old entries that still hold (moved with their lines),
+    // merged with the new ones.
+    std::sort(gone.begin(), gone.end());
+    std::sort(fresh.begin(), fresh.end(), diagBefore);
+    fresh.erase(std::unique(fresh.begin(), fresh.end(),
+                            [](const TQuestDiagnostic& a, const TQuestDiagnostic& b) {
+                                return a.Code == b.Code && a.File == b.File && a.Line == b.Line && a.Byte == b.Byte;
+                            }),
+                fresh.end());
+    const bool linesInRange = std::any_of(m_diagnostics.begin(), m_diagnostics.end(), [&](const TQuestDiagnostic& d) {
+        return d.File == file && d.Line >= first && d.Line < end;
+    });
+    if (gone.empty() && fresh.empty() && !linesInRange && !includesTouched) {
+        if (delta != 0)
+            for (TQuestDiagnostic& d : m_diagnostics)
+                if (d.File == file && d.Line >= end)
+                    d.Line += delta;
+        return true;
+    }
+    std::vector<TQuestDiagnostic>& out = m_diagScratch;
+    out.clear();
+    out.reserve(m_diagnostics.size() + fresh.size());
+    auto next = fresh.begin();
+    for (TQuestDiagnostic& d : m_diagnostics) {
+        if (d.File == file && d.Line >= first && d.Line < end)
+            continue;
+        if (includesTouched && d.Code == TQuestDiagCode::MissingInclude)
+            continue;
+        if (!gone.empty() && std::binary_search(gone.begin(), gone.end(), TDiagKey{d.Code, d.File, d.Line, d.Byte}))
+            continue;
+        if (d.File == file && d.Line >= end)
+            d.Line += delta;
+        for (; next != fresh.end() && diagBefore(*next, d); ++next)
+            out.push_back(std::move(*next));
+        out.push_back(std::move(d));
+    }
+    for (; next != fresh.end(); ++next)
+        out.push_back(std::move(*next));
+    m_diagnostics.swap(out);
+    return true;
 }
 
 const std::vector<TQuestHead>& TQuestIndex::Heads() const
@@ -412,7 +924,7 @@ int TQuestIndex::FindLocation(std::string_view name) const
 {
     rebuild();
     const auto it = m_byName.find(FoldLetterCase(TrimView(name)));
-    return it == m_byName.end() ? -1 : it->second;
+    return it == m_byName.end() ? -1 : m_slotLoc[static_cast<size_t>(it->second)];
 }
 
 std::vector<int> TQuestIndex::ReferencesTo(int location) const
@@ -458,6 +970,37 @@ int TQuestIndex::SectionAt(int file, int line) const
     return it == b ? -1 : static_cast<int>(it - m_heads.begin()) - 1;
 }
 
+TQuestHead TQuestIndex::headOf(const THeadRec& rec, int file)
+{
+    TQuestHead h;
+    h.Name = rec.Head.Name;
+    h.File = file;
+    h.Line = rec.Line;
+    h.Column = rec.Head.Column;
+    h.Byte = rec.Head.Byte;
+    h.NameByte = rec.Head.NameByte;
+    h.NameBytes = rec.Head.NameBytes;
+    return h;
+}
+
+TQuestReference TQuestIndex::referenceOf(const TRefRec& rec, int file)
+{
+    TQuestReference r;
+    r.Kind = rec.Ref.Kind;
+    r.Target = rec.Ref.Target;
+    r.Dynamic = r.Target.find('#') != std::string::npos;
+    r.File = file;
+    r.Line = rec.Line;
+    r.Column = rec.Ref.Column;
+    r.Length = rec.Ref.Length;
+    r.Byte = rec.Ref.Byte;
+    r.Bytes = rec.Ref.Bytes;
+    r.WordAfter = rec.Ref.WordAfter;
+    r.InLink = rec.Ref.InLink;
+    r.MenuPrefix = rec.Ref.MenuPrefix;
+    return r;
+}
+
 void TQuestIndex::rebuild() const
 {
     if (!m_dirty)
@@ -466,8 +1009,11 @@ void TQuestIndex::rebuild() const
     m_heads.clear();
     m_locations.clear();
     m_refs.clear();
-    m_includes.clear();
     m_byName.clear();
+    m_slotLoc.clear();
+    m_locSlot.clear();
+    m_refSlot.clear();
+    m_prefixes.clear();
     m_fileHeadStart.assign(m_files.size() + 1, 0);
     m_fileRefStart.assign(m_files.size() + 1, 0);
 
@@ -477,19 +1023,17 @@ void TQuestIndex::rebuild() const
         m_fileHeadStart[fi] = static_cast<int>(m_heads.size());
         for (size_t k = 0; k < f.Heads.size(); ++k) {
             const THeadRec& rec = f.Heads[k];
-            TQuestHead h;
-            h.Name = rec.Head.Name;
-            h.File = static_cast<int>(fi);
-            h.Line = rec.Line;
-            h.Column = rec.Head.Column;
-            h.Byte = rec.Head.Byte;
-            h.NameByte = rec.Head.NameByte;
-            h.NameBytes = rec.Head.NameBytes;
+            TQuestHead h = headOf(rec, static_cast<int>(fi));
             h.EndLine = (k + 1 < f.Heads.size() ? f.Heads[k + 1].Line : std::max(f.LineCount, rec.Line + 1)) - 1;
             key.clear();
             AppendFoldedLetterCase(h.Name, key);
-            const auto [it, fresh] = m_byName.try_emplace(key, static_cast<int>(m_locations.size()));
-            h.Location = it->second;
+            const int slot = slotOf(key);
+            const bool fresh = m_slotLoc[static_cast<size_t>(slot)] < 0;
+            if (fresh) {
+                m_slotLoc[static_cast<size_t>(slot)] = static_cast<int>(m_locations.size());
+                m_locSlot.push_back(slot);
+            }
+            h.Location = m_slotLoc[static_cast<size_t>(slot)];
             if (fresh) {
                 TQuestLocation loc;
                 loc.Name = h.Name;
@@ -514,38 +1058,43 @@ void TQuestIndex::rebuild() const
         for (const TRefRec& rec : f.Refs) {
             while (next < f.Heads.size() && f.Heads[next].Line <= rec.Line)
                 ++next;
-            TQuestReference r;
-            r.Kind = rec.Ref.Kind;
-            r.Target = rec.Ref.Target;
-            r.Dynamic = r.Target.find('#') != std::string::npos;
-            r.File = static_cast<int>(fi);
-            r.Line = rec.Line;
-            r.Column = rec.Ref.Column;
-            r.Length = rec.Ref.Length;
-            r.Byte = rec.Ref.Byte;
-            r.Bytes = rec.Ref.Bytes;
-            r.WordAfter = rec.Ref.WordAfter;
-            r.InLink = rec.Ref.InLink;
-            r.MenuPrefix = rec.Ref.MenuPrefix;
+            TQuestReference r = referenceOf(rec, static_cast<int>(fi));
             if (next > 0) {
                 r.Head = headBase + static_cast<int>(next) - 1;
                 r.Location = m_heads[static_cast<size_t>(r.Head)].Location;
             }
+            int slot = -1;
             if (!r.Dynamic) {
                 key.clear();
                 AppendFoldedLetterCase(r.Target, key);
-                const auto it = m_byName.find(key);
-                if (it != m_byName.end()) {
-                    r.Resolved = it->second;
-                    ++m_locations[static_cast<size_t>(it->second)].StaticRefs;
-                }
+                slot = slotOf(key);
+                r.Resolved = m_slotLoc[static_cast<size_t>(slot)];
+                if (r.Resolved >= 0)
+                    ++m_locations[static_cast<size_t>(r.Resolved)].StaticRefs;
+            } else {
+                ++m_prefixes[FoldLetterCase(DynamicPrefix(r.Target))];
             }
+            m_refSlot.push_back(slot);
             m_refs.push_back(std::move(r));
         }
     }
     m_fileRefStart[m_files.size()] = static_cast<int>(m_refs.size());
+    buildIncludes();
+    buildDiagnostics();
+}
 
+int TQuestIndex::slotOf(const std::string& folded) const
+{
+    const auto [it, fresh] = m_byName.try_emplace(folded, static_cast<int>(m_slotLoc.size()));
+    if (fresh)
+        m_slotLoc.push_back(-1);
+    return it->second;
+}
+
+void TQuestIndex::buildIncludes() const
+{
     // Includes name files relative to the including file's folder.
+    m_includes.clear();
     namespace fs = std::filesystem;
     std::unordered_map<std::string, int> byPath;
     for (size_t fi = 0; fi < m_files.size(); ++fi)
@@ -567,7 +1116,27 @@ void TQuestIndex::rebuild() const
             m_includes.push_back(std::move(inc));
         }
     }
-    buildDiagnostics();
+}
+
+bool TQuestIndex::unreferenced(int location, std::string& key) const
+{
+    const TQuestLocation& loc = m_locations[static_cast<size_t>(location)];
+    if (loc.StaticRefs > 0 || m_prefixes.contains(std::string()))
+        return false;
+    if (loc.File == 0 && loc.Head == m_fileHeadStart[0])
+        return false; // the quest starts here
+    key.clear();
+    AppendFoldedLetterCase(loc.Name, key);
+    if (isCommonName(key))
+        return false;
+    if (!m_prefixes.empty()) {
+        // Every prefix of the name that ends on a character boundary.
+        for (size_t n = 1; n <= key.size(); ++n)
+            if ((n == key.size() || (static_cast<unsigned char>(key[n]) & 0xC0) != 0x80)
+                && m_prefixes.contains(key.substr(0, n)))
+                return false;
+    }
+    return true;
 }
 
 void TQuestIndex::buildDiagnostics() const
@@ -593,33 +1162,11 @@ void TQuestIndex::buildDiagnostics() const
                                                  h.NameByte + h.NameBytes - h.Byte});
     }
 
-    // Folded texts before the first "#" of every dynamic target.
-    std::unordered_set<std::string> prefixes;
-    for (const TQuestReference& r : m_refs)
-        if (r.Dynamic)
-            prefixes.insert(FoldLetterCase(DynamicPrefix(r.Target)));
-    const bool anyName = prefixes.contains(std::string());
     std::string key;
     for (size_t li = 0; li < m_locations.size(); ++li) {
-        const TQuestLocation& loc = m_locations[li];
-        if (loc.StaticRefs > 0 || anyName)
+        if (!unreferenced(static_cast<int>(li), key))
             continue;
-        if (loc.File == 0 && loc.Head == m_fileHeadStart[0])
-            continue; // the quest starts here
-        key.clear();
-        AppendFoldedLetterCase(loc.Name, key);
-        if (isCommonName(key))
-            continue;
-        bool named = false;
-        if (!prefixes.empty()) {
-            // Every prefix of the name that ends on a character boundary.
-            for (size_t n = 1; n <= key.size() && !named; ++n)
-                if (n == key.size() || (static_cast<unsigned char>(key[n]) & 0xC0) != 0x80)
-                    named = prefixes.contains(key.substr(0, n));
-        }
-        if (named)
-            continue;
-        const TQuestHead& h = m_heads[static_cast<size_t>(loc.Head)];
+        const TQuestHead& h = m_heads[static_cast<size_t>(m_locations[li].Head)];
         m_diagnostics.push_back(TQuestDiagnostic{TQuestSeverity::Note, TQuestDiagCode::UnreferencedLocation,
                                                  h.Name, h.File, h.Line, h.Column, h.Byte,
                                                  h.NameByte + h.NameBytes - h.Byte});

@@ -8,8 +8,11 @@
 // line are given as well, for the editor, whose positions are bytes.
 //
 // The index keeps what each line holds and re-reads only the lines an edit
-// replaced (ReplaceLines); the lists below are rebuilt from those per-line
-// records on the first read after a change. Not thread-safe: one owner.
+// replaced (ReplaceLines). Once the lists below have been read, an edit of a
+// few lines updates only their entries and what depends on them (the
+// locations of the names it touched, the references to those names, their
+// problems); a larger edit has them made again from the per-line records on
+// the first read after it. Not thread-safe: one owner.
 #pragma once
 
 #include "quest/uStatements.h"
@@ -221,8 +224,24 @@ private:
     // Lines from `end` on of a file moved by `delta`, nothing else changed:
     // the lists follow without being made again.
     void shiftLines(int file, int end, int delta);
+    // The records of lines [first, end) of a file were replaced (the file's
+    // records from `From` on: `Old` of them before, `New` now): the lists
+    // follow by updating the entries concerned. False when the change is too
+    // large for that to pay; the lists are then made again.
+    struct TSpan {
+        int From = 0, Old = 0, New = 0;
+    };
+    bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs, bool includes);
+    // The list entries of one line's records (what the records alone give).
+    static TQuestHead headOf(const THeadRec& rec, int file);
+    static TQuestReference referenceOf(const TRefRec& rec, int file);
     void rebuild() const;
+    void buildIncludes() const;
     void buildDiagnostics() const;
+    // The slot of a folded name, made when it has none.
+    int slotOf(const std::string& folded) const;
+    // The location draws an unreferenced-location note; `key` is scratch.
+    bool unreferenced(int location, std::string& key) const;
 
     std::vector<TFile> m_files;
     unsigned m_revision = 0;
@@ -233,7 +252,15 @@ private:
     mutable std::vector<TQuestReference> m_refs;
     mutable std::vector<TQuestDiagnostic> m_diagnostics;
     mutable std::vector<TQuestInclude> m_includes;
-    mutable std::unordered_map<std::string, int> m_byName; // folded name -> location
+    // Every folded name a head or a static target carries has a slot; a slot
+    // knows its location, so that a location's number can change without
+    // the names being looked up again.
+    mutable std::unordered_map<std::string, int> m_byName; // folded name -> slot
+    mutable std::vector<int> m_slotLoc;                    // slot -> location, -1 when none
+    mutable std::vector<int> m_locSlot;                    // location -> slot
+    mutable std::vector<int> m_refSlot;                    // reference -> slot of its target, -1 when dynamic
+    mutable std::unordered_map<std::string, int> m_prefixes; // folded prefix of dynamic targets -> count
+    mutable std::vector<TQuestDiagnostic> m_diagScratch;     // the next list of diagnostics is made here
     mutable std::vector<int> m_fileHeadStart;              // first head of each file in m_heads
     mutable std::vector<int> m_fileRefStart;               // first reference of each file in m_refs
 };

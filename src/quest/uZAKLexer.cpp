@@ -64,7 +64,15 @@ void TZAKLexer::setHighlighter(TSynCustomHighlighter* highlighter)
     m_highlighter = highlighter;
     if (highlighter) {
         m_highlighterAlive = highlighter->AliveToken();
-        m_listenerId = highlighter->AddChangeListener([this] { refreshStyles(); });
+        m_readingRevision = highlighter->ReadingRevision();
+        m_listenerId = highlighter->AddChangeListener([this] {
+            refreshStyles();
+            // Lines read differently: every token may change, not only its colour.
+            if (const TSynCustomHighlighter* hl = this->highlighter(); hl && hl->ReadingRevision() != m_readingRevision) {
+                m_readingRevision = hl->ReadingRevision();
+                invalidateStyling();
+            }
+        });
     }
     refreshStyles();
     invalidateStyling();
@@ -280,8 +288,13 @@ void TZAKLexer::styleText(int start, int end)
                 // first token after the last one where the old tokens carry on.
                 const long dirtyLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_dirtyFrom));
                 const long dirtyEndLine = ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_dirtyTo));
-                const long begin = tokenStartBefore(m_dirtyFrom, dirtyLine);
-                const long resyncFrom = m_dirtyLines ? std::numeric_limits<long>::max() : m_dirtyTo + kLookAhead;
+                // A highlighter that reads whole lines starts at the line's
+                // start, and a token after the change may differ anywhere in it.
+                const bool wholeLines = highlighter()->ReadsWholeLine(static_cast<std::size_t>(
+                    ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(dirtyLine))
+                    - lineStartOf(dirtyLine)));
+                const long begin = wholeLines ? lineStartOf(dirtyLine) : tokenStartBefore(m_dirtyFrom, dirtyLine);
+                const long resyncFrom = m_dirtyLines || wholeLines ? std::numeric_limits<long>::max() : m_dirtyTo + kLookAhead;
                 // With lines added or removed, the state stored for the line
                 // holding the change's end belonged to another line. A change
                 // that goes on past the request (a replacement over the whole
@@ -538,7 +551,11 @@ long TZAKLexer::styleLines(long line, long startPos, long lastLine, std::uint8_t
             ? reinterpret_cast<const char*>(ed->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER,
                                                               static_cast<unsigned long>(from), length))
             : "";
-        hl->StartLine(std::string_view(text, static_cast<size_t>(std::max(0L, length))), static_cast<int>(line));
+        const std::string_view part(text, static_cast<size_t>(std::max(0L, length)));
+        if (from > lineStart)
+            hl->StartLinePart(part, static_cast<int>(line));
+        else
+            hl->StartLine(part, static_cast<int>(line));
         while (!hl->AtLineEnd()) {
             // Past the changed bytes, a token that starts where an old one
             // started (the old colours change there) is followed by the old

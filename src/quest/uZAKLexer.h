@@ -91,6 +91,7 @@ private:
     TSynCustomHighlighter* m_highlighter = nullptr;
     std::weak_ptr<const void> m_highlighterAlive;
     int m_listenerId = 0;
+    unsigned m_readingRevision = 0;
     std::vector<char> m_styleBuffer;
     QColor m_textColor;
     QColor m_paperColor;

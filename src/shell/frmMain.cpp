@@ -797,6 +797,12 @@ void TMainForm::actHelpExecute()
         ReportCannotOpen(help);
 }
 
+void TMainForm::SetStatementKeywords(bool on)
+{
+    EditorServices().StatementKeywords = on;
+    forEachDocumentLastFirst([on](IDocument& doc) { doc.SetStatementKeywords(on); });
+}
+
 void TMainForm::actConfigExecute()
 {
     if (fConfig)

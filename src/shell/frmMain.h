@@ -124,6 +124,9 @@ public:
     void UpdateWindowTitle();
     // Re-arms the autosave timer: runs every `minutes` minutes while `on`.
     virtual void SetAutoSave(bool on, int minutes);
+    // Keywords coloured only where they are statements, or wherever they
+    // stand: every open document at once, and the ones opened later.
+    void SetStatementKeywords(bool on);
     // The start-up placement read by LoadSettings.
     bool StartMaximized() const { return m_startMaximized; }
 

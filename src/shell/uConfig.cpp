@@ -36,6 +36,7 @@ constexpr const char* kDefaultInterpreter = "";
 constexpr int kInterpreterHintText = 1065;
 constexpr const char* kDefaultKeys = "-d";
 constexpr int kDefaultMinutes = 10;
+constexpr int kStatementKeywordsText = 3150;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString lang(int number) { return qs(LangText(number)); }
@@ -98,6 +99,9 @@ TfConfig::TfConfig(TAutoSaveTimer autoSaveTimer, QWidget* parent)
     CheckNewVersionCheckBox = new QCheckBox(QStringLiteral("CheckNewVersionCheckBox"), this);
     CheckNewVersionCheckBox->setObjectName(QStringLiteral("CheckNewVersionCheckBox"));
     CheckNewVersionCheckBox->setChecked(true);
+    StatementKeywordsCheckBox = new QCheckBox(QStringLiteral("StatementKeywordsCheckBox"), this);
+    StatementKeywordsCheckBox->setObjectName(QStringLiteral("StatementKeywordsCheckBox"));
+    StatementKeywordsCheckBox->setChecked(true);
     bOK = new QPushButton(QStringLiteral("OK"), this);
     bOK->setObjectName(QStringLiteral("bOK"));
     bOK->setDefault(true);
@@ -125,6 +129,7 @@ TfConfig::TfConfig(TAutoSaveTimer autoSaveTimer, QWidget* parent)
     layout->addWidget(AutoSaveCheckBox);
     layout->addLayout(minutes);
     layout->addWidget(CheckNewVersionCheckBox);
+    layout->addWidget(StatementKeywordsCheckBox);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(272, 270);
@@ -149,6 +154,7 @@ void TfConfig::FormCreate()
     eCmd->setText(qs(settings.ReadString(kOptions, "Keys", kDefaultKeys)));
     AutoSaveCheckBox->setChecked(settings.ReadBool(kOptions, "AutoSave", true));
     CheckNewVersionCheckBox->setChecked(settings.ReadBool(kOptions, "CheckVersion", true));
+    StatementKeywordsCheckBox->setChecked(settings.ReadBool(kOptions, "StatementKeywords", true));
     // A stored value outside 5..45 is brought into the range by the arrows' limits.
     UpDown1->setValue(settings.ReadInteger(kOptions, "AutoSaveTime", kDefaultMinutes));
     ApplyAutoSaveSettings();
@@ -169,6 +175,7 @@ void TfConfig::FormShow()
     Label2->setText(lang(602));
     AutoSaveCheckBox->setText(lang(603));
     CheckNewVersionCheckBox->setText(lang(803));
+    StatementKeywordsCheckBox->setText(lang(kStatementKeywordsText));
     Label3->setText(lang(604));
     Label4->setText(lang(605));
     eZAK->setPlaceholderText(lang(kInterpreterHintText));
@@ -188,6 +195,8 @@ QString TfConfig::InterpreterPath() const { return trimmed(eZAK->text()); }
 QString TfConfig::RunDebugOptions() const { return trimmed(eCmd->text()); }
 
 bool TfConfig::CheckNewVersion() const { return CheckNewVersionCheckBox->isChecked(); }
+
+bool TfConfig::StatementKeywords() const { return StatementKeywordsCheckBox->isChecked(); }
 
 void TfConfig::ApplyAutoSaveSettings()
 {
@@ -216,12 +225,15 @@ void TfConfig::storeOptions()
         error = settings.WriteBool(kOptions, "CheckVersion", CheckNewVersionCheckBox->isChecked());
     if (!error)
         error = settings.WriteString(kOptions, "AutoSaveTime", trimmed(eTime->text()).toStdString());
+    if (!error)
+        error = settings.WriteBool(kOptions, "StatementKeywords", StatementKeywords());
     if (error) {
         // The writing stops at the first failure, and the timer stays as it was.
         UserPrompts().error(QApplication::applicationDisplayName(), qs(*error));
         return;
     }
     ApplyAutoSaveSettings();
+    emit statementKeywordsChanged(StatementKeywords());
 }
 
 void TfConfig::SpeedButton1Click()

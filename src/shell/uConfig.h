@@ -1,5 +1,5 @@
 // The options dialog: the interpreter path, the options Run Debug passes to it,
-// autosave and the new-version check. Its fields are the live settings for the
+// autosave, the new-version check and where keywords are coloured. Its fields are the live settings for the
 // whole run; other parts read them straight from here, whether or not they
 // were stored. The settings file keeps them between runs (section Options).
 #pragma once
@@ -51,6 +51,8 @@ public:
     QLineEdit* eTime; // UpDown1's text field
     QLabel* Label4;
     QCheckBox* CheckNewVersionCheckBox;
+    // Keywords coloured only where they are statements (on by default).
+    QCheckBox* StatementKeywordsCheckBox;
     QPushButton* bOK;
     QPushButton* bCancel;
 
@@ -58,6 +60,7 @@ public:
     QString InterpreterPath() const;
     QString RunDebugOptions() const;
     bool CheckNewVersion() const;
+    bool StatementKeywords() const;
 
     // The timer follows the autosave box and the minutes.
     void ApplyAutoSaveSettings();
@@ -70,6 +73,10 @@ public:
     void bOKClick();
     // Browses for the interpreter with the command module's dlgZAKPath.
     void SpeedButton1Click();
+
+signals:
+    // After OK has stored the options: the editors follow the choice at once.
+    void statementKeywordsChanged(bool on);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -63,6 +63,9 @@ TWorkbookMainForm* StartApplication(const QString& programFolder, const QStringL
     // The options dialog reads its settings and arms the autosave timer.
     fConfig = new TfConfig([window = g_mainWindow](bool on, int minutes) { window->SetAutoSave(on, minutes); },
                            g_mainWindow);
+    // Keywords are coloured as the options say, in open and new documents.
+    g_mainWindow->SetStatementKeywords(fConfig->StatementKeywords());
+    QObject::connect(fConfig, &TfConfig::statementKeywordsChanged, g_mainWindow, &TMainForm::SetStatementKeywords);
     fSnippets = new TfSnippets(SnippetDocumentsFolder(), g_mainWindow);
     // The main window inserts the library's preview text; the library's OK asks it to.
     g_mainWindow->SnippetText = [snippets = QPointer<TfSnippets>(fSnippets)] {

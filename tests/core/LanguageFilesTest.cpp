@@ -51,6 +51,7 @@ std::vector<int> requiredNumbers()
         {3206, 3211}, // the random play's and the map's counts in words
         {2400, 2448}, // the Play pane
         {3250, 3250}, // its status with a quest open and nothing played
+        {3150, 3150}, // the option of keywords coloured where they are statements
     };
     std::vector<int> numbers;
     for (auto [first, last] : runs)

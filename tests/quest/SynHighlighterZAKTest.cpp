@@ -136,6 +136,88 @@ TEST_P(TokenTable, HandedInStateDoesNotChangeSplit)
 INSTANTIATE_TEST_SUITE_P(Highlighter, TokenTable, ::testing::ValuesIn(kTokenCases),
                          [](const ::testing::TestParamInfo<TTokenCase>& info) { return info.param.name; });
 
+// Keywords coloured only where they are statements ({2}) or wherever they
+// stand: the tokens of one line in both states of the option.
+struct TStatementCase {
+    const char* name;
+    std::string line;
+    std::string statements; // the option on
+    std::string exact;      // the option off: the token rules alone
+};
+
+void PrintTo(const TStatementCase& c, std::ostream* os) { *os << c.name; }
+
+const TStatementCase kStatementCases[] = {
+    {"PrintedText", "p you or me", "{2}p{4} {1}you{4} {1}or{4} {1}me", "{2}p{4} {1}you{4} {2}or{4} {1}me"},
+    {"ButtonCaption", "btn x, go or input", "{2}btn{4} {1}x{7},{4} {1}go{4} {1}or{4} {1}input",
+     "{2}btn{4} {1}x{7},{4} {1}go{4} {2}or{4} {2}input"},
+    {"ButtonTargetOfStatements", "btn goto x, p", "{2}btn{4} {2}goto{4} {1}x{7},{4} {1}p",
+     "{2}btn{4} {2}goto{4} {1}x{7},{4} {2}p"},
+    {"IfThenElse", "if a or not b then goto c else p end",
+     "{2}if{4} {1}a{4} {2}or{4} {2}not{4} {1}b{4} {2}then{4} {2}goto{4} {1}c{4} {2}else{4} {2}p{4} {1}end",
+     "{2}if{4} {1}a{4} {2}or{4} {2}not{4} {1}b{4} {2}then{4} {2}goto{4} {1}c{4} {2}else{4} {2}p{4} {2}end"},
+    {"ProcStatementAndProcInText", "proc x & p proc", "{2}proc{4} {1}x{4} {7}&{4} {2}p{4} {1}proc",
+     "{2}proc{4} {1}x{4} {7}&{4} {2}p{4} {2}proc"},
+    {"AmpersandJoined", "inv+ a & pln or&input v", "{2}inv+{4} {1}a{4} {7}&{4} {2}pln{4} {1}or{7}&{2}input{4} {1}v",
+     "{2}inv+{4} {1}a{4} {7}&{4} {2}pln{4} {2}or{7}&{2}input{4} {1}v"},
+    {"Indented", "  pln or", "{4}  {2}pln{4} {1}or", "{4}  {2}pln{4} {2}or"},
+    {"CommentHidesCommands", "x = 1 ; goto y", "{1}x{4} {7}={4} {7}1{4} {0}; goto y", "{1}x{4} {7}={4} {7}1{4} {0}; goto y"},
+    {"AssignmentIsNoCommand", "p=1", "{1}p{7}={7}1", "{2}p{7}={7}1"},
+    {"LinkTargetInText", "p [[go|end]] or", "{2}p{4} {7}[{7}[{1}go{7}|{1}end{7}]{7}]{4} {1}or",
+     "{2}p{4} {7}[{7}[{1}go{7}|{2}end{7}]{7}]{4} {2}or"},
+    {"Include", "%include part.qst", "{7}%{2}include{4} {1}part{7}.{1}qst", "{7}%{2}include{4} {1}part{7}.{1}qst"},
+    {"KeywordAfterALocationName", "goto end", "{2}goto{4} {1}end", "{2}goto{4} {2}end"},
+};
+
+class StatementKeywordTable : public ::testing::TestWithParam<TStatementCase> {};
+
+TEST_P(StatementKeywordTable, OnAndOff)
+{
+    TSynZAKSyn hl;
+    EXPECT_FALSE(hl.StatementKeywords()) << "the token rules alone until the editor asks";
+    EXPECT_EQ(renderLine(hl, GetParam().line), GetParam().exact);
+    hl.SetStatementKeywords(true);
+    EXPECT_EQ(renderLine(hl, GetParam().line), GetParam().statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(Highlighter, StatementKeywordTable, ::testing::ValuesIn(kStatementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line too long to be read whole on every key, and the rest of such a line
+// read from a token on, keep the token rules.
+TEST(Highlighter, StatementKeywordsLeaveOverlongLinesToTheTokenRules)
+{
+    TSynZAKSyn hl;
+    hl.SetStatementKeywords(true);
+    std::string line = "p or";
+    EXPECT_EQ(renderLine(hl, line), "{2}p{4} {1}or");
+    line.insert(2, std::string(TSynZAKSyn::kStatementLineLimit, 'x') + " ");
+    const std::string tokens = renderLine(hl, line);
+    EXPECT_EQ(tokens.substr(tokens.size() - 9), "{4} {2}or") << "the token rules";
+    hl.StartLinePart(" or", 0);
+    EXPECT_EQ(hl.TokenKind(), TokenSpace);
+    hl.NextToken();
+    EXPECT_EQ(hl.TokenKind(), TokenKeyword);
+}
+
+TEST(Highlighter, StatementKeywordsOptionTellsTheListenersOnlyWhenItChanges)
+{
+    TSynZAKSyn hl;
+    int told = 0;
+    hl.AddChangeListener([&] { ++told; });
+    const unsigned revision = hl.ReadingRevision();
+    hl.SetStatementKeywords(true);
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(hl.ReadingRevision(), revision);
+    EXPECT_TRUE(hl.ReadsWholeLine(100));
+    EXPECT_FALSE(hl.ReadsWholeLine(TSynZAKSyn::kStatementLineLimit + 1));
+    hl.SetStatementKeywords(true);
+    EXPECT_EQ(told, 1);
+    hl.KeyAttri->SetStyle(fsNone); // a colour change is no change of reading
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(hl.ReadingRevision(), revision + 1);
+}
+
 TEST(Highlighter, EmptyLineIsAtLineEndAtOnce)
 {
     TSynZAKSyn hl;

@@ -7,6 +7,47 @@
 
 namespace {
 
+// Every list of the index, one entry a line, so that a difference reads at a glance.
+std::string describe(const TQuestIndex& index)
+{
+    std::ostringstream out;
+    for (const TQuestHead& h : index.Heads())
+        out << "head " << h.Name << " f" << h.File << " l" << h.Line << "-" << h.EndLine << " c" << h.Column << " b"
+            << h.Byte << "/" << h.NameByte << "+" << h.NameBytes << " loc" << h.Location << "\n";
+    for (const TQuestLocation& l : index.Locations())
+        out << "location " << l.Name << " f" << l.File << " l" << l.Line << "-" << l.EndLine << " c" << l.Column
+            << " head" << l.Head << " x" << l.HeadCount << " refs" << l.StaticRefs << "\n";
+    for (const TQuestReference& r : index.References())
+        out << "ref " << QuestRefKindName(r.Kind) << " " << r.Target << (r.Dynamic ? " dynamic" : "") << " f" << r.File
+            << " l" << r.Line << " c" << r.Column << "+" << r.Length << " b" << r.Byte << "+" << r.Bytes << " head"
+            << r.Head << " loc" << r.Location << " to" << r.Resolved << (r.WordAfter ? " wordafter" : "")
+            << (r.InLink ? " link" : "") << " menu[" << r.MenuPrefix << "]\n";
+    for (const TQuestInclude& i : index.Includes())
+        out << "include " << i.Written << " " << i.Path << " f" << i.File << " l" << i.Line << " c" << i.Column << " b"
+            << i.Byte << "+" << i.Bytes << " to" << i.Target << "\n";
+    for (const TQuestDiagnostic& d : index.Diagnostics())
+        out << QuestSeverityName(d.Severity) << " " << QuestDiagCodeName(d.Code) << " " << d.Name << " f" << d.File
+            << " l" << d.Line << " c" << d.Column << " b" << d.Byte << "+" << d.Bytes << "\n";
+    for (const TQuestLocation& l : index.Locations())
+        out << "find " << l.Name << " " << index.FindLocation(l.Name) << "\n";
+    for (const TQuestReference& r : index.References())
+        out << "find " << r.Target << " " << index.FindLocation(r.Target) << "\n";
+    for (int f = 0; f < index.FileCount(); ++f)
+        for (int line = 0; line < index.LineCount(f); ++line)
+            out << "at " << f << ":" << line << " head" << index.HeadAt(f, line) << " section" << index.SectionAt(f, line)
+                << "\n";
+    return out.str();
+}
+
+// An index of the files read whole.
+std::string describeWhole(const std::vector<std::pair<std::string, std::vector<std::string>>>& files)
+{
+    TQuestIndex whole;
+    for (const auto& [path, lines] : files)
+        whole.SetLines(whole.AddFile(path), lines);
+    return describe(whole);
+}
+
 // --- Heads ----------------------------------------------------------------
 
 struct HeadCase {
@@ -272,6 +313,7 @@ TEST(QuestIndex, ReplaceLinesMatchesAFullRead)
         TQuestIndex whole;
         whole.SetLines(whole.AddFile("q"), lines);
         ASSERT_EQ(edited.LineCount(f), static_cast<int>(lines.size()));
+        ASSERT_EQ(describe(edited), describe(whole)) << "step " << step;
         ASSERT_EQ(edited.Heads(), whole.Heads()) << "step " << step;
         ASSERT_EQ(edited.References(), whole.References()) << "step " << step;
         ASSERT_EQ(edited.Diagnostics(), whole.Diagnostics()) << "step " << step;
@@ -432,5 +474,70 @@ TEST(QuestCompletionWords, FirstWordOfEachPanelEntryOnce)
                                  "GOTO again", "cls|Clear"}),
               (std::vector<std::string>{"goto", "btn", "end", "inv+", "cls"}));
 }
+
+} // namespace
+
+// --- Edits against a full read ---------------------------------------------------
+
+namespace {
+
+struct EditCase {
+    const char* Name;
+    std::vector<std::string> Main;     // the main file, "/q/main.qst"
+    std::vector<std::string> Included; // a second file, "/q/part.qst"
+    int First, Removed;
+    std::vector<std::string> Lines;    // replace lines [First, First + Removed) of the main file
+};
+
+const EditCase kEditCases[] = {
+    {"LetterTypedInAName", {":start", "goto loc", ":loc", "goto start", ":end"}, {}, 2, 1, {":locx"}},
+    {"HeadAdded", {":start", "goto b", "p x", ":b", "goto a"}, {}, 2, 1, {":a"}},
+    {"HeadRemoved", {":start", "goto b", ":a", "p x", ":b", "goto a"}, {}, 2, 1, {"p y"}},
+    {"NameMadeADuplicateOfALaterOne", {":start", ":a", "goto b", ":c", ":b", "goto c"}, {}, 1, 1, {":b"}},
+    {"NameMadeADuplicateOfAnEarlierOne", {":start", ":a", "goto a", ":c", "goto c"}, {}, 3, 1, {":A"}},
+    {"FirstOfADuplicateRenamed", {":start", ":a", "goto a", ":b", ":a", ":c", "goto c"}, {}, 1, 1, {":d"}},
+    {"SecondOfADuplicateRenamed", {":start", ":a", "goto a", ":b", ":a", ":c", "goto c"}, {}, 4, 1, {":d"}},
+    {"DuplicateRemovedWithItsLines", {":start", ":a", "goto a", ":a", "goto b", ":b"}, {}, 3, 2, {}},
+    {"TargetNowNamesALocation", {":start", "goto nowhere", ":here"}, {}, 2, 1, {":nowhere"}},
+    {"LocationOfManyReferencesRenamed", {":start", "goto a", "btn a, A", "p [[x|a]]", ":a", "goto start"}, {}, 4, 1, {":b"}},
+    {"ReferenceTyped", {":start", "goto a", ":a", ":b"}, {}, 1, 1, {"goto b & proc common_x"}},
+    {"LinesInsertedAboveEverything", {":start", "goto a", ":a", "goto nowhere"}, {}, 0, 0, {"; head", "", "p x"}},
+    {"LinesJoinedBetweenSections", {":start", "goto a", ":a", "goto b", ":b", "p z", ":c"}, {}, 3, 2, {"goto c"}},
+    {"QuestStartRenamed", {":start", "goto a", ":a", ":b", "goto b"}, {}, 0, 1, {":begin"}},
+    {"HeadAddedBeforeTheStart", {"p hello", ":start", "goto a", ":a"}, {}, 0, 1, {":first"}},
+    {"DynamicTargetAdded", {":start", "goto room1", ":room1", ":room2", ":hall"}, {}, 1, 1, {"goto room#n$"}},
+    {"DynamicTargetRemoved", {":start", "goto room#n$", ":room1", ":room2", ":hall"}, {}, 1, 1, {"goto room1"}},
+    {"IncludeAdded", {":start", "goto part", "goto gone"}, {":part", "goto start"}, 1, 0, {"%include part.qst"}},
+    {"IncludeRemoved", {":start", "%include part.qst", "%include none.qst", "goto part"}, {":part"}, 1, 1, {}},
+    {"IncludeNowNamesNoFile", {":start", "%include part.qst", "goto part"}, {":part"}, 1, 1, {"%include parts.qst"}},
+    {"HeadInTheSecondFileShadowed", {":start", "goto part", ":x"}, {":part", ":x", "goto x"}, 2, 1, {":part"}},
+    {"EverythingRemoved", {":start", "goto a", ":a", "%include part.qst"}, {":b"}, 0, 4, {}},
+    {"EverythingWrittenAnew", {}, {":b", "goto a"}, 0, 0, {":start", "goto b", ":a", "goto c", ":a"}},
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuestIndexEdits : public testing::TestWithParam<EditCase> {};
+
+TEST_P(QuestIndexEdits, EqualAFullRead)
+{
+    const EditCase& c = GetParam();
+    TQuestIndex edited;
+    const int main = edited.AddFile("/q/main.qst");
+    const int part = edited.AddFile("/q/part.qst");
+    edited.SetLines(main, c.Main);
+    edited.SetLines(part, c.Included);
+    ASSERT_EQ(describe(edited), describeWhole({{"/q/main.qst", c.Main}, {"/q/part.qst", c.Included}}));
+
+    // The lists have been read: the edit updates them in place.
+    edited.ReplaceLines(main, c.First, c.Removed, c.Lines);
+    std::vector<std::string> after = c.Main;
+    after.erase(after.begin() + c.First, after.begin() + c.First + c.Removed);
+    after.insert(after.begin() + c.First, c.Lines.begin(), c.Lines.end());
+    EXPECT_EQ(describe(edited), describeWhole({{"/q/main.qst", after}, {"/q/part.qst", c.Included}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuestIndexEdits, testing::ValuesIn(kEditCases),
+                         [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -366,6 +366,7 @@ struct TEditCase {
     const char* name;
     bool wrap;
     unsigned seed;
+    bool statements = false; // keywords coloured only where they are statements
 };
 class ZAKLexerEdits : public ZAKLexerView, public ::testing::WithParamInterface<TEditCase> {
 protected:
@@ -404,6 +405,8 @@ TEST_P(ZAKLexerEdits, TheViewIsColouredAsAFreshColouringOfTheText)
                     {longLine + 5, ""}});
 
     TSynZAKSyn refHighlighter;
+    hl.SetStatementKeywords(c.statements);
+    refHighlighter.SetStatementKeywords(c.statements);
     QsciScintilla ref;
     ref.setUtf8(true);
     ref.setLexer(new TZAKLexer(&refHighlighter, &ref));
@@ -411,6 +414,9 @@ TEST_P(ZAKLexerEdits, TheViewIsColouredAsAFreshColouringOfTheText)
     const auto refState = [&](long line) { return ref.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line)); };
 
     const char* const pieces[] = {"x", " ", "#", "$", ";", ":", "\r\n", "\n", "\r", "goto ", "inv+", "Привет", "pln ", ", ", "/", "a b"};
+    // With statements read, also what makes a later word a command or text.
+    const char* const statementPieces[] = {"x", " ", "#", "$", ";", ":", "\r\n", "\n", "& ", "if ", " then ", " or ",
+                                           "btn ", "Привет", "pln ", ", ", "[[", "]]", "else ", "p=", "proc "};
     std::mt19937 rng(c.seed);
     const auto below = [&rng](long n) { return n > 0 ? static_cast<long>(rng() % static_cast<unsigned long>(n)) : 0L; };
     show(longLine - 3);
@@ -432,7 +438,8 @@ TEST_P(ZAKLexerEdits, TheViewIsColouredAsAFreshColouringOfTheText)
         const long pos = rng() % 4 == 0 ? std::max(lineStart(line), lineEnd(line) - below(3))
                                         : lineStart(line) + below(lineEnd(line) - lineStart(line) + 1);
         if (what < 12) {
-            const char* piece = pieces[below(std::size(pieces))];
+            const char* piece = c.statements ? statementPieces[below(std::size(statementPieces))]
+                                             : pieces[below(std::size(pieces))];
             insertAt(pos, piece);
         } else if (what < 18) {
             const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
@@ -453,9 +460,39 @@ TEST_P(ZAKLexerEdits, TheViewIsColouredAsAFreshColouringOfTheText)
         }
     }
 }
-const TEditCase kEditCases[] = {{"Unwrapped", false, 1}, {"Wrapped", true, 2}, {"UnwrappedOtherEdits", false, 3}};
+const TEditCase kEditCases[] = {{"Unwrapped", false, 1},           {"Wrapped", true, 2},
+                                 {"UnwrappedOtherEdits", false, 3}, {"StatementKeywordsUnwrapped", false, 4, true},
+                                 {"StatementKeywordsWrapped", true, 5, true}};
 INSTANTIATE_TEST_SUITE_P(All, ZAKLexerEdits, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keywords coloured only where they are statements: a change at a line's
+// start recolours a keyword far behind it, and switching the option
+// recolours the text at once.
+TEST_F(ZAKLexer, StatementKeywordsFollowEditsAndTheOption)
+{
+    hl.SetStatementKeywords(true);
+    const std::string line = "pln aaaaaaaaaaaaaaaaaaaaaaaa or b";
+    setText(line + "\np you or me");
+    const long orAt = static_cast<long>(line.find(" or ")) + 1;
+    const long secondOr = lineStart(1) + 6;
+    EXPECT_EQ(styleAt(orAt), style(hl.IdentifierAttri)) << "printed text";
+    EXPECT_EQ(styleAt(0), style(hl.KeyAttri));
+
+    // "pln" becomes "if ": the "or" is in a condition now.
+    editor.SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, 3L);
+    editor.SendScintilla(Sci::SCI_REPLACETARGET, 3UL, "if ");
+    colourise();
+    EXPECT_EQ(styleAt(orAt), style(hl.KeyAttri)) << "condition";
+    EXPECT_EQ(styleAt(secondOr), style(hl.IdentifierAttri));
+
+    hl.SetStatementKeywords(false);
+    colourise();
+    EXPECT_EQ(styleAt(secondOr), style(hl.KeyAttri)) << "every keyword, wherever it stands";
+    hl.SetStatementKeywords(true);
+    colourise();
+    EXPECT_EQ(styleAt(secondOr), style(hl.IdentifierAttri));
+}
 
 TEST_F(ZAKLexer, DetachRemovesListener)
 {

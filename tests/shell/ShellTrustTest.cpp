@@ -7,6 +7,7 @@
 #include "documents/uEditorText.h"
 #include "documents/uSynEditControl.h"
 #include "projects/uSetProjectFile.h"
+#include "quest/SynHighlighterZAK.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -218,6 +219,36 @@ TEST_F(ShellTrust, TabAndTitleShowUnsavedChangesFileAndProject)
     ProjectFileName.clear();
     idle();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ZAKEdit"));
+}
+
+} // namespace
+
+namespace {
+
+// Keywords coloured only where they are statements: the choice reaches the
+// open documents at once and the ones opened after it.
+TEST_F(ShellTrust, StatementKeywordsChoiceReachesOpenAndNewDocuments)
+{
+    startActive({makeQuest(QStringLiteral("a.qst"), QByteArray("p you or me\r\n"))});
+    TEditorForm* form = currentEditor();
+    ASSERT_TRUE(form->Highlighter->StatementKeywords()) << "on by default";
+    const auto styleAt = [](TEditorForm* f, long pos) {
+        f->SynEditor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        return f->SynEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos));
+    };
+    const long p = 0, orAt = 6;
+    EXPECT_NE(styleAt(form, orAt), styleAt(form, p)) << "\"or\" in printed text is no keyword";
+
+    window->SetStatementKeywords(false);
+    EXPECT_EQ(styleAt(form, orAt), styleAt(form, p)) << "every keyword coloured, at once";
+    window->OpenDocumentFile(makeQuest(QStringLiteral("b.qst")));
+    idle();
+    ASSERT_NE(currentEditor(), form);
+    EXPECT_FALSE(currentEditor()->Highlighter->StatementKeywords());
+
+    window->SetStatementKeywords(true);
+    EXPECT_TRUE(currentEditor()->Highlighter->StatementKeywords());
+    EXPECT_NE(styleAt(form, orAt), styleAt(form, p));
 }
 
 } // namespace

@@ -69,7 +69,8 @@ TEST_F(ConfigDialog, DefaultsWithoutSettingsFileArmTheTimerAndOkStoresAllFiveKey
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(FileBytes(settingsPath()), "[Options]\r\nZAK=/usr/games/zak\r\n"
-                                         "Keys=-d\r\nAutoSave=1\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
+                                         "Keys=-d\r\nAutoSave=1\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n"
+                                         "StatementKeywords=1\r\n");
     EXPECT_EQ(armed.size(), 2u);
 }
 
@@ -144,11 +145,28 @@ TEST_F(ConfigDialog, OkWithABlankPathStoresItEmptyWithTheOtherOptions)
     d.bOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(FileBytes(settingsPath()),
-              "[Options]\r\nZAK=\r\nKeys=-x -y\r\nAutoSave=0\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n");
+              "[Options]\r\nZAK=\r\nKeys=-x -y\r\nAutoSave=0\r\nCheckVersion=1\r\nAutoSaveTime=10\r\n"
+              "StatementKeywords=1\r\n");
     EXPECT_EQ(armed, (std::vector<std::pair<bool, int>>{{true, 10}, {false, 10}}));
     // The fields stay the live values.
     EXPECT_EQ(d.RunDebugOptions(), QStringLiteral("-x -y"));
     EXPECT_TRUE(d.InterpreterPath().isEmpty());
+}
+
+TEST_F(ConfigDialog, StatementKeywordsAreReadStoredAndAnnounced)
+{
+    writeSettings("[Options]\r\nZAK=/opt/zak/zak\r\nStatementKeywords=0\r\n");
+    TfConfig& d = make();
+    EXPECT_FALSE(d.StatementKeywords());
+    std::vector<bool> told;
+    QObject::connect(&d, &TfConfig::statementKeywordsChanged, [&told](bool on) { told.push_back(on); });
+    d.StatementKeywordsCheckBox->setChecked(true);
+    d.bCancel->click();
+    EXPECT_TRUE(told.empty()) << "Cancel changes nothing";
+    d.StatementKeywordsCheckBox->setChecked(true);
+    d.bOK->click();
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_NE(FileBytes(settingsPath()).find("StatementKeywords=1\r\n"), std::string::npos);
 }
 
 TEST_F(ConfigDialog, CancelWritesNothingAndTheFieldsKeepTheirEdits)
