@@ -284,6 +284,20 @@ void TFindResultsPanel::Start(const TFindInFilesRequest& request, std::vector<TR
     }).detach();
 }
 
+void TFindResultsPanel::handOverDocumentHits()
+{
+    const size_t index = m_documentQueue[m_documentNext];
+    const TSearchSource& source = m_pendingSources[index].source;
+    m_documentHits.path = source.path;
+    m_documentHits.title = source.title.empty() ? source.path : source.title;
+    m_documentHits.isDocument = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_run->mutex);
+        m_run->results[index] = std::move(m_documentHits);
+    }
+    m_documentHits = TFileHits();
+}
+
 void TFindResultsPanel::searchDocuments()
 {
     using Sci = QsciScintillaBase;
@@ -300,17 +314,9 @@ void TFindResultsPanel::searchDocuments()
             control ? static_cast<size_t>(std::max(0L, control->SendScintilla(Sci::SCI_GETLENGTH))) : 0;
         if (!control || m_documentAt >= length) {
             // Done (a document closed meanwhile gives nothing).
-            TFileHits hits = std::move(m_documentHits);
-            hits.path = source.source.path;
-            hits.title = source.source.title.empty() ? source.source.path : source.source.title;
-            hits.isDocument = true;
             if (!control)
-                hits.lines.clear();
-            {
-                const std::lock_guard<std::mutex> lock(m_run->mutex);
-                m_run->results[index] = std::move(hits);
-            }
-            m_documentHits = TFileHits();
+                m_documentHits.lines.clear();
+            handOverDocumentHits();
             m_documentAt = 0;
             m_documentLine = 0;
             ++m_documentNext;
@@ -355,15 +361,9 @@ void TFindResultsPanel::Stop()
         return;
     m_run->cancel = true;
     m_documentTimer->stop();
-    if (m_documentNext < m_documentQueue.size() && !m_documentHits.lines.empty()) {
-        // What the document being searched gave so far stays, as for a file.
-        const TRunSource& source = m_pendingSources[m_documentQueue[m_documentNext]];
-        m_documentHits.path = source.source.path;
-        m_documentHits.title = source.source.title.empty() ? source.source.path : source.source.title;
-        m_documentHits.isDocument = true;
-        const std::lock_guard<std::mutex> lock(m_run->mutex);
-        m_run->results[m_documentQueue[m_documentNext]] = std::move(m_documentHits);
-    }
+    // What the document being searched gave so far stays, as for a file.
+    if (m_documentNext < m_documentQueue.size() && !m_documentHits.lines.empty())
+        handOverDocumentHits();
     m_documentHits = TFileHits();
     m_documentNext = m_documentQueue.size();
     m_stopped = true;

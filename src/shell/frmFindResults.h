@@ -93,6 +93,9 @@ private:
     void finishReplace();
     void addFile(TFileHits&& hits, const std::weak_ptr<IDocument>& document);
     void searchDocuments();
+    // Gives the run the hits of the open document being searched (done, or
+    // stopped part-way).
+    void handOverDocumentHits();
     void updateSummary();
     void syncChecks();
 
