@@ -1,0 +1,92 @@
+// What the map view paints for a graph and its layout, made in one go off the
+// GUI thread: the node boxes and labels, the link paths with their arrow
+// heads, and a grid over the drawing that tells which nodes and links meet an
+// area. The view then paints only what is in sight, and a new picture of a
+// large quest costs the GUI thread no more than swapping one pointer.
+#pragma once
+
+#include "map/uGraphLayout.h"
+#include "quest/uQuestGraph.h"
+
+#include <QLineF>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TMapPictureNode {
+    QRectF Box;           // in drawing coordinates (points, y downwards)
+    QString Label;        // the name as written
+    QString Folded;       // the name in lower case, for the play's marks
+    bool Start = false;
+    bool Missing = false;
+    bool Unreferenced = false;
+};
+
+struct TMapPictureEdge {
+    QPainterPath Path;
+    QPolygonF Arrow;      // empty: no arrow head
+    QRectF Bounds;        // of the path and the arrow, with the pen's width around
+    TLinkKind Kind = TLinkKind::Btn;
+    bool Straight = false; // a long link drawn straight over the layers
+};
+
+// Item numbers per cell of a square grid over the drawing (compressed rows:
+// the items of cell c are Items[Start[c] .. Start[c + 1])).
+struct TMapGrid {
+    double Cell = 1;
+    double Left = 0;
+    double Top = 0;
+    int Columns = 0;
+    int Rows = 0;
+    std::vector<uint32_t> Start;
+    std::vector<uint32_t> Items;
+
+    // The items whose cells meet `area`, each once, in ascending order.
+    // `stamp` is scratch space of one entry per item (kept between calls).
+    void Collect(const QRectF& area, std::vector<uint32_t>& stamp, uint32_t& generation,
+                 std::vector<uint32_t>& out) const;
+};
+
+struct TMapPicture {
+    QRectF SceneRect;     // the drawing with its margin
+    double FontSize = 0;  // of the labels, in points
+    int StartNode = -1;
+    std::vector<TMapPictureNode> Nodes; // by node index
+    std::vector<TMapPictureEdge> Edges; // by edge index
+    TMapGrid NodeGrid;
+    QStringList Names;    // the labels in node order (the search box's completion)
+
+    // Each link's bounds, and its ends when it is straight, packed for a quick pass over all.
+    struct TEdgeBox {
+        float Left, Top, Right, Bottom;
+        float X1, Y1, X2, Y2;
+        bool Straight;
+    };
+    std::vector<TEdgeBox> EdgeBoxes;
+
+    bool Empty() const { return Nodes.empty(); }
+    // The links that may show in `area`, in ascending order: those whose
+    // bounds meet it, less the straight ones that pass it by.
+    void EdgesIn(const QRectF& area, std::vector<uint32_t>& out) const;
+    // The node whose box (with a small margin) holds the point; the last one
+    // drawn (the one on top) when boxes overlap; -1 when none.
+    int NodeAt(const QPointF& point) const;
+};
+
+// The picture of a graph laid out; an empty one when the layout failed or does
+// not match the graph. Uses no GUI-thread-only objects: safe on a worker.
+std::shared_ptr<const TMapPicture> MakeMapPicture(const TQuestGraph& graph, const TGraphLayout& layout);
+
+// The part of a line inside a rectangle, as the range [t0, t1] of its
+// parameter (0 at its start, 1 at its end); false when it misses it.
+bool ClipToRect(const QLineF& line, const QRectF& rect, double& t0, double& t1);
+
+// Lets go of a large object on a worker thread, so that freeing its many
+// parts does not hold up the GUI thread.
+void ReleaseOnWorker(std::shared_ptr<const void> object);
