@@ -140,15 +140,17 @@ void BM_NewPictureWorker(benchmark::State& state)
         ReleaseOnWorker(MakeMapPicture(*map.graph, *map.layout));
 }
 
-// One paint of the whole map fitted into the window: every node and link in sight.
-void BM_PaintWholeMap(benchmark::State& state)
+// One paint of the map at zoom 1 (range 1: 0) or fitted into the window (1):
+// every node and link in sight.
+void BM_PaintMap(benchmark::State& state)
 {
     const TGridMap map = gridMap(static_cast<int>(state.range(0)));
     TQuestMapPanel panel;
     panel.resize(1000, 700);
     panel.show();
     panel.showGraph(map.graph, map.layout, MakeMapPicture(*map.graph, *map.layout), false);
-    panel.view()->fitToWindow();
+    if (state.range(1))
+        panel.view()->fitToWindow();
     for (auto _ : state) {
         QPixmap frame = panel.view()->viewport()->grab();
         benchmark::DoNotOptimize(frame.width());
@@ -223,7 +225,8 @@ BENCHMARK(BM_MapShown)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(1)->
 BENCHMARK(BM_SceneAndPaintOnly)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NewPictureOnly)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_NewPictureWorker)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PaintWholeMap)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PaintMap)->Args({108000, 0})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PaintMap)->Args({10000, 1})->Args({108000, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -21,7 +21,7 @@
 #include <QPainterPath>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QStringListModel>
+#include <QAbstractListModel>
 #include <QStyleOptionGraphicsItem>
 #include <QToolButton>
 #include <QToolTip>
@@ -99,6 +99,7 @@ public:
         // One scene unit is one point; a point size in a painter scaled to the
         // scene would be taken as device points, so size the font in pixels.
         m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(picture->FontSize))));
+        m_metrics = std::make_unique<QFontMetricsF>(m_font);
         update();
     }
 
@@ -127,8 +128,8 @@ private:
         const QRectF reach = area.adjusted(-4, -4, 4, 4);
         for (const uint32_t i : m_visible) {
             const TMapPictureEdge& e = m_picture->Edges[i];
-            if (e.Straight && e.Path.elementCount() > 0) {
-                const QLineF line(e.Path.elementAt(0), e.Path.currentPosition());
+            if (e.Straight && e.Count > 0) {
+                const QLineF line = m_picture->EdgeLine(static_cast<int>(i));
                 double t0 = 0, t1 = 0;
                 if (!ClipToRect(line, reach, t0, t1))
                     continue;
@@ -152,12 +153,15 @@ private:
             if (!e.Straight) {
                 painter->setPen(QPen(color, 1.0, penStyle(e.Kind), Qt::FlatCap));
                 painter->setBrush(Qt::NoBrush);
-                painter->drawPath(e.Path);
+                painter->drawPath(m_picture->EdgePath(static_cast<int>(i)));
             }
-            if (!e.Arrow.isEmpty() && e.Arrow.boundingRect().intersects(reach)) {
-                painter->setPen(QPen(color, 1.0));
-                painter->setBrush(color);
-                painter->drawPolygon(e.Arrow);
+            if (e.Arrow) {
+                const QPolygonF arrow = m_picture->EdgeArrow(static_cast<int>(i));
+                if (arrow.boundingRect().intersects(reach)) {
+                    painter->setPen(QPen(color, 1.0));
+                    painter->setBrush(color);
+                    painter->drawPolygon(arrow);
+                }
             }
         }
     }
@@ -207,9 +211,8 @@ private:
         }
         float& scale = m_textScale[static_cast<size_t>(index)];
         if (scale <= 0) {
-            const QFontMetricsF metrics(m_font);
             const double room = rect.width() - 6;
-            const double width = metrics.horizontalAdvance(node.Label);
+            const double width = m_metrics->horizontalAdvance(m_picture->Label(index));
             scale = static_cast<float>(width > room && width > 0 ? room / width : 1.0);
         }
         // Text too small to read is left out: a large map at a small zoom.
@@ -220,7 +223,7 @@ private:
         painter->save();
         painter->scale(scale, scale);
         const QRectF box(rect.left() / scale, rect.top() / scale, rect.width() / scale, rect.height() / scale);
-        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, node.Label);
+        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_picture->Label(index));
         painter->restore();
     }
 
@@ -228,6 +231,7 @@ private:
     const TMapPicture* m_picture = nullptr;
     QRectF m_bounds;
     QFont m_font;
+    std::unique_ptr<QFontMetricsF> m_metrics;
     std::vector<float> m_textScale; // each label's shrink to fit its box; 0: not measured yet
     // Scratch space of the grid's look-ups.
     std::vector<uint32_t> m_stamp;
@@ -448,7 +452,7 @@ bool TQuestMapView::viewportEvent(QEvent* event)
         const auto* help = static_cast<QHelpEvent*>(event);
         const int node = nodeAt(help->pos());
         if (node >= 0)
-            QToolTip::showText(help->globalPos(), m_picture->Nodes[static_cast<size_t>(node)].Label, viewport(),
+            QToolTip::showText(help->globalPos(), m_picture->Label(node), viewport(),
                                mapFromScene(nodeArea(node)).boundingRect());
         else
             QToolTip::hideText();
@@ -458,6 +462,36 @@ bool TQuestMapView::viewportEvent(QEvent* event)
 }
 
 // ---- the panel --------------------------------------------------------------
+
+// The names of the picture's nodes for the search box's completion, read from
+// the picture as they are asked for.
+class TMapNamesModel : public QAbstractListModel {
+public:
+    explicit TMapNamesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    void setPicture(std::shared_ptr<const TMapPicture> picture)
+    {
+        beginResetModel();
+        ReleaseOnWorker(std::exchange(m_picture, std::move(picture)));
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !m_picture ? 0 : static_cast<int>(m_picture->Nodes.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_picture || !index.isValid() || index.row() >= rowCount({})
+            || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_picture->Label(index.row());
+    }
+
+private:
+    std::shared_ptr<const TMapPicture> m_picture;
+};
 
 namespace {
 
@@ -475,7 +509,7 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     : QWidget(parent)
     , m_view(new TQuestMapView(this))
     , m_search(new QLineEdit(this))
-    , m_names(new QStringListModel(this))
+    , m_names(new TMapNamesModel(this))
     , m_status(new QLabel(this))
     , m_graph(std::make_shared<const TQuestGraph>())
     , m_layout(std::make_shared<const TGraphLayout>())
@@ -587,11 +621,8 @@ void TQuestMapPanel::showGraph(std::shared_ptr<const TQuestGraph> graph, std::sh
     // What this replaces may be large: it is freed on a worker.
     ReleaseOnWorker(std::exchange(m_graph, graph ? std::move(graph) : std::make_shared<const TQuestGraph>()));
     ReleaseOnWorker(std::exchange(m_layout, layout ? std::move(layout) : std::make_shared<const TGraphLayout>()));
-    QStringList names = picture ? picture->Names : QStringList();
     m_view->showPicture(std::move(picture), fit);
-    auto oldNames = std::make_shared<const QStringList>(m_names->stringList());
-    m_names->setStringList(names);
-    ReleaseOnWorker(std::move(oldNames));
+    m_names->setPicture(m_view->picture());
     updateStatus();
 }
 
@@ -651,7 +682,7 @@ int TQuestMapView::playMark(int node) const
 {
     if (node < 0 || node >= nodeCount())
         return 0;
-    const QString& name = m_picture->Nodes[static_cast<size_t>(node)].Folded;
+    const QString name = m_picture->Label(node).toLower();
     return !m_played.isEmpty() && name == m_played ? 1 : m_neverReached.contains(name) ? 2 : 0;
 }
 

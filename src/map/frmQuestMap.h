@@ -20,8 +20,8 @@ class QAction;
 class QGraphicsScene;
 class QLabel;
 class QLineEdit;
-class QStringListModel;
 class QToolButton;
+class TMapNamesModel;
 class TMapPictureItem;
 
 // An interface text: language text `number`, or the English text when the
@@ -64,6 +64,7 @@ public:
     // A node's centre in view coordinates (for tests and tool tips).
     QPoint nodeViewPos(int node) const;
     int nodeCount() const { return static_cast<int>(m_picture->Nodes.size()); }
+    const std::shared_ptr<const TMapPicture>& picture() const { return m_picture; }
     // The play's marks: the location being played (empty: none) and the
     // locations a random test never reached (names, letter case ignored).
     void setPlayMarks(const QString& played, const QStringList& neverReached);
@@ -164,7 +165,7 @@ private:
 
     TQuestMapView* m_view;
     QLineEdit* m_search;
-    QStringListModel* m_names;
+    TMapNamesModel* m_names;
     QLabel* m_status;
     QToolButton* m_fitButton;
     QToolButton* m_zoomInButton;

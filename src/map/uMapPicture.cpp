@@ -10,36 +10,23 @@ namespace {
 // Room around a node's box that its outline (the marks' thicker pen) may take.
 constexpr double kNodeMargin = 3;
 
-QPainterPath edgePath(const TLayoutEdge& edge)
+// The arrow head of a link whose path ends at `base`; none when it has none.
+bool arrowHead(const TLayoutEdge& edge, const QPointF& base, std::vector<QPointF>& points)
 {
-    QPainterPath path;
-    if (edge.Curve.empty())
-        return path;
-    path.moveTo(edge.Curve[0].X, edge.Curve[0].Y);
-    size_t k = 1;
-    for (; k + 2 < edge.Curve.size(); k += 3)
-        path.cubicTo(edge.Curve[k].X, edge.Curve[k].Y, edge.Curve[k + 1].X, edge.Curve[k + 1].Y, edge.Curve[k + 2].X,
-                     edge.Curve[k + 2].Y);
-    for (; k < edge.Curve.size(); ++k)
-        path.lineTo(edge.Curve[k].X, edge.Curve[k].Y);
-    return path;
-}
-
-QPolygonF arrowHead(const TLayoutEdge& edge, const QPointF& base)
-{
-    QPolygonF arrow;
     if (!edge.Arrow || edge.Curve.empty())
-        return arrow;
+        return false;
     const QPointF tip(edge.Tip.X, edge.Tip.Y);
     QPointF dir = tip - base;
     const double len = std::hypot(dir.x(), dir.y());
-    if (len > 0.01) {
-        dir /= len;
-        const QPointF normal(-dir.y(), dir.x());
-        const double half = std::max(2.0, len * 0.35);
-        arrow << tip << base + normal * half << base - normal * half;
-    }
-    return arrow;
+    if (len <= 0.01)
+        return false;
+    dir /= len;
+    const QPointF normal(-dir.y(), dir.x());
+    const double half = std::max(2.0, len * 0.35);
+    points.push_back(tip);
+    points.push_back(base + normal * half);
+    points.push_back(base - normal * half);
+    return true;
 }
 
 // The cells of a grid, about `perCell` boxes of the average size to a cell.
@@ -145,6 +132,39 @@ void TMapPicture::EdgesIn(const QRectF& area, std::vector<uint32_t>& out) const
     }
 }
 
+QPainterPath TMapPicture::EdgePath(int edge) const
+{
+    const TMapPictureEdge& e = Edges[static_cast<size_t>(edge)];
+    QPainterPath path;
+    if (e.Count == 0)
+        return path;
+    const QPointF* p = Points.data() + e.First;
+    path.moveTo(p[0]);
+    uint32_t k = 1;
+    for (; k + 2 < e.Count; k += 3)
+        path.cubicTo(p[k], p[k + 1], p[k + 2]);
+    for (; k < e.Count; ++k)
+        path.lineTo(p[k]);
+    return path;
+}
+
+QPolygonF TMapPicture::EdgeArrow(int edge) const
+{
+    const TMapPictureEdge& e = Edges[static_cast<size_t>(edge)];
+    if (!e.Arrow)
+        return {};
+    const QPointF* p = Points.data() + e.First + e.Count;
+    return QPolygonF({p[0], p[1], p[2]});
+}
+
+QLineF TMapPicture::EdgeLine(int edge) const
+{
+    const TMapPictureEdge& e = Edges[static_cast<size_t>(edge)];
+    if (e.Count == 0)
+        return {};
+    return QLineF(Points[e.First], Points[e.First + e.Count - 1]);
+}
+
 int TMapPicture::NodeAt(const QPointF& point) const
 {
     const TMapGrid& grid = NodeGrid;
@@ -174,48 +194,73 @@ std::shared_ptr<const TMapPicture> MakeMapPicture(const TQuestGraph& graph, cons
     picture->FontSize = layout.FontSize;
 
     picture->Nodes.reserve(graph.Nodes.size());
-    picture->Names.reserve(static_cast<qsizetype>(graph.Nodes.size()));
+    size_t letters = 0;
+    for (const TMapNode& node : graph.Nodes)
+        letters += node.Name.size();
+    picture->Labels.reserve(static_cast<qsizetype>(letters));
     QRectF extent = picture->SceneRect;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
         const TMapNode& node = graph.Nodes[i];
         const TLayoutNode& box = layout.Nodes[i];
         TMapPictureNode p;
         p.Box = QRectF(box.X - box.Width / 2, box.Y - box.Height / 2, box.Width, box.Height);
-        p.Label = QString::fromStdString(node.Name);
-        p.Folded = p.Label.toLower();
+        p.LabelStart = static_cast<uint32_t>(picture->Labels.size());
+        picture->Labels.append(QString::fromUtf8(node.Name.data(), static_cast<qsizetype>(node.Name.size())));
+        p.LabelLength = static_cast<uint32_t>(picture->Labels.size()) - p.LabelStart;
         p.Start = node.Start;
         p.Missing = node.Missing;
         p.Unreferenced = node.Unreferenced;
         if (node.Start && picture->StartNode < 0)
             picture->StartNode = static_cast<int>(i);
         extent = extent.united(p.Box);
-        picture->Names.append(p.Label);
-        picture->Nodes.push_back(std::move(p));
+        picture->Nodes.push_back(p);
     }
 
     picture->Edges.reserve(graph.Edges.size());
+    picture->EdgeBoxes.reserve(graph.Edges.size());
+    size_t points = 0;
+    for (const TLayoutEdge& edge : layout.Edges)
+        points += edge.Curve.size() + (edge.Arrow ? 3 : 0);
+    picture->Points.reserve(points);
     for (size_t i = 0; i < graph.Edges.size(); ++i) {
         const TLayoutEdge& edge = layout.Edges[i];
         TMapPictureEdge e;
-        e.Path = edgePath(edge);
-        e.Arrow = arrowHead(edge, e.Path.currentPosition());
+        e.First = static_cast<uint32_t>(picture->Points.size());
+        e.Count = static_cast<uint32_t>(edge.Curve.size());
+        for (const TLayoutPoint& point : edge.Curve)
+            picture->Points.emplace_back(point.X, point.Y);
+        if (!edge.Curve.empty())
+            e.Arrow = arrowHead(edge, picture->Points.back(), picture->Points);
         e.Kind = graph.Edges[i].Kind;
         e.Straight = edge.Straight;
-        e.Bounds = e.Path.boundingRect().united(e.Arrow.boundingRect()).adjusted(-2, -2, 2, 2);
+        // The control points hold the curve; with the arrow head, the link's bounds.
+        const auto first = picture->Points.begin() + e.First;
+        const auto last = picture->Points.end();
         TMapPicture::TEdgeBox box{};
-        box.Left = static_cast<float>(e.Bounds.left());
-        box.Top = static_cast<float>(e.Bounds.top());
-        box.Right = static_cast<float>(e.Bounds.right());
-        box.Bottom = static_cast<float>(e.Bounds.bottom());
-        box.Straight = e.Straight && edge.Curve.size() >= 2;
+        if (first != last) {
+            const auto [left, right] =
+                std::minmax_element(first, last, [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+            const auto [top, bottom] =
+                std::minmax_element(first, last, [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+            box.Left = static_cast<float>(left->x() - 2);
+            box.Right = static_cast<float>(right->x() + 2);
+            box.Top = static_cast<float>(top->y() - 2);
+            box.Bottom = static_cast<float>(bottom->y() + 2);
+        } else {
+            box.Left = box.Top = 1;
+            box.Right = box.Bottom = 0; // meets nothing
+        }
+        box.Straight = e.Straight && e.Count >= 2;
         if (box.Straight) {
-            box.X1 = static_cast<float>(edge.Curve.front().X);
-            box.Y1 = static_cast<float>(edge.Curve.front().Y);
-            box.X2 = static_cast<float>(edge.Arrow ? edge.Tip.X : edge.Curve.back().X);
-            box.Y2 = static_cast<float>(edge.Arrow ? edge.Tip.Y : edge.Curve.back().Y);
+            const QPointF from = picture->Points[e.First];
+            const QPointF to = e.Arrow ? picture->Points[e.First + e.Count] : picture->Points[e.First + e.Count - 1];
+            box.X1 = static_cast<float>(from.x());
+            box.Y1 = static_cast<float>(from.y());
+            box.X2 = static_cast<float>(to.x());
+            box.Y2 = static_cast<float>(to.y());
         }
         picture->EdgeBoxes.push_back(box);
-        picture->Edges.push_back(std::move(e));
+        picture->Edges.push_back(e);
     }
 
     // The nodes' grid: each node in every cell its box (with its outline) meets.

@@ -13,27 +13,30 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+// The picture keeps its parts in a few flat arrays (no object per node or
+// link): it is made, and let go of, in a few allocations.
 struct TMapPictureNode {
     QRectF Box;           // in drawing coordinates (points, y downwards)
-    QString Label;        // the name as written
-    QString Folded;       // the name in lower case, for the play's marks
+    uint32_t LabelStart = 0; // the name as written, in TMapPicture::Labels
+    uint32_t LabelLength = 0;
     bool Start = false;
     bool Missing = false;
     bool Unreferenced = false;
 };
 
 struct TMapPictureEdge {
-    QPainterPath Path;
-    QPolygonF Arrow;      // empty: no arrow head
-    QRectF Bounds;        // of the path and the arrow, with the pen's width around
-    TLinkKind Kind = TLinkKind::Btn;
+    // The path in TMapPicture::Points: its start, then three points per
+    // cubic segment; then the arrow head's three corners when it has one.
+    uint32_t First = 0;
+    uint32_t Count = 0;
+    bool Arrow = false;
     bool Straight = false; // a long link drawn straight over the layers
+    TLinkKind Kind = TLinkKind::Btn;
 };
 
 // Item numbers per cell of a square grid over the drawing (compressed rows:
@@ -59,8 +62,9 @@ struct TMapPicture {
     int StartNode = -1;
     std::vector<TMapPictureNode> Nodes; // by node index
     std::vector<TMapPictureEdge> Edges; // by edge index
+    std::vector<QPointF> Points;        // of the links' paths and arrow heads
+    QString Labels;                     // the nodes' names, one after another
     TMapGrid NodeGrid;
-    QStringList Names;    // the labels in node order (the search box's completion)
 
     // Each link's bounds, and its ends when it is straight, packed for a quick pass over all.
     struct TEdgeBox {
@@ -71,6 +75,16 @@ struct TMapPicture {
     std::vector<TEdgeBox> EdgeBoxes;
 
     bool Empty() const { return Nodes.empty(); }
+    QString Label(int node) const
+    {
+        const TMapPictureNode& n = Nodes[static_cast<size_t>(node)];
+        return Labels.mid(n.LabelStart, n.LabelLength);
+    }
+    // A link's path, and its arrow head (empty: none).
+    QPainterPath EdgePath(int edge) const;
+    QPolygonF EdgeArrow(int edge) const;
+    // The ends of a straight link's line (without its arrow head).
+    QLineF EdgeLine(int edge) const;
     // The links that may show in `area`, in ascending order: those whose
     // bounds meet it, less the straight ones that pass it by.
     void EdgesIn(const QRectF& area, std::vector<uint32_t>& out) const;
