@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
@@ -46,6 +47,9 @@ constexpr double kMaxZoom = 8;
 constexpr double kReadableZoom = 0.8;
 constexpr double kWheelStep = 1.15;
 constexpr double kKeyStep = 1.25;
+// The height in pixels of the usual node box below which the map is drawn as
+// from far away.
+constexpr double kFarBoxPixels = 5;
 // The length of the dash patterns of the links' pens (dash 4, gap 2; dot 1, gap 2), in pen widths.
 constexpr double kDashPeriod = 6;
 
@@ -111,10 +115,21 @@ public:
             return;
         const QRectF area = option->exposedRect.isEmpty() ? m_bounds : option->exposedRect;
         const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+        // Far out, where a box is a few pixels, lines and boxes are drawn
+        // without smoothing and boxes without outline or label: the same
+        // picture at a fraction of the cost.
+        const bool far = lod * m_picture->BoxHeight < kFarBoxPixels;
+        painter->save();
+        if (far)
+            painter->setRenderHint(QPainter::Antialiasing, false);
         paintEdges(painter, area);
         m_picture->NodeGrid.Collect(area, m_stamp, m_generation, m_visible);
-        for (const uint32_t node : m_visible)
-            paintNode(painter, static_cast<int>(node), lod);
+        if (far)
+            paintFarNodes(painter);
+        else
+            for (const uint32_t node : m_visible)
+                paintNode(painter, static_cast<int>(node), lod);
+        painter->restore();
     }
 
 private:
@@ -166,44 +181,76 @@ private:
         }
     }
 
-    void paintNode(QPainter* painter, int index, double lod)
-    {
-        const TMapPictureNode& node = m_picture->Nodes[static_cast<size_t>(index)];
-        const QRectF& rect = node.Box;
+    struct TNodeColours {
         QColor pen = Qt::black;
         QColor fill = Qt::white;
         QColor text = Qt::black;
+        bool marked = false; // the caret's or the search's mark
+    };
+
+    TNodeColours coloursOf(int index) const
+    {
+        const TMapPictureNode& node = m_picture->Nodes[static_cast<size_t>(index)];
+        TNodeColours c;
         if (node.Missing) {
-            pen = text = kMissingColor;
-            fill = QColor(255, 235, 235);
+            c.pen = c.text = kMissingColor;
+            c.fill = QColor(255, 235, 235);
         } else if (node.Unreferenced) {
-            pen = text = kGreyColor;
-            fill = QColor(240, 240, 240);
+            c.pen = c.text = kGreyColor;
+            c.fill = QColor(240, 240, 240);
         } else if (node.Start) {
-            fill = QColor(225, 245, 225);
+            c.fill = QColor(225, 245, 225);
         }
         const bool marks = !m_view->m_plain;
         const int playMark = marks ? m_view->playMark(index) : 0;
         const bool found = marks && m_view->m_found == index;
         const bool highlighted = marks && m_view->m_highlighted == index;
         if (playMark == 2) // never reached by the random test
-            fill = QColor(255, 225, 190);
+            c.fill = QColor(255, 225, 190);
         if (playMark == 1) { // being played
-            fill = QColor(255, 245, 160);
-            pen = QColor(200, 120, 0);
+            c.fill = QColor(255, 245, 160);
+            c.pen = QColor(200, 120, 0);
         }
         if (found) {
-            fill = kFoundFill;
-            pen = kFoundPen;
+            c.fill = kFoundFill;
+            c.pen = kFoundPen;
         }
         if (highlighted) {
-            fill = kHighlightFill;
+            c.fill = kHighlightFill;
             if (!found)
-                pen = kHighlightPen;
+                c.pen = kHighlightPen;
         }
+        c.marked = found || highlighted;
+        return c;
+    }
+
+    // Boxes a few pixels large: filled with their outline's colour (their
+    // mark's fill when marked), in one call a colour.
+    void paintFarNodes(QPainter* painter)
+    {
+        QHash<QRgb, QList<QRectF>> byColour;
+        for (const uint32_t node : m_visible) {
+            const TNodeColours c = coloursOf(static_cast<int>(node));
+            byColour[(c.marked ? c.fill : c.pen).rgb()].append(m_picture->Nodes[node].Box);
+        }
+        painter->setPen(Qt::NoPen);
+        for (auto it = byColour.cbegin(); it != byColour.cend(); ++it) {
+            painter->setBrush(QColor::fromRgb(it.key()));
+            painter->drawRects(it.value());
+        }
+    }
+
+    void paintNode(QPainter* painter, int index, double lod)
+    {
+        const TMapPictureNode& node = m_picture->Nodes[static_cast<size_t>(index)];
+        const QRectF& rect = node.Box;
+        const TNodeColours colours = coloursOf(index);
+        const QColor& pen = colours.pen;
+        const QColor& fill = colours.fill;
+        const QColor& text = colours.text;
         const double radius = std::min(6.0, rect.height() / 3);
         painter->setBrush(fill);
-        painter->setPen(QPen(pen, highlighted || found ? 2.5 : (node.Start ? 1.5 : 1.0)));
+        painter->setPen(QPen(pen, colours.marked ? 2.5 : (node.Start ? 1.5 : 1.0)));
         painter->drawRoundedRect(rect, radius, radius);
         if (node.Start) {
             painter->setBrush(Qt::NoBrush);

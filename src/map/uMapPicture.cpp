@@ -213,8 +213,10 @@ std::shared_ptr<const TMapPicture> MakeMapPicture(const TQuestGraph& graph, cons
         if (node.Start && picture->StartNode < 0)
             picture->StartNode = static_cast<int>(i);
         extent = extent.united(p.Box);
+        picture->BoxHeight += box.Height;
         picture->Nodes.push_back(p);
     }
+    picture->BoxHeight /= static_cast<double>(graph.Nodes.size());
 
     picture->Edges.reserve(graph.Edges.size());
     picture->EdgeBoxes.reserve(graph.Edges.size());

@@ -59,6 +59,7 @@ struct TMapGrid {
 struct TMapPicture {
     QRectF SceneRect;     // the drawing with its margin
     double FontSize = 0;  // of the labels, in points
+    double BoxHeight = 0; // of the nodes' boxes on average
     int StartNode = -1;
     std::vector<TMapPictureNode> Nodes; // by node index
     std::vector<TMapPictureEdge> Edges; // by edge index
