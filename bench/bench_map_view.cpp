@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QKeyEvent>
 
 #include <chrono>
 
@@ -178,8 +179,9 @@ std::string grownMapQuest(int mb)
     return text;
 }
 
-// One key in the middle of the text, then the map as it is made after the
-// pause (its layout kept: the picture does not change).
+// One key typed in the middle of the text (a key press into the editor, as
+// the keyboard gives it), then the map as it is made after the pause (its
+// layout kept: the picture does not change).
 void BM_MapAfterAKey(benchmark::State& state)
 {
     TSynEditControl editor;
@@ -197,8 +199,10 @@ void BM_MapAfterAKey(benchmark::State& state)
     int line = editor.lineCount() / 2;
     while (!editor.text(line).startsWith(QStringLiteral("pln A long corridor")))
         ++line;
+    editor.setCursorPosition(line, 4);
     for (auto _ : state) {
-        editor.insertAt(QStringLiteral("x"), line, 4);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&editor, &key);
         controller.refresh();
     }
     state.counters["MB"] = static_cast<double>(editor.length()) / (1 << 20);

@@ -35,8 +35,8 @@ TEditorQuestLines::TEditorQuestLines(TSynEditControl* editor) : QObject(editor),
 {
     setObjectName(QStringLiteral("QuestLines"));
     connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* t, int length, int, int, int, int, int, int) {
-                onModified(position, type, t, length);
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                onModified(position, type, length);
             });
 }
 
@@ -56,34 +56,45 @@ std::string_view TEditorQuestLines::Line(int line) const
 }
 
 // The editor reports changes before they are made (its event mask holds
-// those), so the lines a change adds or removes are counted here: the line
-// breaks of an inserted text, the lines a deleted range spans. A miscount (a
-// CR and an LF joined or parted) shows as a wrong line count when the edits
-// are handed on, and the text is then read whole.
-void TEditorQuestLines::onModified(int position, int modificationType, const char* inserted, int length)
+// those), so the lines a change adds or removes are counted here: the lines a
+// deleted range spans; for an insert, whose bytes the report does not carry,
+// the lines the text has more once it is made (at the next report or when the
+// edits are taken), which also counts a CR and an LF it joins or parts. A
+// miscount shows as a wrong line count when the edits are handed on, and the
+// text is then read whole.
+void TEditorQuestLines::onModified(int position, int modificationType, int length)
 {
     const bool insert = modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_INSERTTEXT);
     const bool remove = modificationType & (Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_DELETETEXT);
     // Only the reports before a change (the control may also ask for those after it).
     if (!(modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || !(insert || remove))
         return;
+    settleInsert();
     ++m_generation;
     const auto pos = static_cast<unsigned long>(position);
     const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
-    int k = 0;
     if (insert) {
-        if (!inserted) {
-            m_whole = true;
-        } else {
-            for (int i = 0; i < length; ++i)
-                if (inserted[i] == '\n' || (inserted[i] == '\r' && (i + 1 >= length || inserted[i + 1] != '\n')))
-                    ++k;
-        }
+        m_insertLine = line;
+        m_insertLineCount = static_cast<int>(m_editor->SendScintilla(Sci::SCI_GETLINECOUNT));
     } else {
         const int last = static_cast<int>(
             m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(length)));
-        k = line - last;
+        noteEdit(line, line - last);
     }
+    emit edited();
+}
+
+void TEditorQuestLines::settleInsert()
+{
+    if (m_insertLineCount < 0)
+        return;
+    const int added = static_cast<int>(m_editor->SendScintilla(Sci::SCI_GETLINECOUNT)) - m_insertLineCount;
+    m_insertLineCount = -1;
+    noteEdit(m_insertLine, added);
+}
+
+void TEditorQuestLines::noteEdit(int line, int k)
+{
     if (!m_dirty) {
         m_dirty = true;
         m_first = line;
@@ -99,11 +110,11 @@ void TEditorQuestLines::onModified(int position, int modificationType, const cha
         m_end = end;
         m_delta += k;
     }
-    emit edited();
 }
 
 bool TEditorQuestLines::TakeEdits(int& first, int& removed, int& added, bool& whole)
 {
+    settleInsert();
     if (!m_dirty && !m_whole)
         return false;
     first = m_first;
@@ -118,6 +129,7 @@ void TEditorQuestLines::DropEdits()
 {
     m_dirty = false;
     m_whole = false;
+    m_insertLineCount = -1;
 }
 
 // ================================================================ TDocumentQuest

@@ -48,7 +48,11 @@ signals:
     void destroying(TEditorQuestLines* lines);
 
 private:
-    void onModified(int position, int modificationType, const char* text, int length);
+    void onModified(int position, int modificationType, int length);
+    // Counts the lines of the insert reported last, now that it is made.
+    void settleInsert();
+    // Lines from `line` on changed, `k` lines added (removed when negative).
+    void noteEdit(int line, int k);
 
     TSynEditControl* m_editor;
     unsigned m_generation = 0;
@@ -58,6 +62,10 @@ private:
     int m_first = 0;
     int m_end = 0;
     int m_delta = 0;
+    // An insert reported but not counted yet: its line, and the line count
+    // before it (-1: none).
+    int m_insertLine = 0;
+    int m_insertLineCount = -1;
 };
 
 class TDocumentQuest final : public QObject, public IQuestFileAccess {
