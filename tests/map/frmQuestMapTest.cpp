@@ -53,15 +53,14 @@ public:
     }
 };
 
-class QuestMapPanelTest : public testing::Test {
+// A panel on screen showing `graph` laid out as `layout`, fitted.
+class MapPanelFixture : public testing::Test {
 protected:
-    void SetUp() override
+    void showFitted()
     {
         panel.resize(600, 500);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        graph = smallQuest();
-        layout = LayoutQuestGraph(graph);
         ASSERT_TRUE(layout.Ok) << layout.Error;
         panel.showGraph(graph, layout, true);
     }
@@ -69,6 +68,16 @@ protected:
     TQuestMapPanel panel;
     TQuestGraph graph;
     TGraphLayout layout;
+};
+
+class QuestMapPanelTest : public MapPanelFixture {
+protected:
+    void SetUp() override
+    {
+        graph = smallQuest();
+        layout = LayoutQuestGraph(graph);
+        showFitted();
+    }
 };
 
 TEST_F(QuestMapPanelTest, EveryNodeIsShownAndAClickNamesIt)
@@ -294,7 +303,7 @@ TEST_F(QuestMapPanelTest, ExportPngAndSvg)
 // A map of 3,000 locations in rows (laid out here, not by Graphviz), with a
 // link to the next one and a long straight link from each: only a small part
 // of it is ever in sight.
-class LargeMapTest : public testing::Test {
+class LargeMapTest : public MapPanelFixture {
 protected:
     static constexpr int kCount = 3000;
     static constexpr int kColumns = 60;
@@ -320,15 +329,8 @@ protected:
             }
         layout.Width = kColumns * 80.0;
         layout.Height = (kCount / kColumns + 1) * 40.0;
-        panel.resize(600, 500);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        panel.showGraph(graph, layout, true);
+        showFitted();
     }
-
-    TQuestMapPanel panel;
-    TQuestGraph graph;
-    TGraphLayout layout;
 };
 
 TEST_F(LargeMapTest, AFarNodeIsFoundDrawnMarkedAndClickedWhereItIs)
