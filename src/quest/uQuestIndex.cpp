@@ -191,7 +191,7 @@ void readRefs(std::string_view line, size_t from, size_t to, bool jumpsOnly, int
                     addRef(line, TQuestRefKind::Btn, ib, ie, out);
                     out.back().Target = prefix + out.back().Target;
                     out.back().InLink = true;
-                    out.back().MenuPrefix = prefix;
+                    out.back().PrefixBytes = static_cast<int>(prefix.size());
                 }
             }
             continue;
@@ -281,22 +281,29 @@ void TQuestIndex::SetLines(int file, const std::vector<std::string_view>& lines)
 
 void TQuestIndex::ReplaceLines(int file, int first, int removed, const std::vector<std::string_view>& lines)
 {
-    replaceLinesImpl(file, first, removed, lines);
+    replaceLinesImpl(file, first, removed, static_cast<int>(lines.size()),
+                     [&lines](int i) { return lines[static_cast<size_t>(i)]; });
 }
 
 void TQuestIndex::ReplaceLines(int file, int first, int removed, const std::vector<std::string>& lines)
 {
-    replaceLinesImpl(file, first, removed, lines);
+    replaceLinesImpl(file, first, removed, static_cast<int>(lines.size()),
+                     [&lines](int i) { return std::string_view(lines[static_cast<size_t>(i)]); });
 }
 
-template <typename Line>
-void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::vector<Line>& lines)
+void TQuestIndex::ReplaceLines(int file, int first, int removed, int added,
+                               const std::function<std::string_view(int)>& line)
+{
+    replaceLinesImpl(file, first, removed, std::max(added, 0), line);
+}
+
+template <typename LineAt>
+void TQuestIndex::replaceLinesImpl(int file, int first, int removed, int added, const LineAt& lineAt)
 {
     TFile& f = m_files[static_cast<size_t>(file)];
     first = std::clamp(first, 0, f.LineCount);
     removed = std::clamp(removed, 0, f.LineCount - first);
     const int end = first + removed;
-    const int added = static_cast<int>(lines.size());
     const int delta = added - removed;
 
     // The records of the new lines.
@@ -304,8 +311,13 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
     std::vector<TRefRec> refs;
     std::vector<TIncludeRec> includes;
     std::vector<TQuestLineRef> lineRefs;
+    // Room for the usual share of heads and references per line, so that a
+    // whole file is read without the lists being copied as they grow; room
+    // that stays unused is never touched and takes no memory.
+    heads.reserve(static_cast<size_t>(added) / 4 + 4);
+    refs.reserve(static_cast<size_t>(added) + 4);
     for (int i = 0; i < added; ++i) {
-        const std::string_view line = lines[static_cast<size_t>(i)];
+        const std::string_view line = lineAt(i);
         TQuestLineHead head = ParseQuestHead(line);
         if (head.Present)
             heads.push_back(THeadRec{first + i, std::move(head)});
@@ -345,6 +357,10 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
         auto from = std::lower_bound(records.begin(), records.end(), first, byLine);
         auto to = std::lower_bound(from, records.end(), end, byLine);
+        if (from == records.begin() && to == records.end()) {
+            records = std::move(fresh); // the whole file read: no second copy
+            return;
+        }
         if (delta != 0)
             for (auto it = to; it != records.end(); ++it)
                 it->Line += delta;
@@ -997,7 +1013,7 @@ TQuestReference TQuestIndex::referenceOf(const TRefRec& rec, int file)
     r.Bytes = rec.Ref.Bytes;
     r.WordAfter = rec.Ref.WordAfter;
     r.InLink = rec.Ref.InLink;
-    r.MenuPrefix = rec.Ref.MenuPrefix;
+    r.PrefixBytes = rec.Ref.PrefixBytes;
     return r;
 }
 
@@ -1016,6 +1032,24 @@ void TQuestIndex::rebuild() const
     m_prefixes.clear();
     m_fileHeadStart.assign(m_files.size() + 1, 0);
     m_fileRefStart.assign(m_files.size() + 1, 0);
+    // The lists are made at their final size: no copies as they grow.
+    size_t headCount = 0, refCount = 0;
+    for (const TFile& f : m_files) {
+        headCount += f.Heads.size();
+        refCount += f.Refs.size();
+    }
+    // (A list far larger than it needs to be, left by a larger quest, is let go.)
+    const auto fit = [](auto& list, size_t count) {
+        if (list.capacity() > 2 * count + 1024)
+            std::remove_reference_t<decltype(list)>().swap(list);
+        list.reserve(count);
+    };
+    fit(m_heads, headCount);
+    fit(m_locations, headCount);
+    fit(m_locSlot, headCount);
+    fit(m_refs, refCount);
+    fit(m_refSlot, refCount);
+    m_byName.reserve(headCount + headCount / 4 + 64);
 
     std::string key;
     for (size_t fi = 0; fi < m_files.size(); ++fi) {
@@ -1238,8 +1272,8 @@ TQuestRename PlanQuestRename(const TQuestIndex& index, int location, std::string
             return plan;
         }
         std::string text(name);
-        if (!r.MenuPrefix.empty()) {
-            const std::string prefix = FoldLetterCase(r.MenuPrefix);
+        if (r.PrefixBytes > 0) {
+            const std::string prefix = FoldLetterCase(r.MenuPrefix());
             if (!foldedName.starts_with(prefix) || foldedName.size() == prefix.size()) {
                 plan.Error = TQuestRenameError::MenuPrefix;
                 plan.Edits.clear();

@@ -21,7 +21,7 @@ std::string describe(const TQuestIndex& index)
         out << "ref " << QuestRefKindName(r.Kind) << " " << r.Target << (r.Dynamic ? " dynamic" : "") << " f" << r.File
             << " l" << r.Line << " c" << r.Column << "+" << r.Length << " b" << r.Byte << "+" << r.Bytes << " head"
             << r.Head << " loc" << r.Location << " to" << r.Resolved << (r.WordAfter ? " wordafter" : "")
-            << (r.InLink ? " link" : "") << " menu[" << r.MenuPrefix << "]\n";
+            << (r.InLink ? " link" : "") << " menu[" << r.MenuPrefix() << "]\n";
     for (const TQuestInclude& i : index.Includes())
         out << "include " << i.Written << " " << i.Path << " f" << i.File << " l" << i.Line << " c" << i.Column << " b"
             << i.Byte << "+" << i.Bytes << " to" << i.Target << "\n";
@@ -110,7 +110,7 @@ std::vector<std::string> refsOf(std::string_view line)
     std::vector<std::string> out;
     for (const TQuestLineRef& r : refs) {
         out.push_back(std::string(QuestRefKindName(r.Kind)) + " " + r.Target + " @" + std::to_string(r.Column));
-        EXPECT_EQ(r.MenuPrefix + std::string(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes))),
+        EXPECT_EQ(std::string(r.MenuPrefix()) + std::string(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes))),
                   r.Target);
     }
     return out;
