@@ -204,11 +204,6 @@ private:
         TQuestLineHead Head;
         bool operator==(const THeadRec&) const = default;
     };
-    struct TRefRec {
-        int Line;
-        TQuestLineRef Ref;
-        bool operator==(const TRefRec&) const = default;
-    };
     struct TIncludeRec {
         int Line;
         TQuestIncludeLine Include;
@@ -218,8 +213,8 @@ private:
         std::string Path;
         int LineCount = 0;
         std::vector<THeadRec> Heads; // by line
-        std::vector<TRefRec> Refs;   // by line, then byte
         std::vector<TIncludeRec> Includes; // by line
+        // (Its references are kept once, in the list of every reference.)
     };
 
     template <typename LineAt>
@@ -239,10 +234,14 @@ private:
     struct TSpan {
         int From = 0, Old = 0, New = 0;
     };
-    bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs, bool includes);
+    bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs,
+                     std::vector<TQuestReference>& freshRefs, bool includes);
+    // The references `span` of a file (counted from its first reference)
+    // become `fresh`; the file's later ones move by delta lines.
+    void spliceRefs(int file, TSpan span, std::vector<TQuestReference>& fresh, int delta);
     // The list entries of one line's records (what the records alone give).
     static TQuestHead headOf(const THeadRec& rec, int file);
-    static TQuestReference referenceOf(const TRefRec& rec, int file);
+    static TQuestReference referenceOf(TQuestLineRef&& ref, int file, int line);
     void rebuild() const;
     void buildIncludes() const;
     void buildDiagnostics() const;
@@ -257,6 +256,9 @@ private:
     mutable bool m_dirty = true;
     mutable std::vector<TQuestHead> m_heads;
     mutable std::vector<TQuestLocation> m_locations;
+    // The references, file by file in line and byte order: what the lines
+    // hold (kept current by every edit) and what the lists make of it (its
+    // head, location and target, made again with the other lists).
     mutable std::vector<TQuestReference> m_refs;
     mutable std::vector<TQuestDiagnostic> m_diagnostics;
     mutable std::vector<TQuestInclude> m_includes;
@@ -270,7 +272,7 @@ private:
     mutable std::unordered_map<std::string, int> m_prefixes; // folded prefix of dynamic targets -> count
     mutable std::vector<TQuestDiagnostic> m_diagScratch;     // the next list of diagnostics is made here
     mutable std::vector<int> m_fileHeadStart;              // first head of each file in m_heads
-    mutable std::vector<int> m_fileRefStart;               // first reference of each file in m_refs
+    std::vector<int> m_fileRefStart{0};                    // first reference of each file in m_refs, then their end
 };
 
 // A rename of a location: the edits that make it, or why it cannot be done.
