@@ -43,9 +43,10 @@ TLines& quest()
 
 void BM_WorkspaceFirstRead(benchmark::State& state)
 {
+    TLines& lines = quest(); // made before the clock starts
     for (auto _ : state) {
         TQuestWorkspace space;
-        space.SetFiles({{"big.qst", &quest()}});
+        space.SetFiles({{"big.qst", &lines}});
         benchmark::DoNotOptimize(space.Index().Diagnostics().data());
     }
     state.counters["lines"] = static_cast<double>(quest().lines.size());

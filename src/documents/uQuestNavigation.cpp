@@ -186,10 +186,10 @@ class TProblemsPage::TRows final : public QAbstractListModel {
 public:
     explicit TRows(QObject* parent) : QAbstractListModel(parent) {}
 
-    void set(const std::vector<TQuestDiagnostic>& problems, std::function<QString(size_t, const TQuestDiagnostic&)> message)
+    void set(std::vector<TQuestDiagnostic> problems, std::function<QString(size_t, const TQuestDiagnostic&)> message)
     {
         beginResetModel();
-        Problems = problems;
+        Problems = std::move(problems);
         m_message = std::move(message);
         endResetModel();
     }
@@ -244,11 +244,13 @@ TProblemsPage::TProblemsPage(QWidget* parent) : QListView(parent), m_rows(new TR
     connect(this, &QListView::doubleClicked, this, activate);
 }
 
-void TProblemsPage::setProblems(const std::vector<TQuestDiagnostic>& problems,
+void TProblemsPage::setProblems(std::vector<TQuestDiagnostic> problems,
                                 std::function<QString(size_t row, const TQuestDiagnostic&)> message)
 {
-    m_rows->set(problems, std::move(message));
+    m_rows->set(std::move(problems), std::move(message));
 }
+
+const std::vector<TQuestDiagnostic>& TProblemsPage::problems() const { return m_rows->Problems; }
 
 int TProblemsPage::count() const { return m_rows->rowCount(); }
 
@@ -350,7 +352,7 @@ void TQuestNavigator::ApplyLanguage()
 {
     m_problems->setEmptyText(text(kTextEmptyProblems));
     showProblemCount();
-    m_shown.clear(); // the messages are re-texted with the next update
+    m_retext = true; // the messages are re-texted with the next update
     m_shownGeneration = ~0u;
     if (SelfFile() >= 0)
         showProblems();
@@ -395,8 +397,10 @@ QString TQuestNavigator::filePath(int file) const { return QuestPathName(m_quest
 std::vector<TQuestDiagnostic> TQuestNavigator::Problems() const
 {
     const int self = SelfFile();
-    if (self < 0)
-        return m_shown; // another quest is the workspace's: the last ones seen
+    if (self < 0) {
+        const auto last = shown(); // another quest is the workspace's: the last ones seen
+        return std::vector<TQuestDiagnostic>(last.begin(), last.end());
+    }
     std::vector<TQuestDiagnostic> mine;
     for (const TQuestDiagnostic& d : Index().Diagnostics())
         if (d.File == self)
@@ -423,10 +427,12 @@ void TQuestNavigator::showProblems()
     m_shownGeneration = m_quest->Workspace().Generation();
     m_shownRevision = Index().Revision();
     std::vector<TQuestDiagnostic> mine = Problems();
-    if (mine == m_shown && !m_playChanged
+    const auto last = shown();
+    if (std::equal(mine.begin(), mine.end(), last.begin(), last.end()) && !m_playChanged && !m_retext
         && m_problems->count() == static_cast<int>(mine.size() + m_playProblems.size()))
         return;
     m_playChanged = false;
+    m_retext = false;
     using Sci = QsciScintillaBase;
     const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
     const bool squiggles = !large();
@@ -445,13 +451,20 @@ void TQuestNavigator::showProblems()
         m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
                                 static_cast<long>(std::max(d.Bytes, 1)));
     }
-    std::vector<TQuestDiagnostic> all = mine;
-    all.insert(all.end(), m_playProblems.begin(), m_playProblems.end());
-    m_problems->setProblems(all, [this, own = mine.size(), play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
+    // The page keeps the one copy: the quest's problems, then the play's.
+    const size_t own = mine.size();
+    mine.insert(mine.end(), m_playProblems.begin(), m_playProblems.end());
+    m_problems->setProblems(std::move(mine), [this, own, play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
         return row < own ? ProblemMessage(d) : row - own < play.size() ? play[row - own] : QString();
     });
-    m_shown = std::move(mine);
+    m_shownCount = own;
     showProblemCount();
+}
+
+std::span<const TQuestDiagnostic> TQuestNavigator::shown() const
+{
+    const std::vector<TQuestDiagnostic>& rows = m_problems->problems();
+    return std::span<const TQuestDiagnostic>(rows.data(), std::min(m_shownCount, rows.size()));
 }
 
 void TQuestNavigator::showProblemCount()
@@ -758,8 +771,8 @@ QString TQuestNavigator::renameRefusal(int location, const QString& name) const
     case TQuestRenameError::MenuPrefix: {
         QString prefix;
         for (const TQuestReference& r : Index().References())
-            if (r.Resolved == location && !r.MenuPrefix.empty()) {
-                prefix = qs(r.MenuPrefix);
+            if (r.Resolved == location && r.PrefixBytes > 0) {
+                prefix = qs(r.MenuPrefix());
                 break;
             }
         return text(kTextRenameMenuPrefix, prefix);
@@ -864,7 +877,7 @@ bool TQuestNavigator::eventFilter(QObject* watched, QEvent* event)
         if (pos >= 0) {
             const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
             const int byte = static_cast<int>(pos - positionOfLine(m_editor, line));
-            for (const TQuestDiagnostic& d : m_shown)
+            for (const TQuestDiagnostic& d : shown())
                 if (d.Line == line && byte >= d.Byte && byte <= d.Byte + std::max(d.Bytes, 1)) {
                     QToolTip::showText(he->globalPos(), ProblemMessage(d), m_editor->viewport());
                     return true;

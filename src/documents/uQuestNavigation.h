@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ class TProblemsPage : public QListView {
 public:
     explicit TProblemsPage(QWidget* parent = nullptr);
     // Each entry: "LINE:COL  message", the message of the row's problem.
-    void setProblems(const std::vector<TQuestDiagnostic>& problems,
+    void setProblems(std::vector<TQuestDiagnostic> problems,
                      std::function<QString(size_t row, const TQuestDiagnostic&)> message);
+    // The problems listed, in their rows' order.
+    const std::vector<TQuestDiagnostic>& problems() const;
     int count() const;
     void setCurrentRow(int row);
     // What the page shows while it lists nothing.
@@ -166,7 +169,11 @@ private:
     std::vector<QString> m_playMessages;
     bool m_playChanged = false;
 
-    std::vector<TQuestDiagnostic> m_shown; // the problems on screen
+    // The problems on screen: the first m_shownCount rows of the page (the
+    // play's follow them).
+    std::span<const TQuestDiagnostic> shown() const;
+    size_t m_shownCount = 0;
+    bool m_retext = false;                 // the rows are made again, though the problems are the same
     unsigned m_shownGeneration = ~0u;      // the workspace's generation they are of
     unsigned m_shownRevision = ~0u;        // and the index's revision
     QString m_lastMessage;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <unordered_set>
 
 namespace {
@@ -191,7 +192,7 @@ void readRefs(std::string_view line, size_t from, size_t to, bool jumpsOnly, int
                     addRef(line, TQuestRefKind::Btn, ib, ie, out);
                     out.back().Target = prefix + out.back().Target;
                     out.back().InLink = true;
-                    out.back().MenuPrefix = prefix;
+                    out.back().PrefixBytes = static_cast<int>(prefix.size());
                 }
             }
             continue;
@@ -240,7 +241,8 @@ std::string_view DynamicPrefix(std::string_view target) { return target.substr(0
 
 int TQuestIndex::AddFile(std::string path)
 {
-    m_files.push_back(TFile{std::move(path), 0, {}, {}, {}});
+    m_files.push_back(TFile{std::move(path), 0, {}, {}});
+    m_fileRefStart.push_back(static_cast<int>(m_refs.size()));
     changed();
     return FileCount() - 1;
 }
@@ -257,6 +259,12 @@ int TQuestIndex::FindFile(std::string_view path) const
 
 void TQuestIndex::RemoveFile(int file)
 {
+    const size_t F = static_cast<size_t>(file);
+    const int b = m_fileRefStart[F], e = m_fileRefStart[F + 1];
+    m_refs.erase(m_refs.begin() + b, m_refs.begin() + e); // the others' numbers follow with the lists
+    m_fileRefStart.erase(m_fileRefStart.begin() + file);
+    for (size_t k = F; k < m_fileRefStart.size(); ++k)
+        m_fileRefStart[k] -= e - b;
     m_files.erase(m_files.begin() + file);
     changed();
 }
@@ -264,6 +272,8 @@ void TQuestIndex::RemoveFile(int file)
 void TQuestIndex::Clear()
 {
     m_files.clear();
+    m_refs.clear();
+    m_fileRefStart.assign(1, 0);
     changed();
 }
 
@@ -281,31 +291,43 @@ void TQuestIndex::SetLines(int file, const std::vector<std::string_view>& lines)
 
 void TQuestIndex::ReplaceLines(int file, int first, int removed, const std::vector<std::string_view>& lines)
 {
-    replaceLinesImpl(file, first, removed, lines);
+    replaceLinesImpl(file, first, removed, static_cast<int>(lines.size()),
+                     [&lines](int i) { return lines[static_cast<size_t>(i)]; });
 }
 
 void TQuestIndex::ReplaceLines(int file, int first, int removed, const std::vector<std::string>& lines)
 {
-    replaceLinesImpl(file, first, removed, lines);
+    replaceLinesImpl(file, first, removed, static_cast<int>(lines.size()),
+                     [&lines](int i) { return std::string_view(lines[static_cast<size_t>(i)]); });
 }
 
-template <typename Line>
-void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::vector<Line>& lines)
+void TQuestIndex::ReplaceLines(int file, int first, int removed, int added,
+                               const std::function<std::string_view(int)>& line)
+{
+    replaceLinesImpl(file, first, removed, std::max(added, 0), line);
+}
+
+template <typename LineAt>
+void TQuestIndex::replaceLinesImpl(int file, int first, int removed, int added, const LineAt& lineAt)
 {
     TFile& f = m_files[static_cast<size_t>(file)];
     first = std::clamp(first, 0, f.LineCount);
     removed = std::clamp(removed, 0, f.LineCount - first);
     const int end = first + removed;
-    const int added = static_cast<int>(lines.size());
     const int delta = added - removed;
 
     // The records of the new lines.
     std::vector<THeadRec> heads;
-    std::vector<TRefRec> refs;
+    std::vector<TQuestReference> refs;
     std::vector<TIncludeRec> includes;
     std::vector<TQuestLineRef> lineRefs;
+    // Room for the usual share of heads and references per line, so that a
+    // whole file is read without the lists being copied as they grow; room
+    // that stays unused is never touched and takes no memory.
+    heads.reserve(static_cast<size_t>(added) / 4 + 4);
+    refs.reserve(static_cast<size_t>(added) + 4);
     for (int i = 0; i < added; ++i) {
-        const std::string_view line = lines[static_cast<size_t>(i)];
+        const std::string_view line = lineAt(i);
         TQuestLineHead head = ParseQuestHead(line);
         if (head.Present)
             heads.push_back(THeadRec{first + i, std::move(head)});
@@ -317,7 +339,7 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         lineRefs.clear();
         ParseQuestRefs(line, lineRefs);
         for (TQuestLineRef& r : lineRefs)
-            refs.push_back(TRefRec{first + i, std::move(r)});
+            refs.push_back(referenceOf(std::move(r), file, first + i));
     }
 
     // An edit that leaves every name, target and include of its lines as it
@@ -328,7 +350,21 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         const auto to = std::lower_bound(from, records.end(), end, byLine);
         return std::equal(from, to, fresh.begin(), fresh.end());
     };
-    const bool same = sameAsBefore(f.Heads, heads) && sameAsBefore(f.Refs, refs) && sameAsBefore(f.Includes, includes);
+    // The file's references, as a range of the list of all.
+    const auto fileRefs = std::span<const TQuestReference>(m_refs).subspan(
+        static_cast<size_t>(m_fileRefStart[static_cast<size_t>(file)]),
+        static_cast<size_t>(m_fileRefStart[static_cast<size_t>(file) + 1] - m_fileRefStart[static_cast<size_t>(file)]));
+    const auto sameRef = [](const TQuestReference& a, const TQuestReference& b) {
+        return a.Line == b.Line && a.Byte == b.Byte && a.Bytes == b.Bytes && a.Kind == b.Kind && a.Column == b.Column
+               && a.Length == b.Length && a.PrefixBytes == b.PrefixBytes && a.WordAfter == b.WordAfter
+               && a.InLink == b.InLink && a.Target == b.Target;
+    };
+    const bool same = sameAsBefore(f.Heads, heads) && sameAsBefore(f.Includes, includes) && [&] {
+        auto byLine = [](const TQuestReference& rec, int line) { return rec.Line < line; };
+        const auto from = std::lower_bound(fileRefs.begin(), fileRefs.end(), first, byLine);
+        const auto to = std::lower_bound(from, fileRefs.end(), end, byLine);
+        return std::equal(from, to, refs.begin(), refs.end(), sameRef);
+    }();
     // Where the lines' records sit among the file's, before the change.
     auto spanOf = [&](const auto& records, const auto& fresh) {
         auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
@@ -337,7 +373,7 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         return TSpan{static_cast<int>(from - records.begin()), static_cast<int>(to - from), static_cast<int>(fresh.size())};
     };
     const TSpan headSpan = spanOf(f.Heads, heads);
-    const TSpan refSpan = spanOf(f.Refs, refs);
+    const TSpan refSpan = spanOf(fileRefs, refs);
     const TSpan includeSpan = spanOf(f.Includes, includes);
 
     // Swap them in for the old lines' records; later records move by delta.
@@ -345,6 +381,10 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         auto byLine = [](const auto& rec, int line) { return rec.Line < line; };
         auto from = std::lower_bound(records.begin(), records.end(), first, byLine);
         auto to = std::lower_bound(from, records.end(), end, byLine);
+        if (from == records.begin() && to == records.end()) {
+            records = std::move(fresh); // the whole file read: no second copy
+            return;
+        }
         if (delta != 0)
             for (auto it = to; it != records.end(); ++it)
                 it->Line += delta;
@@ -352,18 +392,45 @@ void TQuestIndex::replaceLinesImpl(int file, int first, int removed, const std::
         records.insert(from, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     };
     splice(f.Heads, heads);
-    splice(f.Refs, refs);
     splice(f.Includes, includes);
     f.LineCount += delta;
     if (same) {
-        if (delta != 0 && !m_dirty)
-            shiftLines(file, end, delta);
-    } else if (m_dirty
-               || !updateLists(file, first, end, delta, headSpan, refSpan, includeSpan.Old + includeSpan.New > 0)) {
-        changed();
-    } else {
+        // The references stay with what the lists made of them; later ones move.
+        if (delta != 0) {
+            const int fileEnd = m_fileRefStart[static_cast<size_t>(file) + 1];
+            for (int i = m_fileRefStart[static_cast<size_t>(file)] + refSpan.From + refSpan.Old; i < fileEnd; ++i)
+                m_refs[static_cast<size_t>(i)].Line += delta;
+            if (!m_dirty)
+                shiftLines(file, end, delta);
+        }
+    } else if (!m_dirty
+               && updateLists(file, first, end, delta, headSpan, refSpan, refs, includeSpan.Old + includeSpan.New > 0)) {
         ++m_revision;
+    } else {
+        spliceRefs(file, refSpan, refs, delta);
+        changed();
     }
+}
+
+void TQuestIndex::spliceRefs(int file, TSpan span, std::vector<TQuestReference>& fresh, int delta)
+{
+    const size_t F = static_cast<size_t>(file);
+    const int from = m_fileRefStart[F] + span.From;
+    const int to = from + span.Old;
+    const int fileEnd = m_fileRefStart[F + 1];
+    if (from == 0 && to == static_cast<int>(m_refs.size())) {
+        m_refs = std::move(fresh); // the only file read whole: no second copy
+    } else {
+        if (delta != 0)
+            for (int i = to; i < fileEnd; ++i)
+                m_refs[static_cast<size_t>(i)].Line += delta;
+        m_refs.insert(m_refs.erase(m_refs.begin() + from, m_refs.begin() + to), std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+    }
+    const int moved = span.New - span.Old;
+    if (moved != 0)
+        for (size_t k = F + 1; k < m_fileRefStart.size(); ++k)
+            m_fileRefStart[k] += moved;
 }
 
 void TQuestIndex::shiftLines(int file, int end, int delta)
@@ -374,7 +441,6 @@ void TQuestIndex::shiftLines(int file, int end, int delta)
                 item.Line += delta;
     };
     shift(m_heads);
-    shift(m_refs);
     shift(m_includes);
     shift(m_diagnostics);
     // Sections end where the next head of the file begins, the last at the file's end.
@@ -456,7 +522,8 @@ TQuestDiagnostic missingDiagnostic(const TQuestReference& r)
 
 } // namespace
 
-bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs, TSpan rs, bool includesTouched)
+bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs, TSpan rs,
+                              std::vector<TQuestReference>& freshRefs, bool includesTouched)
 {
     if (hs.Old + hs.New + rs.Old + rs.New > kUpdateLimit)
         return false;
@@ -483,7 +550,7 @@ bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs,
         newHeadSlots.push_back(slotOf(key));
     }
     for (int k = 0; k < rs.New; ++k) {
-        const std::string& target = at(f.Refs, rs.From + k).Ref.Target;
+        const std::string& target = at(freshRefs, k).Target;
         if (target.find('#') != std::string::npos) {
             newRefSlots.push_back(-1);
             continue;
@@ -559,7 +626,7 @@ bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs,
     for (int k = 0; k < rs.New; ++k) {
         if (newRefSlots[static_cast<size_t>(k)] >= 0) {
             touch(newRefSlots[static_cast<size_t>(k)]);
-        } else if (++m_prefixes[FoldLetterCase(DynamicPrefix(at(f.Refs, rs.From + k).Ref.Target))] == 1) {
+        } else if (++m_prefixes[FoldLetterCase(DynamicPrefix(at(freshRefs, k).Target))] == 1) {
             prefixesChanged = true;
         }
     }
@@ -717,10 +784,7 @@ bool TQuestIndex::updateLists(int file, int first, int end, int delta, TSpan hs,
 
     // References: the new lines' ones in place of the old ones.
     {
-        std::vector<TQuestReference> refs;
-        for (int k = 0; k < rs.New; ++k)
-            refs.push_back(referenceOf(at(f.Refs, rs.From + k), file));
-        replaceRange(m_refs, RB, rs.Old, refs);
+        replaceRange(m_refs, RB, rs.Old, freshRefs);
         replaceRange(m_refSlot, RB, rs.Old, newRefSlots);
         if (dR != 0)
             for (size_t k = F + 1; k < m_fileRefStart.size(); ++k)
@@ -983,21 +1047,21 @@ TQuestHead TQuestIndex::headOf(const THeadRec& rec, int file)
     return h;
 }
 
-TQuestReference TQuestIndex::referenceOf(const TRefRec& rec, int file)
+TQuestReference TQuestIndex::referenceOf(TQuestLineRef&& ref, int file, int line)
 {
     TQuestReference r;
-    r.Kind = rec.Ref.Kind;
-    r.Target = rec.Ref.Target;
+    r.Kind = ref.Kind;
+    r.Target = std::move(ref.Target);
     r.Dynamic = r.Target.find('#') != std::string::npos;
     r.File = file;
-    r.Line = rec.Line;
-    r.Column = rec.Ref.Column;
-    r.Length = rec.Ref.Length;
-    r.Byte = rec.Ref.Byte;
-    r.Bytes = rec.Ref.Bytes;
-    r.WordAfter = rec.Ref.WordAfter;
-    r.InLink = rec.Ref.InLink;
-    r.MenuPrefix = rec.Ref.MenuPrefix;
+    r.Line = line;
+    r.Column = ref.Column;
+    r.Length = ref.Length;
+    r.Byte = ref.Byte;
+    r.Bytes = ref.Bytes;
+    r.WordAfter = ref.WordAfter;
+    r.InLink = ref.InLink;
+    r.PrefixBytes = ref.PrefixBytes;
     return r;
 }
 
@@ -1008,14 +1072,28 @@ void TQuestIndex::rebuild() const
     m_dirty = false;
     m_heads.clear();
     m_locations.clear();
-    m_refs.clear();
     m_byName.clear();
     m_slotLoc.clear();
     m_locSlot.clear();
     m_refSlot.clear();
     m_prefixes.clear();
     m_fileHeadStart.assign(m_files.size() + 1, 0);
-    m_fileRefStart.assign(m_files.size() + 1, 0);
+    // The lists are made at their final size: no copies as they grow.
+    size_t headCount = 0;
+    for (const TFile& f : m_files)
+        headCount += f.Heads.size();
+    const size_t refCount = m_refs.size();
+    // (A list far larger than it needs to be, left by a larger quest, is let go.)
+    const auto fit = [](auto& list, size_t count) {
+        if (list.capacity() > 2 * count + 1024)
+            std::remove_reference_t<decltype(list)>().swap(list);
+        list.reserve(count);
+    };
+    fit(m_heads, headCount);
+    fit(m_locations, headCount);
+    fit(m_locSlot, headCount);
+    fit(m_refSlot, refCount);
+    m_byName.reserve(headCount + headCount / 4 + 64);
 
     std::string key;
     for (size_t fi = 0; fi < m_files.size(); ++fi) {
@@ -1050,15 +1128,19 @@ void TQuestIndex::rebuild() const
     }
     m_fileHeadStart[m_files.size()] = static_cast<int>(m_heads.size());
 
+    // The references are where the lines put them: what they name is found again.
     for (size_t fi = 0; fi < m_files.size(); ++fi) {
         const TFile& f = m_files[fi];
-        m_fileRefStart[fi] = static_cast<int>(m_refs.size());
         const int headBase = m_fileHeadStart[fi];
         size_t next = 0; // heads of this file at or before the current line
-        for (const TRefRec& rec : f.Refs) {
-            while (next < f.Heads.size() && f.Heads[next].Line <= rec.Line)
+        for (int i = m_fileRefStart[fi]; i < m_fileRefStart[fi + 1]; ++i) {
+            TQuestReference& r = m_refs[static_cast<size_t>(i)];
+            while (next < f.Heads.size() && f.Heads[next].Line <= r.Line)
                 ++next;
-            TQuestReference r = referenceOf(rec, static_cast<int>(fi));
+            r.File = static_cast<int>(fi);
+            r.Head = -1;
+            r.Location = -1;
+            r.Resolved = -1;
             if (next > 0) {
                 r.Head = headBase + static_cast<int>(next) - 1;
                 r.Location = m_heads[static_cast<size_t>(r.Head)].Location;
@@ -1075,10 +1157,8 @@ void TQuestIndex::rebuild() const
                 ++m_prefixes[FoldLetterCase(DynamicPrefix(r.Target))];
             }
             m_refSlot.push_back(slot);
-            m_refs.push_back(std::move(r));
         }
     }
-    m_fileRefStart[m_files.size()] = static_cast<int>(m_refs.size());
     buildIncludes();
     buildDiagnostics();
 }
@@ -1238,8 +1318,8 @@ TQuestRename PlanQuestRename(const TQuestIndex& index, int location, std::string
             return plan;
         }
         std::string text(name);
-        if (!r.MenuPrefix.empty()) {
-            const std::string prefix = FoldLetterCase(r.MenuPrefix);
+        if (r.PrefixBytes > 0) {
+            const std::string prefix = FoldLetterCase(r.MenuPrefix());
             if (!foldedName.starts_with(prefix) || foldedName.size() == prefix.size()) {
                 plan.Error = TQuestRenameError::MenuPrefix;
                 plan.Edits.clear();

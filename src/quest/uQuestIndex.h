@@ -18,6 +18,7 @@
 #include "quest/uStatements.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,11 +67,10 @@ struct TQuestLocation {
     bool operator==(const TQuestLocation&) const = default;
 };
 
-// One goto, proc or btn with a non-empty target.
+// One goto, proc or btn with a non-empty target. Kept for every reference of
+// the quest: the fields are ordered to leave no padding.
 struct TQuestReference {
-    TQuestRefKind Kind = TQuestRefKind::Goto;
     std::string Target;   // as written, trimmed
-    bool Dynamic = false; // the target holds "#": computed when the quest runs
     int File = 0;
     int Line = 0;         // 0-based
     int Column = 1;       // 1-based character column of the target's first character
@@ -80,9 +80,13 @@ struct TQuestReference {
     int Head = -1;        // index into Heads() of the head whose section holds it, -1 before any head
     int Location = -1;    // index into Locations() of that head's name, -1 before any head
     int Resolved = -1;    // index into Locations() of the location a static target names, -1 when none
+    int PrefixBytes = 0;  // an item of a menu link: the bytes of Target that are the menu's prefix
+    TQuestRefKind Kind = TQuestRefKind::Goto;
+    bool Dynamic = false; // the target holds "#": computed when the quest runs
     bool WordAfter = false; // a letter or digit follows the target right away
     bool InLink = false;    // the target of a [[link]]
-    std::string MenuPrefix; // an item of a menu link: the prefix before the item (Target holds both)
+    // An item of a menu link: the prefix before the item (Target holds both); empty otherwise.
+    std::string_view MenuPrefix() const { return std::string_view(Target).substr(0, static_cast<size_t>(PrefixBytes)); }
     bool operator==(const TQuestReference&) const = default;
 };
 
@@ -120,13 +124,14 @@ struct TQuestLineHead {
     bool operator==(const TQuestLineHead&) const = default;
 };
 struct TQuestLineRef {
-    TQuestRefKind Kind = TQuestRefKind::Goto;
     std::string Target;
     int Column = 1, Length = 0;
     int Byte = 0, Bytes = 0;
+    int PrefixBytes = 0; // a menu item: the bytes of Target that are the menu's prefix
+    TQuestRefKind Kind = TQuestRefKind::Goto;
     bool WordAfter = false;
     bool InLink = false;
-    std::string MenuPrefix;
+    std::string_view MenuPrefix() const { return std::string_view(Target).substr(0, static_cast<size_t>(PrefixBytes)); }
     bool operator==(const TQuestLineRef&) const = default;
 };
 TQuestLineHead ParseQuestHead(std::string_view line);
@@ -162,6 +167,9 @@ public:
     // again. Out-of-range values are clamped to the file.
     void ReplaceLines(int file, int first, int removed, const std::vector<std::string_view>& lines);
     void ReplaceLines(int file, int first, int removed, const std::vector<std::string>& lines);
+    // The same with the `added` new lines handed out one at a time by
+    // `line(i)`, each read once (no list of them is made).
+    void ReplaceLines(int file, int first, int removed, int added, const std::function<std::string_view(int)>& line);
     int LineCount(int file) const { return m_files[static_cast<size_t>(file)].LineCount; }
     // Counts the changes of what the lines hold (heads, references, includes,
     // files); an edit that only moves lines leaves it as it was.
@@ -196,11 +204,6 @@ private:
         TQuestLineHead Head;
         bool operator==(const THeadRec&) const = default;
     };
-    struct TRefRec {
-        int Line;
-        TQuestLineRef Ref;
-        bool operator==(const TRefRec&) const = default;
-    };
     struct TIncludeRec {
         int Line;
         TQuestIncludeLine Include;
@@ -210,12 +213,12 @@ private:
         std::string Path;
         int LineCount = 0;
         std::vector<THeadRec> Heads; // by line
-        std::vector<TRefRec> Refs;   // by line, then byte
         std::vector<TIncludeRec> Includes; // by line
+        // (Its references are kept once, in the list of every reference.)
     };
 
-    template <typename Line>
-    void replaceLinesImpl(int file, int first, int removed, const std::vector<Line>& lines);
+    template <typename LineAt>
+    void replaceLinesImpl(int file, int first, int removed, int added, const LineAt& lineAt);
     void changed()
     {
         m_dirty = true;
@@ -231,10 +234,14 @@ private:
     struct TSpan {
         int From = 0, Old = 0, New = 0;
     };
-    bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs, bool includes);
+    bool updateLists(int file, int first, int end, int delta, TSpan heads, TSpan refs,
+                     std::vector<TQuestReference>& freshRefs, bool includes);
+    // The references `span` of a file (counted from its first reference)
+    // become `fresh`; the file's later ones move by delta lines.
+    void spliceRefs(int file, TSpan span, std::vector<TQuestReference>& fresh, int delta);
     // The list entries of one line's records (what the records alone give).
     static TQuestHead headOf(const THeadRec& rec, int file);
-    static TQuestReference referenceOf(const TRefRec& rec, int file);
+    static TQuestReference referenceOf(TQuestLineRef&& ref, int file, int line);
     void rebuild() const;
     void buildIncludes() const;
     void buildDiagnostics() const;
@@ -249,6 +256,9 @@ private:
     mutable bool m_dirty = true;
     mutable std::vector<TQuestHead> m_heads;
     mutable std::vector<TQuestLocation> m_locations;
+    // The references, file by file in line and byte order: what the lines
+    // hold (kept current by every edit) and what the lists make of it (its
+    // head, location and target, made again with the other lists).
     mutable std::vector<TQuestReference> m_refs;
     mutable std::vector<TQuestDiagnostic> m_diagnostics;
     mutable std::vector<TQuestInclude> m_includes;
@@ -262,7 +272,7 @@ private:
     mutable std::unordered_map<std::string, int> m_prefixes; // folded prefix of dynamic targets -> count
     mutable std::vector<TQuestDiagnostic> m_diagScratch;     // the next list of diagnostics is made here
     mutable std::vector<int> m_fileHeadStart;              // first head of each file in m_heads
-    mutable std::vector<int> m_fileRefStart;               // first reference of each file in m_refs
+    std::vector<int> m_fileRefStart{0};                    // first reference of each file in m_refs, then their end
 };
 
 // A rename of a location: the edits that make it, or why it cannot be done.

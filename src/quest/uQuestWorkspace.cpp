@@ -2,19 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::vector<std::string_view> linesOf(const IQuestLineSource& source, int first, int end)
-{
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(std::max(0, end - first)));
-    for (int i = first; i < end; ++i)
-        lines.push_back(source.Line(i));
-    return lines;
-}
-
-} // namespace
-
 std::string TQuestWorkspace::keyOf(const std::string& path) const
 {
     return m_access && !path.empty() ? m_access->FileKey(path) : path;
@@ -24,7 +11,9 @@ void TQuestWorkspace::load(int file)
 {
     const TFile& f = m_files[static_cast<size_t>(file)];
     if (f.Lines) {
-        m_index.SetLines(file, linesOf(*f.Lines, 0, f.Lines->LineCount()));
+        const IQuestLineSource& source = *f.Lines;
+        m_index.ReplaceLines(file, 0, m_index.LineCount(file), source.LineCount(),
+                             [&source](int line) { return source.Line(line); });
         return;
     }
     // A file that cannot be read adds nothing; its document reports why
@@ -82,7 +71,8 @@ void TQuestWorkspace::LinesChanged(const IQuestLineSource* source, int first, in
         return;
     const int count = source->LineCount();
     const int end = std::clamp(first + added, 0, count);
-    m_index.ReplaceLines(file, first, removed, linesOf(*source, std::clamp(first, 0, end), end));
+    const int from = std::clamp(first, 0, end);
+    m_index.ReplaceLines(file, first, removed, end - from, [source, from](int line) { return source->Line(from + line); });
     TQuestWorkspaceChange change{false, file, first, removed, added};
     if (m_index.LineCount(file) != count) {
         // An edit was missed: the file is read whole once.

@@ -21,7 +21,7 @@ std::string describe(const TQuestIndex& index)
         out << "ref " << QuestRefKindName(r.Kind) << " " << r.Target << (r.Dynamic ? " dynamic" : "") << " f" << r.File
             << " l" << r.Line << " c" << r.Column << "+" << r.Length << " b" << r.Byte << "+" << r.Bytes << " head"
             << r.Head << " loc" << r.Location << " to" << r.Resolved << (r.WordAfter ? " wordafter" : "")
-            << (r.InLink ? " link" : "") << " menu[" << r.MenuPrefix << "]\n";
+            << (r.InLink ? " link" : "") << " menu[" << r.MenuPrefix() << "]\n";
     for (const TQuestInclude& i : index.Includes())
         out << "include " << i.Written << " " << i.Path << " f" << i.File << " l" << i.Line << " c" << i.Column << " b"
             << i.Byte << "+" << i.Bytes << " to" << i.Target << "\n";
@@ -110,7 +110,7 @@ std::vector<std::string> refsOf(std::string_view line)
     std::vector<std::string> out;
     for (const TQuestLineRef& r : refs) {
         out.push_back(std::string(QuestRefKindName(r.Kind)) + " " + r.Target + " @" + std::to_string(r.Column));
-        EXPECT_EQ(r.MenuPrefix + std::string(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes))),
+        EXPECT_EQ(std::string(r.MenuPrefix()) + std::string(line.substr(static_cast<size_t>(r.Byte), static_cast<size_t>(r.Bytes))),
                   r.Target);
     }
     return out;
@@ -260,6 +260,34 @@ TEST(QuestIndex, TwoFilesFormOneQuest)
     index.RemoveFile(part);
     EXPECT_EQ(diagnosticsOf(index), (std::vector<std::string>{"0:2:6: error: forest [missing-location]",
                                                                "0:3:1: note: hall [unreferenced-location]"}));
+}
+
+// The references of every file are kept in one list: a file taken out of
+// the middle, and edits of the files around it, leave what reading the
+// remaining files whole gives.
+TEST(QuestIndex, FileRemovedBetweenOthersLeavesWhatAFullReadGives)
+{
+    std::vector<std::string> a{":start", "goto b1", "btn c1, To c"};
+    const std::vector<std::string> b{":b1", "goto start & goto c1"};
+    std::vector<std::string> c{":c1", "goto b1", "p [[back|start]]"};
+    TQuestIndex index;
+    index.SetLines(index.AddFile("/q/a.qst"), a);
+    index.SetLines(index.AddFile("/q/b.qst"), b);
+    index.SetLines(index.AddFile("/q/c.qst"), c);
+    ASSERT_EQ(describe(index), describeWhole({{"/q/a.qst", a}, {"/q/b.qst", b}, {"/q/c.qst", c}}));
+
+    index.RemoveFile(1);
+    EXPECT_EQ(describe(index), describeWhole({{"/q/a.qst", a}, {"/q/c.qst", c}}));
+
+    // An edit read at once (the lists follow it), then two edits read together.
+    index.ReplaceLines(1, 1, 1, std::vector<std::string>{"goto start", "goto nowhere"});
+    c = {":c1", "goto start", "goto nowhere", "p [[back|start]]"};
+    EXPECT_EQ(describe(index), describeWhole({{"/q/a.qst", a}, {"/q/c.qst", c}}));
+    index.ReplaceLines(0, 0, 0, std::vector<std::string>{"; first", "goto c1"});
+    index.ReplaceLines(1, 3, 1, std::vector<std::string>{});
+    a.insert(a.begin(), {"; first", "goto c1"});
+    c.pop_back();
+    EXPECT_EQ(describe(index), describeWhole({{"/q/a.qst", a}, {"/q/c.qst", c}}));
 }
 
 TEST(QuestIndex, SectionsAndLookups)
