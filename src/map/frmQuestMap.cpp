@@ -333,7 +333,7 @@ void TQuestMapView::showPicture(std::shared_ptr<const TMapPicture> picture, bool
     m_found = -1;
     if (!picture)
         picture = std::make_shared<const TMapPicture>();
-    // The old picture's many parts are freed elsewhere.
+    // The old picture is freed on a worker.
     std::shared_ptr<const TMapPicture> old = std::exchange(m_picture, std::move(picture));
     m_item->setPicture(m_picture.get());
     ReleaseOnWorker(std::move(old));
