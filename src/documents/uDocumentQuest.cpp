@@ -56,34 +56,54 @@ std::string_view TEditorQuestLines::Line(int line) const
 }
 
 // The editor reports changes before they are made (its event mask holds
-// those), so the lines a change adds or removes are counted here: the line
-// breaks of an inserted text, the lines a deleted range spans. A miscount (a
-// CR and an LF joined or parted) shows as a wrong line count when the edits
-// are handed on, and the text is then read whole.
-void TEditorQuestLines::onModified(int position, int modificationType, const char* inserted, int length)
+// those), and a report of an insert comes without the inserted bytes. So a
+// delete is counted at once (the lines its range spans), an insert once its
+// bytes are in: at the next report or when the edits are taken, nothing else
+// having changed the text in between. A miscount shows as a wrong line count
+// when the edits are handed on, and the text is then read whole.
+void TEditorQuestLines::onModified(int position, int modificationType, const char*, int length)
 {
-    const bool insert = modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_INSERTTEXT);
-    const bool remove = modificationType & (Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_DELETETEXT);
-    // Only the reports before a change (the control may also ask for those after it).
-    if (!(modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || !(insert || remove))
+    const bool insert = modificationType & Sci::SC_MOD_BEFOREINSERT;
+    const bool remove = modificationType & Sci::SC_MOD_BEFOREDELETE;
+    if (!(insert || remove))
         return;
+    countInsert();
     ++m_generation;
     const auto pos = static_cast<unsigned long>(position);
-    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
-    int k = 0;
     if (insert) {
-        if (!inserted) {
-            m_whole = true;
-        } else {
-            for (int i = 0; i < length; ++i)
-                if (inserted[i] == '\n' || (inserted[i] == '\r' && (i + 1 >= length || inserted[i + 1] != '\n')))
-                    ++k;
-        }
+        // Its first line as the text reads before it (an insert between a CR
+        // and an LF starts on the line the pair ends).
+        m_insertLine = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+        m_insertAt = position;
+        m_insertLength = std::max(length, 0);
+        m_lengthAfterInsert = m_editor->SendScintilla(Sci::SCI_GETLENGTH) + m_insertLength;
+        m_insertPending = true;
     } else {
+        const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
         const int last = static_cast<int>(
-            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(length)));
-        k = line - last;
+            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(std::max(length, 0))));
+        note(line, line - last);
     }
+    emit edited();
+}
+
+void TEditorQuestLines::countInsert()
+{
+    if (!m_insertPending)
+        return;
+    m_insertPending = false;
+    if (m_editor->SendScintilla(Sci::SCI_GETLENGTH) != m_lengthAfterInsert) {
+        m_whole = true; // the insert is not what was reported: read it all
+        return;
+    }
+    // Where it ends, as the text now reads it (a CR and an LF it joins count once).
+    const int last = static_cast<int>(m_editor->SendScintilla(
+        Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_insertAt) + static_cast<unsigned long>(m_insertLength)));
+    note(m_insertLine, last - m_insertLine);
+}
+
+void TEditorQuestLines::note(int line, int k)
+{
     if (!m_dirty) {
         m_dirty = true;
         m_first = line;
@@ -99,11 +119,11 @@ void TEditorQuestLines::onModified(int position, int modificationType, const cha
         m_end = end;
         m_delta += k;
     }
-    emit edited();
 }
 
 bool TEditorQuestLines::TakeEdits(int& first, int& removed, int& added, bool& whole)
 {
+    countInsert();
     if (!m_dirty && !m_whole)
         return false;
     first = m_first;
@@ -116,6 +136,9 @@ bool TEditorQuestLines::TakeEdits(int& first, int& removed, int& added, bool& wh
 
 void TEditorQuestLines::DropEdits()
 {
+    // An insert reported but not made yet was not in the text just read.
+    if (m_insertPending && m_editor->SendScintilla(Sci::SCI_GETLENGTH) == m_lengthAfterInsert)
+        m_insertPending = false;
     m_dirty = false;
     m_whole = false;
 }

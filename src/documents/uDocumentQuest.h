@@ -49,6 +49,10 @@ signals:
 
 private:
     void onModified(int position, int modificationType, const char* text, int length);
+    // The insert last reported is in: its lines are counted.
+    void countInsert();
+    // Line `line` changed and `k` lines were added after it (removed when negative).
+    void note(int line, int k);
 
     TSynEditControl* m_editor;
     unsigned m_generation = 0;
@@ -58,6 +62,12 @@ private:
     int m_first = 0;
     int m_end = 0;
     int m_delta = 0;
+    // An insert reported and not counted yet.
+    bool m_insertPending = false;
+    int m_insertAt = 0;
+    int m_insertLine = 0;
+    int m_insertLength = 0;
+    long m_lengthAfterInsert = 0;
 };
 
 class TDocumentQuest final : public QObject, public IQuestFileAccess {
