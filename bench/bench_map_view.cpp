@@ -15,11 +15,22 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QKeyEvent>
+
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The whole path; the counters part it into the worker's share (index,
+// graph, layout, picture) and the GUI thread's (the picture swapped in and
+// painted once).
 void BM_MapShown(benchmark::State& state)
 {
     const int locations = static_cast<int>(state.range(0));
@@ -27,15 +38,23 @@ void BM_MapShown(benchmark::State& state)
     TQuestMapPanel panel;
     panel.resize(1000, 700);
     panel.show();
+    double worker = 0, gui = 0;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         TQuestIndex index;
         index.SetText(index.AddFile("bench.qst"), text);
-        const TQuestGraph graph = BuildQuestGraph(index);
-        const TGraphLayout layout = LayoutQuestGraph(graph);
-        panel.showGraph(graph, layout, true);
+        auto graph = std::make_shared<const TQuestGraph>(BuildQuestGraph(index));
+        auto layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*graph));
+        auto picture = MakeMapPicture(*graph, *layout);
+        worker += msSince(start);
+        start = std::chrono::steady_clock::now();
+        panel.showGraph(graph, layout, picture, true);
         QPixmap frame = panel.view()->viewport()->grab();
         benchmark::DoNotOptimize(frame.width());
+        gui += msSince(start);
     }
+    state.counters["worker_ms"] = benchmark::Counter(worker, benchmark::Counter::kAvgIterations);
+    state.counters["gui_ms"] = benchmark::Counter(gui, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SceneAndPaintOnly(benchmark::State& state)
@@ -55,39 +74,85 @@ void BM_SceneAndPaintOnly(benchmark::State& state)
     }
 }
 
-// What a new picture costs the GUI thread once the worker has laid it out:
-// the scene made again for N locations and 2N links (positions in a grid,
-// no Graphviz), as after a pause that renamed a location of a large quest.
-void BM_NewPictureOnly(benchmark::State& state)
+// N locations and 2N links at positions in a grid (no Graphviz), as a
+// large quest's layout.
+struct TGridMap {
+    std::shared_ptr<const TQuestGraph> graph;
+    std::shared_ptr<const TGraphLayout> layout;
+};
+
+TGridMap gridMap(int count)
 {
-    const int count = static_cast<int>(state.range(0));
     const int columns = 200;
-    TQuestGraph graph;
-    TGraphLayout layout;
-    layout.Ok = true;
-    layout.FontSize = 10;
+    auto graph = std::make_shared<TQuestGraph>();
+    auto layout = std::make_shared<TGraphLayout>();
+    layout->Ok = true;
+    layout->FontSize = 10;
     for (int i = 0; i < count; ++i) {
         TMapNode node;
         node.Name = "room" + std::to_string(i);
-        graph.Nodes.push_back(node);
-        layout.Nodes.push_back({(i % columns) * 80.0 + 30, (i / columns) * 40.0 + 12, 60, 22});
+        graph->Nodes.push_back(node);
+        layout->Nodes.push_back({(i % columns) * 80.0 + 30, (i / columns) * 40.0 + 12, 60, 22});
     }
     for (int i = 0; i + 1 < count; ++i)
         for (const int to : {i + 1, (i * 7 + 3) % count}) {
-            graph.Edges.push_back({i, to, TLinkKind::Btn});
-            const TLayoutNode& a = layout.Nodes[static_cast<size_t>(i)];
-            const TLayoutNode& b = layout.Nodes[static_cast<size_t>(to)];
-            layout.Edges.push_back({{{a.X, a.Y}, {a.X, a.Y}, {b.X, b.Y}, {b.X, b.Y}}, false, {}, true});
+            graph->Edges.push_back({i, to, TLinkKind::Btn});
+            const TLayoutNode& a = layout->Nodes[static_cast<size_t>(i)];
+            const TLayoutNode& b = layout->Nodes[static_cast<size_t>(to)];
+            layout->Edges.push_back({{{a.X, a.Y}, {a.X, a.Y}, {b.X, b.Y}, {b.X, b.Y}}, false, {}, true});
         }
-    layout.Width = columns * 80.0;
-    layout.Height = (count / columns + 1) * 40.0;
-    const auto shared = std::make_shared<const TQuestGraph>(graph);
-    const auto sharedLayout = std::make_shared<const TGraphLayout>(layout);
+    layout->Width = columns * 80.0;
+    layout->Height = (count / columns + 1) * 40.0;
+    return {graph, layout};
+}
+
+// What a new picture costs the GUI thread once the worker has laid it out
+// and made its picture: swapped in and painted once, the zoom kept, as after
+// a pause that renamed a location of a large quest. The picture before is
+// let go of as the map does it (on a worker).
+void BM_NewPictureOnly(benchmark::State& state)
+{
+    const TGridMap map = gridMap(static_cast<int>(state.range(0)));
     TQuestMapPanel panel;
     panel.resize(1000, 700);
     panel.show();
+    double swap = 0, paint = 0;
     for (auto _ : state) {
-        panel.showGraph(shared, sharedLayout, false);
+        state.PauseTiming();
+        auto picture = MakeMapPicture(*map.graph, *map.layout);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        panel.showGraph(map.graph, map.layout, std::move(picture), false);
+        swap += msSince(start);
+        start = std::chrono::steady_clock::now();
+        QPixmap frame = panel.view()->viewport()->grab();
+        benchmark::DoNotOptimize(frame.width());
+        paint += msSince(start);
+    }
+    state.counters["swap_ms"] = benchmark::Counter(swap, benchmark::Counter::kAvgIterations);
+    state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
+}
+
+// The worker's share of a new picture: the picture made from the layout.
+void BM_NewPictureWorker(benchmark::State& state)
+{
+    const TGridMap map = gridMap(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        ReleaseOnWorker(MakeMapPicture(*map.graph, *map.layout));
+}
+
+// One paint of the map at zoom 1 (range 1: 0) or fitted into the window (1):
+// every node and link in sight.
+void BM_PaintMap(benchmark::State& state)
+{
+    const TGridMap map = gridMap(static_cast<int>(state.range(0)));
+    TQuestMapPanel panel;
+    panel.resize(1000, 700);
+    panel.show();
+    panel.showGraph(map.graph, map.layout, MakeMapPicture(*map.graph, *map.layout), false);
+    if (state.range(1))
+        panel.view()->fitToWindow();
+    for (auto _ : state) {
         QPixmap frame = panel.view()->viewport()->grab();
         benchmark::DoNotOptimize(frame.width());
     }
@@ -114,8 +179,9 @@ std::string grownMapQuest(int mb)
     return text;
 }
 
-// One key in the middle of the text, then the map as it is made after the
-// pause (its layout kept: the picture does not change).
+// One key typed in the middle of the text (a key press into the editor, as
+// the keyboard gives it), then the map as it is made after the pause (its
+// layout kept: the picture does not change).
 void BM_MapAfterAKey(benchmark::State& state)
 {
     TSynEditControl editor;
@@ -133,8 +199,10 @@ void BM_MapAfterAKey(benchmark::State& state)
     int line = editor.lineCount() / 2;
     while (!editor.text(line).startsWith(QStringLiteral("pln A long corridor")))
         ++line;
+    editor.setCursorPosition(line, 4);
     for (auto _ : state) {
-        editor.insertAt(QStringLiteral("x"), line, 4);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&editor, &key);
         controller.refresh();
     }
     state.counters["MB"] = static_cast<double>(editor.length()) / (1 << 20);
@@ -159,7 +227,10 @@ BENCHMARK(BM_MapAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWholeTextAfterAKey)->Arg(5)->Arg(47)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapShown)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SceneAndPaintOnly)->Arg(750)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NewPictureOnly)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_NewPictureOnly)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_NewPictureWorker)->Arg(750)->Arg(10000)->Arg(108000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PaintMap)->Args({108000, 0})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PaintMap)->Args({10000, 1})->Args({108000, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

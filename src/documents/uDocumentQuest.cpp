@@ -35,8 +35,8 @@ TEditorQuestLines::TEditorQuestLines(TSynEditControl* editor) : QObject(editor),
 {
     setObjectName(QStringLiteral("QuestLines"));
     connect(m_editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* t, int length, int, int, int, int, int, int) {
-                onModified(position, type, t, length);
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                onModified(position, type, length);
             });
 }
 
@@ -56,53 +56,44 @@ std::string_view TEditorQuestLines::Line(int line) const
 }
 
 // The editor reports changes before they are made (its event mask holds
-// those), and a report of an insert comes without the inserted bytes. So a
-// delete is counted at once (the lines its range spans), an insert once its
-// bytes are in: at the next report or when the edits are taken, nothing else
-// having changed the text in between. A miscount shows as a wrong line count
-// when the edits are handed on, and the text is then read whole.
-void TEditorQuestLines::onModified(int position, int modificationType, const char*, int length)
+// those), so the lines a change adds or removes are counted here: the lines a
+// deleted range spans; for an insert, whose bytes the report does not carry,
+// the lines the text has more once it is made (at the next report or when the
+// edits are taken), which also counts a CR and an LF it joins or parts. A
+// miscount shows as a wrong line count when the edits are handed on, and the
+// text is then read whole.
+void TEditorQuestLines::onModified(int position, int modificationType, int length)
 {
-    const bool insert = modificationType & Sci::SC_MOD_BEFOREINSERT;
-    const bool remove = modificationType & Sci::SC_MOD_BEFOREDELETE;
-    if (!(insert || remove))
+    const bool insert = modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_INSERTTEXT);
+    const bool remove = modificationType & (Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_DELETETEXT);
+    // Only the reports before a change (the control may also ask for those after it).
+    if (!(modificationType & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || !(insert || remove))
         return;
-    countInsert();
+    settleInsert();
     ++m_generation;
     const auto pos = static_cast<unsigned long>(position);
+    const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
     if (insert) {
-        // Its first line as the text reads before it (an insert between a CR
-        // and an LF starts on the line the pair ends).
-        m_insertLine = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
-        m_insertAt = position;
-        m_insertLength = std::max(length, 0);
-        m_lengthAfterInsert = m_editor->SendScintilla(Sci::SCI_GETLENGTH) + m_insertLength;
-        m_insertPending = true;
+        m_insertLine = line;
+        m_insertLineCount = static_cast<int>(m_editor->SendScintilla(Sci::SCI_GETLINECOUNT));
     } else {
-        const int line = static_cast<int>(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
         const int last = static_cast<int>(
-            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(std::max(length, 0))));
-        note(line, line - last);
+            m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos + static_cast<unsigned long>(length)));
+        noteEdit(line, line - last);
     }
     emit edited();
 }
 
-void TEditorQuestLines::countInsert()
+void TEditorQuestLines::settleInsert()
 {
-    if (!m_insertPending)
+    if (m_insertLineCount < 0)
         return;
-    m_insertPending = false;
-    if (m_editor->SendScintilla(Sci::SCI_GETLENGTH) != m_lengthAfterInsert) {
-        m_whole = true; // the insert is not what was reported: read it all
-        return;
-    }
-    // Where it ends, as the text now reads it (a CR and an LF it joins count once).
-    const int last = static_cast<int>(m_editor->SendScintilla(
-        Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_insertAt) + static_cast<unsigned long>(m_insertLength)));
-    note(m_insertLine, last - m_insertLine);
+    const int added = static_cast<int>(m_editor->SendScintilla(Sci::SCI_GETLINECOUNT)) - m_insertLineCount;
+    m_insertLineCount = -1;
+    noteEdit(m_insertLine, added);
 }
 
-void TEditorQuestLines::note(int line, int k)
+void TEditorQuestLines::noteEdit(int line, int k)
 {
     if (!m_dirty) {
         m_dirty = true;
@@ -123,7 +114,7 @@ void TEditorQuestLines::note(int line, int k)
 
 bool TEditorQuestLines::TakeEdits(int& first, int& removed, int& added, bool& whole)
 {
-    countInsert();
+    settleInsert();
     if (!m_dirty && !m_whole)
         return false;
     first = m_first;
@@ -136,11 +127,9 @@ bool TEditorQuestLines::TakeEdits(int& first, int& removed, int& added, bool& wh
 
 void TEditorQuestLines::DropEdits()
 {
-    // An insert reported but not made yet was not in the text just read.
-    if (m_insertPending && m_editor->SendScintilla(Sci::SCI_GETLENGTH) == m_lengthAfterInsert)
-        m_insertPending = false;
     m_dirty = false;
     m_whole = false;
+    m_insertLineCount = -1;
 }
 
 // ================================================================ TDocumentQuest

@@ -48,11 +48,11 @@ signals:
     void destroying(TEditorQuestLines* lines);
 
 private:
-    void onModified(int position, int modificationType, const char* text, int length);
-    // The insert last reported is in: its lines are counted.
-    void countInsert();
-    // Line `line` changed and `k` lines were added after it (removed when negative).
-    void note(int line, int k);
+    void onModified(int position, int modificationType, int length);
+    // Counts the lines of the insert reported last, now that it is made.
+    void settleInsert();
+    // Lines from `line` on changed, `k` lines added (removed when negative).
+    void noteEdit(int line, int k);
 
     TSynEditControl* m_editor;
     unsigned m_generation = 0;
@@ -62,12 +62,10 @@ private:
     int m_first = 0;
     int m_end = 0;
     int m_delta = 0;
-    // An insert reported and not counted yet.
-    bool m_insertPending = false;
-    int m_insertAt = 0;
+    // An insert reported but not counted yet: its line, and the line count
+    // before it (-1: none).
     int m_insertLine = 0;
-    int m_insertLength = 0;
-    long m_lengthAfterInsert = 0;
+    int m_insertLineCount = -1;
 };
 
 class TDocumentQuest final : public QObject, public IQuestFileAccess {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
@@ -21,14 +22,17 @@
 #include <QPainterPath>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QStringListModel>
+#include <QAbstractListModel>
 #include <QStyleOptionGraphicsItem>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 QString MapText(int number, const char* english)
 {
@@ -43,9 +47,16 @@ constexpr double kMaxZoom = 8;
 constexpr double kReadableZoom = 0.8;
 constexpr double kWheelStep = 1.15;
 constexpr double kKeyStep = 1.25;
+// The height in pixels of the usual node box below which the map is drawn as
+// from far away.
+constexpr double kFarBoxPixels = 5;
+// The length of the dash patterns of the links' pens (dash 4, gap 2; dot 1, gap 2), in pen widths.
+constexpr double kDashPeriod = 6;
 
 const QColor kEdgeColor(80, 80, 90);
-const QColor kLongEdgeColor(80, 80, 150, 110);
+// Paler: long links stay in the background. Opaque, as a translucent pen
+// costs many times more to draw.
+const QColor kLongEdgeColor(180, 180, 210);
 const QColor kMissingColor(200, 0, 0);
 const QColor kGreyColor(150, 150, 150);
 // The caret's location, and the location found by the search box.
@@ -67,203 +78,212 @@ Qt::PenStyle penStyle(TLinkKind kind)
     return Qt::SolidLine;
 }
 
-// Every link of the map as one item: the scene's index then holds the nodes
-// only (a long link would sit in every cell of the index it crosses, which
-// made a large map's scene slow to build), and a paint draws the links whose
-// bounds meet the area painted.
-class TMapEdgesItem : public QGraphicsItem {
+} // namespace
+
+// The whole picture as one item: it paints the links and nodes that meet the
+// area exposed, found through the picture's grid, with the view's marks.
+class TMapPictureItem : public QGraphicsItem {
 public:
-    TMapEdgesItem(const TQuestGraph& graph, const TGraphLayout& layout)
+    explicit TMapPictureItem(const TQuestMapView* view) : m_view(view)
     {
-        m_edges.reserve(graph.Edges.size());
-        for (size_t i = 0; i < graph.Edges.size(); ++i) {
-            const TLayoutEdge& edge = layout.Edges[i];
-            TEdge e;
-            if (!edge.Curve.empty()) {
-                e.path.moveTo(edge.Curve[0].X, edge.Curve[0].Y);
-                size_t k = 1;
-                for (; k + 2 < edge.Curve.size(); k += 3)
-                    e.path.cubicTo(edge.Curve[k].X, edge.Curve[k].Y, edge.Curve[k + 1].X, edge.Curve[k + 1].Y,
-                                   edge.Curve[k + 2].X, edge.Curve[k + 2].Y);
-                for (; k < edge.Curve.size(); ++k)
-                    e.path.lineTo(edge.Curve[k].X, edge.Curve[k].Y);
-            }
-            if (edge.Arrow && !edge.Curve.empty()) {
-                const QPointF tip(edge.Tip.X, edge.Tip.Y);
-                const QPointF base = e.path.currentPosition();
-                QPointF dir = tip - base;
-                const double len = std::hypot(dir.x(), dir.y());
-                if (len > 0.01) {
-                    dir /= len;
-                    const QPointF normal(-dir.y(), dir.x());
-                    const double half = std::max(2.0, len * 0.35);
-                    e.arrow << tip << base + normal * half << base - normal * half;
-                }
-            }
-            // Long links drawn over the layers stay in the background.
-            e.color = edge.Straight ? kLongEdgeColor : kEdgeColor;
-            e.style = penStyle(graph.Edges[i].Kind);
-            e.bounds = e.path.boundingRect().united(e.arrow.boundingRect()).adjusted(-2, -2, 2, 2);
-            m_bounds = m_bounds.united(e.bounds);
-            m_edges.push_back(std::move(e));
-        }
-        setZValue(0);
         setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
         setAcceptedMouseButtons(Qt::NoButton);
+    }
+
+    void setPicture(const TMapPicture* picture)
+    {
+        prepareGeometryChange();
+        m_picture = picture;
+        m_bounds = picture->SceneRect;
+        // Measured at a node's first paint: a large map paints few of its nodes.
+        m_textScale.assign(picture->Nodes.size(), 0.f);
+        m_stamp.assign(picture->Nodes.size(), 0);
+        m_generation = 0;
+        m_font = QFont();
+        // One scene unit is one point; a point size in a painter scaled to the
+        // scene would be taken as device points, so size the font in pixels.
+        m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(picture->FontSize))));
+        m_metrics = std::make_unique<QFontMetricsF>(m_font);
+        update();
     }
 
     QRectF boundingRect() const override { return m_bounds; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
     {
-        const QRectF area = option->exposedRect.isEmpty() ? m_bounds : option->exposedRect;
-        for (const TEdge& e : m_edges) {
-            if (!e.bounds.intersects(area))
-                continue;
-            painter->setPen(QPen(e.color, 1.0, e.style, Qt::FlatCap));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(e.path);
-            if (!e.arrow.isEmpty()) {
-                painter->setPen(QPen(e.color, 1.0));
-                painter->setBrush(e.color);
-                painter->drawPolygon(e.arrow);
-            }
-        }
-    }
-
-private:
-    struct TEdge {
-        QPainterPath path;
-        QPolygonF arrow;
-        QColor color;
-        Qt::PenStyle style = Qt::SolidLine;
-        QRectF bounds;
-    };
-    std::vector<TEdge> m_edges;
-    QRectF m_bounds;
-};
-
-} // namespace
-
-class TMapNodeItem : public QGraphicsItem {
-public:
-    // `plain`: while true the node is drawn without the caret, search and play marks.
-    TMapNodeItem(int index, const TMapNode& node, const TLayoutNode& box, double fontSize, const bool* plain)
-        : m_index(index), m_node(node), m_plain(plain)
-    {
-        m_rect = QRectF(-box.Width / 2, -box.Height / 2, box.Width, box.Height);
-        setPos(box.X, box.Y);
-        setZValue(1);
-        m_font.setPointSizeF(fontSize);
-        // One scene unit is one point; a point size in a painter scaled to the
-        // scene would be taken as device points, so size the font in pixels.
-        m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
-        m_text = QString::fromStdString(node.Name);
-        setToolTip(m_text);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    int index() const { return m_index; }
-    void setHighlighted(bool on)
-    {
-        if (m_highlighted != on) {
-            m_highlighted = on;
-            update();
-        }
-    }
-    bool highlighted() const { return m_highlighted; }
-    void setFound(bool on)
-    {
-        if (m_found != on) {
-            m_found = on;
-            update();
-        }
-    }
-    void setPlayMark(int mark)
-    {
-        if (m_playMark != mark) {
-            m_playMark = mark;
-            update();
-        }
-    }
-    int playMark() const { return m_playMark; }
-    QString name() const { return m_text; }
-
-    QRectF boundingRect() const override { return m_rect.adjusted(-3, -3, 3, 3); }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override
-    {
-        QColor pen = Qt::black;
-        QColor fill = Qt::white;
-        QColor text = Qt::black;
-        if (m_node.Missing) {
-            pen = text = kMissingColor;
-            fill = QColor(255, 235, 235);
-        } else if (m_node.Unreferenced) {
-            pen = text = kGreyColor;
-            fill = QColor(240, 240, 240);
-        } else if (m_node.Start) {
-            fill = QColor(225, 245, 225);
-        }
-        const bool marks = !*m_plain;
-        const int playMark = marks ? m_playMark : 0;
-        const bool found = marks && m_found;
-        const bool highlighted = marks && m_highlighted;
-        if (playMark == 2) // never reached by the random test
-            fill = QColor(255, 225, 190);
-        if (playMark == 1) { // being played
-            fill = QColor(255, 245, 160);
-            pen = QColor(200, 120, 0);
-        }
-        if (found) {
-            fill = kFoundFill;
-            pen = kFoundPen;
-        }
-        if (highlighted) {
-            fill = kHighlightFill;
-            if (!found)
-                pen = kHighlightPen;
-        }
-        const double radius = std::min(6.0, m_rect.height() / 3);
-        painter->setBrush(fill);
-        painter->setPen(QPen(pen, highlighted || found ? 2.5 : (m_node.Start ? 1.5 : 1.0)));
-        painter->drawRoundedRect(m_rect, radius, radius);
-        if (m_node.Start) {
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(m_rect.adjusted(2.5, 2.5, -2.5, -2.5), radius, radius);
-        }
-        if (m_textScale <= 0) {
-            // Measured at the first paint: a large map paints few of its nodes.
-            const QFontMetricsF metrics(m_font);
-            const double room = m_rect.width() - 6;
-            const double width = metrics.horizontalAdvance(m_text);
-            m_textScale = width > room && width > 0 ? room / width : 1.0;
-        }
-        // Text too small to read is left out: a large map at a small zoom.
-        const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
-        if (lod * m_font.pixelSize() * m_textScale < 3)
+        if (!m_picture || m_picture->Empty())
             return;
-        painter->setPen(text);
-        painter->setFont(m_font);
+        const QRectF area = option->exposedRect.isEmpty() ? m_bounds : option->exposedRect;
+        const double lod = option->levelOfDetailFromTransform(painter->worldTransform());
+        // Far out, where a box is a few pixels, lines and boxes are drawn
+        // without smoothing and boxes without outline or label: the same
+        // picture at a fraction of the cost.
+        const bool far = lod * m_picture->BoxHeight < kFarBoxPixels;
         painter->save();
-        painter->scale(m_textScale, m_textScale);
-        const QRectF area(m_rect.left() / m_textScale, m_rect.top() / m_textScale, m_rect.width() / m_textScale,
-                          m_rect.height() / m_textScale);
-        painter->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+        if (far)
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        paintEdges(painter, area);
+        m_picture->NodeGrid.Collect(area, m_stamp, m_generation, m_visible);
+        if (far)
+            paintFarNodes(painter);
+        else
+            for (const uint32_t node : m_visible)
+                paintNode(painter, static_cast<int>(node), lod);
         painter->restore();
     }
 
 private:
-    int m_index;
-    TMapNode m_node;
-    QRectF m_rect;
+    void paintEdges(QPainter* painter, const QRectF& area)
+    {
+        m_picture->EdgesIn(area, m_visible);
+        // Long straight links are drawn together, one call a kind, and only
+        // for their part in sight: a large map has thousands crossing the
+        // window, each far longer than it.
+        std::array<QList<QLineF>, 3> lines;
+        const QRectF reach = area.adjusted(-4, -4, 4, 4);
+        for (const uint32_t i : m_visible) {
+            const TMapPictureEdge& e = m_picture->Edges[i];
+            if (e.Straight && e.Count > 0) {
+                const QLineF line = m_picture->EdgeLine(static_cast<int>(i));
+                double t0 = 0, t1 = 0;
+                if (!ClipToRect(line, reach, t0, t1))
+                    continue;
+                // The part starts at a whole number of dash patterns from the
+                // line's start, so that the dashes keep their places as the map scrolls.
+                const double length = line.length();
+                if (length > 0)
+                    t0 = std::floor(t0 * length / kDashPeriod) * kDashPeriod / length;
+                lines[static_cast<size_t>(e.Kind)].append(QLineF(line.pointAt(t0), line.pointAt(t1)));
+            }
+        }
+        for (size_t kind = 0; kind < lines.size(); ++kind)
+            if (!lines[kind].isEmpty()) {
+                painter->setPen(QPen(kLongEdgeColor, 1.0, penStyle(static_cast<TLinkKind>(kind)), Qt::FlatCap));
+                painter->drawLines(lines[kind]);
+            }
+        for (const uint32_t i : m_visible) {
+            const TMapPictureEdge& e = m_picture->Edges[i];
+            // Long links drawn over the layers stay in the background.
+            const QColor& color = e.Straight ? kLongEdgeColor : kEdgeColor;
+            if (!e.Straight) {
+                painter->setPen(QPen(color, 1.0, penStyle(e.Kind), Qt::FlatCap));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawPath(m_picture->EdgePath(static_cast<int>(i)));
+            }
+            if (e.Arrow) {
+                const QPolygonF arrow = m_picture->EdgeArrow(static_cast<int>(i));
+                if (arrow.boundingRect().intersects(reach)) {
+                    painter->setPen(QPen(color, 1.0));
+                    painter->setBrush(color);
+                    painter->drawPolygon(arrow);
+                }
+            }
+        }
+    }
+
+    struct TNodeColours {
+        QColor pen = Qt::black;
+        QColor fill = Qt::white;
+        QColor text = Qt::black;
+        bool marked = false; // the caret's or the search's mark
+    };
+
+    TNodeColours coloursOf(int index) const
+    {
+        const TMapPictureNode& node = m_picture->Nodes[static_cast<size_t>(index)];
+        TNodeColours c;
+        if (node.Missing) {
+            c.pen = c.text = kMissingColor;
+            c.fill = QColor(255, 235, 235);
+        } else if (node.Unreferenced) {
+            c.pen = c.text = kGreyColor;
+            c.fill = QColor(240, 240, 240);
+        } else if (node.Start) {
+            c.fill = QColor(225, 245, 225);
+        }
+        const bool marks = !m_view->m_plain;
+        const int playMark = marks ? m_view->playMark(index) : 0;
+        const bool found = marks && m_view->m_found == index;
+        const bool highlighted = marks && m_view->m_highlighted == index;
+        if (playMark == 2) // never reached by the random test
+            c.fill = QColor(255, 225, 190);
+        if (playMark == 1) { // being played
+            c.fill = QColor(255, 245, 160);
+            c.pen = QColor(200, 120, 0);
+        }
+        if (found) {
+            c.fill = kFoundFill;
+            c.pen = kFoundPen;
+        }
+        if (highlighted) {
+            c.fill = kHighlightFill;
+            if (!found)
+                c.pen = kHighlightPen;
+        }
+        c.marked = found || highlighted;
+        return c;
+    }
+
+    // Boxes a few pixels large: filled with their outline's colour (their
+    // mark's fill when marked), in one call a colour.
+    void paintFarNodes(QPainter* painter)
+    {
+        QHash<QRgb, QList<QRectF>> byColour;
+        for (const uint32_t node : m_visible) {
+            const TNodeColours c = coloursOf(static_cast<int>(node));
+            byColour[(c.marked ? c.fill : c.pen).rgb()].append(m_picture->Nodes[node].Box);
+        }
+        painter->setPen(Qt::NoPen);
+        for (auto it = byColour.cbegin(); it != byColour.cend(); ++it) {
+            painter->setBrush(QColor::fromRgb(it.key()));
+            painter->drawRects(it.value());
+        }
+    }
+
+    void paintNode(QPainter* painter, int index, double lod)
+    {
+        const TMapPictureNode& node = m_picture->Nodes[static_cast<size_t>(index)];
+        const QRectF& rect = node.Box;
+        const TNodeColours colours = coloursOf(index);
+        const QColor& pen = colours.pen;
+        const QColor& fill = colours.fill;
+        const QColor& text = colours.text;
+        const double radius = std::min(6.0, rect.height() / 3);
+        painter->setBrush(fill);
+        painter->setPen(QPen(pen, colours.marked ? 2.5 : (node.Start ? 1.5 : 1.0)));
+        painter->drawRoundedRect(rect, radius, radius);
+        if (node.Start) {
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(rect.adjusted(2.5, 2.5, -2.5, -2.5), radius, radius);
+        }
+        float& scale = m_textScale[static_cast<size_t>(index)];
+        if (scale <= 0) {
+            const double room = rect.width() - 6;
+            const double width = m_metrics->horizontalAdvance(m_picture->Label(index));
+            scale = static_cast<float>(width > room && width > 0 ? room / width : 1.0);
+        }
+        // Text too small to read is left out: a large map at a small zoom.
+        if (lod * m_font.pixelSize() * scale < 3)
+            return;
+        painter->setPen(text);
+        painter->setFont(m_font);
+        painter->save();
+        painter->scale(scale, scale);
+        const QRectF box(rect.left() / scale, rect.top() / scale, rect.width() / scale, rect.height() / scale);
+        painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_picture->Label(index));
+        painter->restore();
+    }
+
+    const TQuestMapView* m_view;
+    const TMapPicture* m_picture = nullptr;
+    QRectF m_bounds;
     QFont m_font;
-    QString m_text;
-    double m_textScale = 0; // the label's shrink to fit its box; 0: not measured yet
-    const bool* m_plain;
-    bool m_highlighted = false;
-    bool m_found = false;
-    int m_playMark = 0;
+    std::unique_ptr<QFontMetricsF> m_metrics;
+    std::vector<float> m_textScale; // each label's shrink to fit its box; 0: not measured yet
+    // Scratch space of the grid's look-ups.
+    std::vector<uint32_t> m_stamp;
+    uint32_t m_generation = 0;
+    std::vector<uint32_t> m_visible;
 };
 
 // ---- the view ---------------------------------------------------------------
@@ -271,6 +291,8 @@ private:
 TQuestMapView::TQuestMapView(QWidget* parent)
     : QGraphicsView(parent)
     , m_scene(new QGraphicsScene(this))
+    , m_item(new TMapPictureItem(this))
+    , m_picture(std::make_shared<const TMapPicture>())
 {
     setObjectName(QStringLiteral("QuestMapView"));
     setScene(m_scene);
@@ -280,45 +302,44 @@ TQuestMapView::TQuestMapView(QWidget* parent)
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setBackgroundBrush(Qt::white);
-    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    // One item that finds what to paint itself: the scene needs no index.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_item->setPicture(m_picture.get());
+    m_scene->addItem(m_item);
+    viewport()->setMouseTracking(true);
 }
 
-TQuestMapView::~TQuestMapView() = default;
+TQuestMapView::~TQuestMapView()
+{
+    ReleaseOnWorker(std::move(m_picture));
+}
 
 void TQuestMapView::clearGraph()
 {
-    m_nodes.clear();
-    m_highlighted = -1;
-    m_found = -1;
-    m_scene->clear();
-    m_scene->setSceneRect(QRectF());
+    showPicture(nullptr, false);
 }
 
 void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
 {
+    showPicture(MakeMapPicture(graph, layout), fit);
+}
+
+void TQuestMapView::showPicture(std::shared_ptr<const TMapPicture> picture, bool fit)
+{
     const QPointF centre = mapToScene(viewport()->rect().center());
     const int highlighted = m_highlighted;
     const int found = m_found;
-    clearGraph();
-    if (!layout.Ok || layout.Nodes.size() != graph.Nodes.size() || layout.Edges.size() != graph.Edges.size())
+    m_highlighted = -1;
+    m_found = -1;
+    if (!picture)
+        picture = std::make_shared<const TMapPicture>();
+    // The old picture's many parts are freed elsewhere.
+    std::shared_ptr<const TMapPicture> old = std::exchange(m_picture, std::move(picture));
+    m_item->setPicture(m_picture.get());
+    ReleaseOnWorker(std::move(old));
+    m_scene->setSceneRect(m_picture->SceneRect);
+    if (m_picture->Empty())
         return;
-    // Items go in without the index, which is built once afterwards.
-    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    if (!graph.Edges.empty())
-        m_scene->addItem(new TMapEdgesItem(graph, layout));
-    m_nodes.reserve(graph.Nodes.size());
-    m_start = -1;
-    for (size_t i = 0; i < graph.Nodes.size(); ++i) {
-        if (graph.Nodes[i].Start && m_start < 0)
-            m_start = static_cast<int>(i);
-        auto* item = new TMapNodeItem(static_cast<int>(i), graph.Nodes[i], layout.Nodes[i], layout.FontSize, &m_plain);
-        m_scene->addItem(item);
-        m_nodes.push_back(item);
-    }
-    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    setPlayMarks(m_played, m_neverReached);
-    const double margin = 20;
-    m_scene->setSceneRect(-margin, -margin, layout.Width + 2 * margin, layout.Height + 2 * margin);
     if (fit) {
         showReadable();
     } else {
@@ -330,37 +351,40 @@ void TQuestMapView::showGraph(const TQuestGraph& graph, const TGraphLayout& layo
     }
 }
 
+QRectF TQuestMapView::nodeArea(int node) const
+{
+    if (node < 0 || node >= nodeCount())
+        return {};
+    return m_picture->Nodes[static_cast<size_t>(node)].Box.adjusted(-3, -3, 3, 3);
+}
+
 void TQuestMapView::highlightNode(int node, bool bringIntoView)
 {
-    if (m_highlighted >= 0 && m_highlighted < nodeCount())
-        m_nodes[static_cast<size_t>(m_highlighted)]->setHighlighted(false);
+    m_item->update(nodeArea(m_highlighted));
     m_highlighted = node >= 0 && node < nodeCount() ? node : -1;
     if (m_highlighted < 0)
         return;
-    TMapNodeItem* item = m_nodes[static_cast<size_t>(m_highlighted)];
-    item->setHighlighted(true);
+    const QRectF box = nodeArea(m_highlighted);
+    m_item->update(box);
     if (bringIntoView) {
         // A node out of sight, even partly, comes to the middle; one in sight stays put.
-        const QRectF box = item->mapRectToScene(item->boundingRect());
         const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
         if (!shown.contains(box))
-            centerOn(item);
+            centerOn(box.center());
     }
 }
 
 void TQuestMapView::markFound(int node)
 {
-    if (m_found >= 0 && m_found < nodeCount())
-        m_nodes[static_cast<size_t>(m_found)]->setFound(false);
+    m_item->update(nodeArea(m_found));
     m_found = node >= 0 && node < nodeCount() ? node : -1;
-    if (m_found >= 0)
-        m_nodes[static_cast<size_t>(m_found)]->setFound(true);
+    m_item->update(nodeArea(m_found));
 }
 
 void TQuestMapView::centreOnNode(int node)
 {
     if (node >= 0 && node < nodeCount())
-        centerOn(m_nodes[static_cast<size_t>(node)]);
+        centerOn(nodeArea(node).center());
 }
 
 double TQuestMapView::zoom() const
@@ -392,32 +416,29 @@ void TQuestMapView::showReadable()
     if (zoom() >= kReadableZoom || m_scene->sceneRect().isEmpty())
         return;
     setTransform(QTransform::fromScale(kReadableZoom, kReadableZoom));
-    const int node = m_highlighted >= 0 ? m_highlighted : m_start;
+    const int node = m_highlighted >= 0 ? m_highlighted : m_picture->StartNode;
     if (node >= 0 && node < nodeCount())
-        centerOn(m_nodes[static_cast<size_t>(node)]);
+        centreOnNode(node);
     else
         centerOn(m_scene->sceneRect().center().x(), m_scene->sceneRect().top());
 }
 
 int TQuestMapView::nodeAt(const QPoint& viewPos) const
 {
-    for (QGraphicsItem* item : items(viewPos))
-        if (auto* node = dynamic_cast<TMapNodeItem*>(item))
-            return node->index();
-    return -1;
+    return m_picture->NodeAt(mapToScene(viewPos) + QPointF(0.5 / std::max(zoom(), kMinZoom), 0.5 / std::max(zoom(), kMinZoom)));
 }
 
 QPoint TQuestMapView::nodeViewPos(int node) const
 {
     if (node < 0 || node >= nodeCount())
         return {};
-    return mapFromScene(m_nodes[static_cast<size_t>(node)]->pos());
+    return mapFromScene(m_picture->Nodes[static_cast<size_t>(node)].Box.center());
 }
 
 QImage TQuestMapView::renderImage(int maxSide) const
 {
     const QRectF rect = m_scene->sceneRect();
-    if (rect.isEmpty())
+    if (rect.isEmpty() || m_picture->Empty())
         return {};
     const double scale = std::min(2.0, maxSide / std::max(rect.width(), rect.height()));
     QImage image(std::max(1, static_cast<int>(rect.width() * scale)), std::max(1, static_cast<int>(rect.height() * scale)),
@@ -450,6 +471,14 @@ void TQuestMapView::mousePressEvent(QMouseEvent* event)
     QGraphicsView::mousePressEvent(event);
 }
 
+void TQuestMapView::mouseMoveEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseMoveEvent(event);
+    // Over a node the pointer offers a click; elsewhere the hand that pans.
+    if (event->buttons() == Qt::NoButton)
+        viewport()->setCursor(nodeAt(event->pos()) >= 0 ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+}
+
 void TQuestMapView::mouseReleaseEvent(QMouseEvent* event)
 {
     QGraphicsView::mouseReleaseEvent(event);
@@ -463,7 +492,53 @@ void TQuestMapView::mouseReleaseEvent(QMouseEvent* event)
     m_pressOnNode = false;
 }
 
+bool TQuestMapView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A node's tool tip is its name, which its box may show shrunk or not at all.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int node = nodeAt(help->pos());
+        if (node >= 0)
+            QToolTip::showText(help->globalPos(), m_picture->Label(node), viewport(),
+                               mapFromScene(nodeArea(node)).boundingRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 // ---- the panel --------------------------------------------------------------
+
+// The names of the picture's nodes for the search box's completion, read from
+// the picture as they are asked for.
+class TMapNamesModel : public QAbstractListModel {
+public:
+    explicit TMapNamesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    void setPicture(std::shared_ptr<const TMapPicture> picture)
+    {
+        beginResetModel();
+        ReleaseOnWorker(std::exchange(m_picture, std::move(picture)));
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !m_picture ? 0 : static_cast<int>(m_picture->Nodes.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_picture || !index.isValid() || index.row() >= rowCount({})
+            || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_picture->Label(index.row());
+    }
+
+private:
+    std::shared_ptr<const TMapPicture> m_picture;
+};
 
 namespace {
 
@@ -481,7 +556,7 @@ TQuestMapPanel::TQuestMapPanel(QWidget* parent)
     : QWidget(parent)
     , m_view(new TQuestMapView(this))
     , m_search(new QLineEdit(this))
-    , m_names(new QStringListModel(this))
+    , m_names(new TMapNamesModel(this))
     , m_status(new QLabel(this))
     , m_graph(std::make_shared<const TQuestGraph>())
     , m_layout(std::make_shared<const TGraphLayout>())
@@ -571,11 +646,7 @@ void TQuestMapPanel::ApplyLanguage()
 
 void TQuestMapPanel::clear()
 {
-    m_graph = std::make_shared<const TQuestGraph>();
-    m_layout = std::make_shared<const TGraphLayout>();
-    m_view->clearGraph();
-    m_names->setStringList({});
-    updateStatus();
+    showGraph(nullptr, nullptr, nullptr, false);
 }
 
 void TQuestMapPanel::showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit)
@@ -586,21 +657,26 @@ void TQuestMapPanel::showGraph(const TQuestGraph& graph, const TGraphLayout& lay
 void TQuestMapPanel::showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout,
                                bool fit)
 {
-    m_graph = graph ? std::move(graph) : std::make_shared<const TQuestGraph>();
-    m_layout = layout ? std::move(layout) : std::make_shared<const TGraphLayout>();
-    m_view->showGraph(*m_graph, *m_layout, fit);
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(m_graph->Nodes.size()));
-    for (const TMapNode& node : m_graph->Nodes)
-        names.append(QString::fromStdString(node.Name));
-    m_names->setStringList(names);
+    std::shared_ptr<const TMapPicture> picture =
+        graph && layout ? MakeMapPicture(*graph, *layout) : std::make_shared<const TMapPicture>();
+    showGraph(std::move(graph), std::move(layout), std::move(picture), fit);
+}
+
+void TQuestMapPanel::showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout,
+                               std::shared_ptr<const TMapPicture> picture, bool fit)
+{
+    // What this replaces may be large: it is freed on a worker.
+    ReleaseOnWorker(std::exchange(m_graph, graph ? std::move(graph) : std::make_shared<const TQuestGraph>()));
+    ReleaseOnWorker(std::exchange(m_layout, layout ? std::move(layout) : std::make_shared<const TGraphLayout>()));
+    m_view->showPicture(std::move(picture), fit);
+    m_names->setPicture(m_view->picture());
     updateStatus();
 }
 
 void TQuestMapPanel::updateGraph(std::shared_ptr<const TQuestGraph> graph)
 {
     if (graph)
-        m_graph = std::move(graph);
+        ReleaseOnWorker(std::exchange(m_graph, std::move(graph)));
 }
 
 void TQuestMapPanel::updateStatus()
@@ -641,20 +717,20 @@ void TQuestMapPanel::highlightNode(int node)
 void TQuestMapView::setPlayMarks(const QString& played, const QStringList& neverReached)
 {
     // Built apart first: the arguments may be these very members.
-    QStringList never;
+    QSet<QString> never;
     for (const QString& n : neverReached)
-        never.append(n.toLower());
+        never.insert(n.toLower());
     m_played = played.toLower();
-    m_neverReached = never;
-    for (TMapNodeItem* item : m_nodes) {
-        const QString name = item->name().toLower();
-        item->setPlayMark(!m_played.isEmpty() && name == m_played ? 1 : m_neverReached.contains(name) ? 2 : 0);
-    }
+    m_neverReached = std::move(never);
+    m_item->update();
 }
 
 int TQuestMapView::playMark(int node) const
 {
-    return node >= 0 && node < nodeCount() ? m_nodes[static_cast<size_t>(node)]->playMark() : 0;
+    if (node < 0 || node >= nodeCount())
+        return 0;
+    const QString name = m_picture->Label(node).toLower();
+    return !m_played.isEmpty() && name == m_played ? 1 : m_neverReached.contains(name) ? 2 : 0;
 }
 
 void TQuestMapPanel::setPlayedLocation(const QString& location)

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "map/uGraphLayout.h"
+#include "map/uMapPicture.h"
 #include "quest/uQuestGraph.h"
 
 #include <QGraphicsView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,9 +20,9 @@ class QAction;
 class QGraphicsScene;
 class QLabel;
 class QLineEdit;
-class QStringListModel;
 class QToolButton;
-class TMapNodeItem;
+class TMapNamesModel;
+class TMapPictureItem;
 
 // An interface text: language text `number`, or the English text when the
 // language file has none.
@@ -36,6 +38,9 @@ public:
     // Draws the graph at the layout's positions. The zoom and the centre stay
     // unless `fit`, which fits the whole map into the window.
     void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
+    // The same for a picture made before (on a worker): only it is swapped in,
+    // and only what is in sight is painted.
+    void showPicture(std::shared_ptr<const TMapPicture> picture, bool fit);
     void clearGraph();
 
     // The node of the caret's location (-1: none); when asked and it is not
@@ -58,7 +63,8 @@ public:
     int nodeAt(const QPoint& viewPos) const;
     // A node's centre in view coordinates (for tests and tool tips).
     QPoint nodeViewPos(int node) const;
-    int nodeCount() const { return static_cast<int>(m_nodes.size()); }
+    int nodeCount() const { return static_cast<int>(m_picture->Nodes.size()); }
+    const std::shared_ptr<const TMapPicture>& picture() const { return m_picture; }
     // The play's marks: the location being played (empty: none) and the
     // locations a random test never reached (names, letter case ignored).
     void setPlayMarks(const QString& played, const QStringList& neverReached);
@@ -76,17 +82,23 @@ signals:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    friend class TMapPictureItem;
+    // A node's box with the room its outline takes, in scene coordinates.
+    QRectF nodeArea(int node) const;
+
     QGraphicsScene* m_scene;
-    std::vector<TMapNodeItem*> m_nodes;
+    TMapPictureItem* m_item;
+    std::shared_ptr<const TMapPicture> m_picture;
     int m_highlighted = -1;
     int m_found = -1;
-    int m_start = -1; // the start location's node
     mutable bool m_plain = false; // nodes drawn without marks (an export)
-    QString m_played;
-    QStringList m_neverReached;
+    QString m_played;          // in lower case
+    QSet<QString> m_neverReached; // in lower case
     QPoint m_pressPos;
     bool m_pressOnNode = false;
 };
@@ -102,6 +114,10 @@ public:
     void showGraph(const TQuestGraph& graph, const TGraphLayout& layout, bool fit);
     // The same, shared with the caller (nothing is copied).
     void showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout, bool fit);
+    // The same with its picture made before (see MakeMapPicture): the GUI
+    // thread only swaps it in.
+    void showGraph(std::shared_ptr<const TQuestGraph> graph, std::shared_ptr<const TGraphLayout> layout,
+                   std::shared_ptr<const TMapPicture> picture, bool fit);
     // A graph of the same picture (same nodes, links and marks; head lines
     // moved): the drawing stays as it is.
     void updateGraph(std::shared_ptr<const TQuestGraph> graph);
@@ -149,7 +165,7 @@ private:
 
     TQuestMapView* m_view;
     QLineEdit* m_search;
-    QStringListModel* m_names;
+    TMapNamesModel* m_names;
     QLabel* m_status;
     QToolButton* m_fitButton;
     QToolButton* m_zoomInButton;

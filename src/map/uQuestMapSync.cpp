@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 struct TQuestMapController::TResult {
     std::vector<std::string> files;
@@ -22,6 +23,7 @@ struct TQuestMapController::TResult {
     std::vector<int> shownNodes;
     int centre = -1;
     std::shared_ptr<const TGraphLayout> layout; // none: the shape is unchanged, the layout shown still holds
+    std::shared_ptr<const TMapPicture> picture; // of the layout, when there is one
     std::shared_ptr<const std::vector<std::string>> names;
     std::shared_ptr<const std::vector<std::string>> missingTargets;
     unsigned generation = 0;
@@ -137,9 +139,9 @@ void TQuestMapController::start()
     if (!m_quest || !qobject_cast<TSynEditControl*>(m_editor.data())) {
         m_panel->clear();
         m_files.clear();
-        m_graph.reset();
-        m_layout.reset();
-        m_shown.reset();
+        ReleaseOnWorker(std::move(m_graph));
+        ReleaseOnWorker(std::move(m_layout));
+        ReleaseOnWorker(std::move(m_shown));
         m_shownNodes.clear();
         m_centre = -1;
         return;
@@ -187,8 +189,14 @@ void TQuestMapController::start()
             result->shown = std::make_shared<const TQuestGraph>(QuestGraphNeighbourhood(
                 *result->graph, result->centre, kNeighbourhoodLinks, result->shownNodes));
         }
-        if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->shown))
+        if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->shown)) {
             result->layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*result->shown));
+            // What the view paints, made here too: the GUI thread only swaps it in.
+            result->picture = MakeMapPicture(*result->shown, *result->layout);
+        }
+        // The pictures before are let go of here rather than on the GUI thread.
+        previous.reset();
+        previousLayout.reset();
         result->files = std::move(files);
         return result;
     };
@@ -229,15 +237,17 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
     m_scope = result->files;
     m_files = result->files;
     m_self = result->self;
-    m_graph = result->graph;
-    m_shown = result->shown;
+    // A large graph replaced is freed on a worker, not here.
+    ReleaseOnWorker(std::exchange(m_graph, result->graph));
+    ReleaseOnWorker(std::exchange(m_shown, result->shown));
     m_shownNodes = result->shownNodes;
     const bool newCentre = result->centre != m_centre;
     m_centre = result->centre;
     if (result->layout) {
-        m_layout = result->layout;
+        ReleaseOnWorker(std::exchange(m_layout, result->layout));
         // A neighbourhood drawn anew is fitted to the window.
-        m_panel->showGraph(m_shown, m_layout, newScope || !m_shownOnce || (m_neighbourhood && newCentre));
+        m_panel->showGraph(m_shown, m_layout, result->picture,
+                           newScope || !m_shownOnce || (m_neighbourhood && newCentre));
         m_shownOnce = true;
     } else {
         // Same picture; only head lines moved. The drawing stays.

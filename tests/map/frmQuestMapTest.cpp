@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,14 @@ public:
     }
 };
 
-class QuestMapPanelTest : public testing::Test {
+// A panel on screen showing `graph` laid out as `layout`, fitted.
+class MapPanelFixture : public testing::Test {
 protected:
-    void SetUp() override
+    void showFitted()
     {
         panel.resize(600, 500);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        graph = smallQuest();
-        layout = LayoutQuestGraph(graph);
         ASSERT_TRUE(layout.Ok) << layout.Error;
         panel.showGraph(graph, layout, true);
     }
@@ -68,6 +68,16 @@ protected:
     TQuestMapPanel panel;
     TQuestGraph graph;
     TGraphLayout layout;
+};
+
+class QuestMapPanelTest : public MapPanelFixture {
+protected:
+    void SetUp() override
+    {
+        graph = smallQuest();
+        layout = LayoutQuestGraph(graph);
+        showFitted();
+    }
 };
 
 TEST_F(QuestMapPanelTest, EveryNodeIsShownAndAClickNamesIt)
@@ -288,6 +298,121 @@ TEST_F(QuestMapPanelTest, ExportPngAndSvg)
     panel.exportSvgAction()->trigger();
     EXPECT_TRUE(prompts.lastError.contains(prompts.path));
     SetUserPrompts(previous);
+}
+
+// A map of 3,000 locations in rows (laid out here, not by Graphviz), with a
+// link to the next one and a long straight link from each: only a small part
+// of it is ever in sight.
+class LargeMapTest : public MapPanelFixture {
+protected:
+    static constexpr int kCount = 3000;
+    static constexpr int kColumns = 60;
+
+    void SetUp() override
+    {
+        layout.Ok = true;
+        layout.FontSize = 10;
+        for (int i = 0; i < kCount; ++i) {
+            TMapNode node;
+            node.Name = "room" + std::to_string(i);
+            node.Line = i;
+            graph.Nodes.push_back(node);
+            layout.Nodes.push_back({(i % kColumns) * 80.0 + 30, (i / kColumns) * 40.0 + 12, 60, 22});
+        }
+        graph.Nodes[0].Start = true;
+        for (int i = 0; i + 1 < kCount; ++i)
+            for (const int to : {i + 1, (i * 7 + 3) % kCount}) {
+                graph.Edges.push_back({i, to, to == i + 1 ? TLinkKind::Btn : TLinkKind::Goto});
+                const TLayoutNode& a = layout.Nodes[static_cast<size_t>(i)];
+                const TLayoutNode& b = layout.Nodes[static_cast<size_t>(to)];
+                layout.Edges.push_back({{{a.X, a.Y}, {a.X, a.Y}, {b.X, b.Y}, {b.X, b.Y}}, false, {}, to != i + 1});
+            }
+        layout.Width = kColumns * 80.0;
+        layout.Height = (kCount / kColumns + 1) * 40.0;
+        showFitted();
+    }
+};
+
+TEST_F(LargeMapTest, AFarNodeIsFoundDrawnMarkedAndClickedWhereItIs)
+{
+    TQuestMapView* view = panel.view();
+    ASSERT_EQ(view->nodeCount(), kCount);
+    for (const int node : {kCount - 1, 1234, 61}) {
+        view->setTransform(QTransform());
+        view->centreOnNode(node);
+        const QPoint at = view->nodeViewPos(node);
+        ASSERT_TRUE(view->viewport()->rect().contains(at)) << node;
+        EXPECT_EQ(view->nodeAt(at), node);
+        EXPECT_EQ(view->nodeAt(at + QPoint(40, 0)), -1) << "between two boxes";
+        // Inside the box, above its label.
+        const QPoint inside = at + QPoint(-26, -8);
+        const QColor plain = view->grab().toImage().pixelColor(inside);
+        EXPECT_EQ(plain, QColor(Qt::white)) << node;
+        panel.highlightNode(node);
+        const QColor caret = view->grab().toImage().pixelColor(inside);
+        EXPECT_NE(caret, plain) << node;
+        QSignalSpy activated(&panel, &TQuestMapPanel::nodeActivated);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(activated.count(), 1);
+        EXPECT_EQ(activated.last().at(0).toInt(), node);
+    }
+}
+
+TEST_F(LargeMapTest, ToolTipAndPointerFollowTheNodeUnderTheMouse)
+{
+    TQuestMapView* view = panel.view();
+    view->setTransform(QTransform());
+    view->centreOnNode(2500);
+    const QPoint at = view->nodeViewPos(2500);
+    const QPoint away = at + QPoint(40, 0);
+    auto hover = [view](const QPoint& pos) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pos), view->viewport()->mapToGlobal(QPointF(pos)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        return view->viewport()->cursor().shape();
+    };
+    EXPECT_EQ(hover(at), Qt::PointingHandCursor);
+    EXPECT_EQ(hover(away), Qt::OpenHandCursor);
+    EXPECT_EQ(hover(at), Qt::PointingHandCursor);
+
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("room2500"));
+    QHelpEvent none(QEvent::ToolTip, away, view->viewport()->mapToGlobal(away));
+    QApplication::sendEvent(view->viewport(), &none);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000)) << "off a node the tip goes";
+}
+
+TEST_F(LargeMapTest, ANewPictureKeepsZoomCentreAndMarks)
+{
+    TQuestMapView* view = panel.view();
+    view->setTransform(QTransform::fromScale(1.5, 1.5));
+    view->centreOnNode(1500);
+    panel.highlightNode(1500);
+    const QPoint before = view->nodeViewPos(1500);
+    // A location renamed: the same places, another name.
+    graph.Nodes[1500].Name = "hall";
+    panel.showGraph(graph, layout, false);
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.5);
+    EXPECT_LE((view->nodeViewPos(1500) - before).manhattanLength(), 1);
+    EXPECT_EQ(view->highlightedNode(), 1500);
+    EXPECT_TRUE(panel.findLocation(QStringLiteral("HALL")));
+    EXPECT_EQ(view->foundNode(), 1500);
+}
+
+TEST_F(LargeMapTest, FarOutTheBoxesAndTheCaretsMarkStillShow)
+{
+    TQuestMapView* view = panel.view();
+    panel.fitAction()->trigger();
+    ASSERT_LT(view->zoom() * 22, 5) << "boxes of a few pixels";
+    const int node = 1830; // a box with no link across its middle
+    const QImage plain = view->grab().toImage();
+    const QPoint at = view->nodeViewPos(node);
+    EXPECT_NE(plain.pixelColor(at), QColor(Qt::white)) << "the box is drawn";
+    panel.highlightNode(node);
+    const QImage marked = view->grab().toImage();
+    EXPECT_NE(marked.pixelColor(at), plain.pixelColor(at)) << "in the caret's colour";
 }
 
 } // namespace
