@@ -1,7 +1,7 @@
-// The quest index kept current by edits: after every replacement of a few
-// lines (in either of two files, the lists read in between so that each edit
-// updates them in place), every list and lookup equals what a full read of
-// the same texts gives.
+// The quest index kept current by edits: after replacements of a few lines
+// (in either of two files, mostly with the lists read in between so that
+// each edit updates them in place) and files taken out and read again,
+// every list and lookup equals what a full read of the same texts gives.
 #include "FuzzCheck.h"
 
 #include "quest/uQuestIndex.h"
@@ -46,23 +46,13 @@ void same(const T& edited, const T& whole, const char* what, int step)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const char* const paths[] = {"/q/main.qst", "/q/part.qst"};
+    // The files in the index's order: a file taken out and read again goes last.
+    std::string paths[] = {"/q/main.qst", "/q/part.qst"};
     std::vector<std::string> files[2];
     TQuestIndex edited;
     edited.AddFile(paths[0]);
     edited.AddFile(paths[1]);
-    for (int step = 0; step < 40 && in.remaining_bytes() > 0; ++step) {
-        const int file = in.ConsumeBool() ? 1 : 0;
-        std::vector<std::string>& lines = files[file];
-        const int first = in.ConsumeIntegralInRange<int>(0, static_cast<int>(lines.size()));
-        const int removed = in.ConsumeIntegralInRange<int>(0, static_cast<int>(lines.size()) - first);
-        std::vector<std::string> fresh(in.ConsumeIntegralInRange<size_t>(0, 4));
-        for (std::string& l : fresh)
-            l = line(in);
-        edited.ReplaceLines(file, first, removed, fresh);
-        lines.erase(lines.begin() + first, lines.begin() + first + removed);
-        lines.insert(lines.begin() + first, fresh.begin(), fresh.end());
-
+    const auto compare = [&](int step) {
         TQuestIndex whole;
         for (int f = 0; f < 2; ++f)
             whole.SetLines(whole.AddFile(paths[f]), files[f]);
@@ -78,6 +68,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             for (int l = 0; l < whole.LineCount(f); ++l)
                 if (edited.SectionAt(f, l) != whole.SectionAt(f, l))
                     FuzzFail(__FILE__, __LINE__, "section", std::to_string(f) + ":" + std::to_string(l));
+    };
+    int step = 0;
+    for (; step < 40 && in.remaining_bytes() > 0; ++step) {
+        const int file = in.ConsumeBool() ? 1 : 0;
+        if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+            // The file leaves the quest and is read again behind the other.
+            edited.RemoveFile(file);
+            if (file == 0) {
+                std::swap(paths[0], paths[1]);
+                std::swap(files[0], files[1]);
+            }
+            edited.SetLines(edited.AddFile(paths[1]), files[1]);
+        } else {
+            std::vector<std::string>& lines = files[file];
+            const int first = in.ConsumeIntegralInRange<int>(0, static_cast<int>(lines.size()));
+            const int removed = in.ConsumeIntegralInRange<int>(0, static_cast<int>(lines.size()) - first);
+            std::vector<std::string> fresh(in.ConsumeIntegralInRange<size_t>(0, 4));
+            for (std::string& l : fresh)
+                l = line(in);
+            edited.ReplaceLines(file, first, removed, fresh);
+            lines.erase(lines.begin() + first, lines.begin() + first + removed);
+            lines.insert(lines.begin() + first, fresh.begin(), fresh.end());
+        }
+        // Mostly the lists are read after each edit (the next one updates
+        // them in place); else several edits meet lists not read since.
+        if (in.ConsumeIntegralInRange<int>(0, 3) != 0)
+            compare(step);
     }
+    compare(step);
     return 0;
 }

@@ -186,12 +186,14 @@ class TProblemsPage::TRows final : public QAbstractListModel {
 public:
     explicit TRows(QObject* parent) : QAbstractListModel(parent) {}
 
-    void set(std::vector<TQuestDiagnostic> problems, std::function<QString(size_t, const TQuestDiagnostic&)> message)
+    std::vector<TQuestDiagnostic> set(std::vector<TQuestDiagnostic> problems,
+                                      std::function<QString(size_t, const TQuestDiagnostic&)> message)
     {
         beginResetModel();
-        Problems = std::move(problems);
+        std::swap(Problems, problems);
         m_message = std::move(message);
         endResetModel();
+        return problems;
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -244,10 +246,10 @@ TProblemsPage::TProblemsPage(QWidget* parent) : QListView(parent), m_rows(new TR
     connect(this, &QListView::doubleClicked, this, activate);
 }
 
-void TProblemsPage::setProblems(std::vector<TQuestDiagnostic> problems,
-                                std::function<QString(size_t row, const TQuestDiagnostic&)> message)
+std::vector<TQuestDiagnostic> TProblemsPage::setProblems(std::vector<TQuestDiagnostic> problems,
+                                                         std::function<QString(size_t row, const TQuestDiagnostic&)> message)
 {
-    m_rows->set(std::move(problems), std::move(message));
+    return m_rows->set(std::move(problems), std::move(message));
 }
 
 const std::vector<TQuestDiagnostic>& TProblemsPage::problems() const { return m_rows->Problems; }
@@ -426,11 +428,33 @@ void TQuestNavigator::showProblems()
         return;
     m_shownGeneration = m_quest->Workspace().Generation();
     m_shownRevision = Index().Revision();
-    std::vector<TQuestDiagnostic> mine = Problems();
+    // Most pauses leave the problems as they were: compared in place, not copied.
+    const int self = SelfFile();
     const auto last = shown();
-    if (std::equal(mine.begin(), mine.end(), last.begin(), last.end()) && !m_playChanged && !m_retext
-        && m_problems->count() == static_cast<int>(mine.size() + m_playProblems.size()))
+    size_t same = 0;
+    bool differ = false;
+    for (const TQuestDiagnostic& d : Index().Diagnostics()) {
+        if (d.File != self)
+            continue;
+        if (same == last.size() || !(d == last[same])) {
+            differ = true;
+            break;
+        }
+        ++same;
+    }
+    if (!differ && same == last.size() && !m_playChanged && !m_retext
+        && m_problems->count() == static_cast<int>(last.size() + m_playProblems.size()))
         return;
+    // Made in the room the page's rows had before (no fresh memory on each pause).
+    std::vector<TQuestDiagnostic>& mine = m_spare;
+    mine.clear();
+    const auto& all = Index().Diagnostics();
+    mine.reserve(static_cast<size_t>(std::count_if(all.begin(), all.end(), [self](const TQuestDiagnostic& d) {
+                     return d.File == self;
+                 })) + m_playProblems.size());
+    for (const TQuestDiagnostic& d : all)
+        if (d.File == self)
+            mine.push_back(d);
     m_playChanged = false;
     m_retext = false;
     using Sci = QsciScintillaBase;
@@ -454,7 +478,7 @@ void TQuestNavigator::showProblems()
     // The page keeps the one copy: the quest's problems, then the play's.
     const size_t own = mine.size();
     mine.insert(mine.end(), m_playProblems.begin(), m_playProblems.end());
-    m_problems->setProblems(std::move(mine), [this, own, play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
+    m_spare = m_problems->setProblems(std::move(mine), [this, own, play = m_playMessages](size_t row, const TQuestDiagnostic& d) {
         return row < own ? ProblemMessage(d) : row - own < play.size() ? play[row - own] : QString();
     });
     m_shownCount = own;
@@ -493,7 +517,7 @@ void TQuestNavigator::PreviousProblem() { jumpToProblem(false); }
 void TQuestNavigator::jumpToProblem(bool forward)
 {
     UpdateNow();
-    const std::vector<TQuestDiagnostic> mine = Problems();
+    const std::span<const TQuestDiagnostic> mine = shown(); // current after the update
     if (mine.empty()) {
         status(text(kTextNoProblems));
         return;

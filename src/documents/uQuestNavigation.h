@@ -42,8 +42,9 @@ class TProblemsPage : public QListView {
 public:
     explicit TProblemsPage(QWidget* parent = nullptr);
     // Each entry: "LINE:COL  message", the message of the row's problem.
-    void setProblems(std::vector<TQuestDiagnostic> problems,
-                     std::function<QString(size_t row, const TQuestDiagnostic&)> message);
+    // Returns the rows shown before (their room can be used again).
+    std::vector<TQuestDiagnostic> setProblems(std::vector<TQuestDiagnostic> problems,
+                                              std::function<QString(size_t row, const TQuestDiagnostic&)> message);
     // The problems listed, in their rows' order.
     const std::vector<TQuestDiagnostic>& problems() const;
     int count() const;
@@ -173,6 +174,7 @@ private:
     // play's follow them).
     std::span<const TQuestDiagnostic> shown() const;
     size_t m_shownCount = 0;
+    std::vector<TQuestDiagnostic> m_spare; // the room of the rows shown before
     bool m_retext = false;                 // the rows are made again, though the problems are the same
     unsigned m_shownGeneration = ~0u;      // the workspace's generation they are of
     unsigned m_shownRevision = ~0u;        // and the index's revision
