@@ -679,6 +679,14 @@ void TQuestMapPanel::updateGraph(std::shared_ptr<const TQuestGraph> graph)
         ReleaseOnWorker(std::exchange(m_graph, std::move(graph)));
 }
 
+void TQuestMapPanel::setNote(const QString& note)
+{
+    m_note = note;
+    updateStatus();
+}
+
+void TQuestMapPanel::showLayingOut() { m_status->setText(MapText(3103, "Laying out the map...")); }
+
 void TQuestMapPanel::updateStatus()
 {
     QString text;
@@ -706,6 +714,8 @@ void TQuestMapPanel::updateStatus()
                     + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
                           .replace(QStringLiteral("%s"), QString::fromStdString(layout.Engine));
     }
+    if (!m_note.isEmpty())
+        text += (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + m_note;
     m_status->setText(text);
 }
 

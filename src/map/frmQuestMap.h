@@ -148,6 +148,10 @@ public:
     TQuestMapView* view() const { return m_view; }
     QLineEdit* searchBox() const { return m_search; }
     QLabel* statusLabel() const { return m_status; }
+    // A sentence the status adds to the counts (empty: none).
+    void setNote(const QString& note);
+    // The status while the first map is being made.
+    void showLayingOut();
     QAction* zoomInAction() const { return m_zoomIn; }
     QAction* zoomOutAction() const { return m_zoomOut; }
     QAction* fitAction() const { return m_fit; }
@@ -167,6 +171,7 @@ private:
     QLineEdit* m_search;
     TMapNamesModel* m_names;
     QLabel* m_status;
+    QString m_note;
     QToolButton* m_fitButton;
     QToolButton* m_zoomInButton;
     QToolButton* m_zoomOutButton;

@@ -1,5 +1,6 @@
 #include "map/uQuestMapSync.h"
 
+#include "core/untLang.h"
 #include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
@@ -20,6 +21,7 @@ struct TQuestMapController::TResult {
     int self = 0;
     std::shared_ptr<TQuestGraph> graph;
     std::shared_ptr<const TQuestGraph> shown; // the graph, or the neighbourhood of centre
+    bool tooLarge = false;                    // the neighbourhood shown because the graph is too large
     std::vector<int> shownNodes;
     int centre = -1;
     std::shared_ptr<const TGraphLayout> layout; // none: the shape is unchanged, the layout shown still holds
@@ -156,6 +158,8 @@ void TQuestMapController::start()
 
     m_running = true;
     m_pending = false;
+    if (!m_shownOnce)
+        m_panel->showLayingOut();
     std::vector<std::string> files = space.FilePaths();
     // The graph shown holds still (the caret moved, the view changed): it is not made again.
     std::shared_ptr<TQuestGraph> same;
@@ -168,7 +172,7 @@ void TQuestMapController::start()
     int caretLine = 0, caretIndex = 0;
     m_editor->getCursorPosition(&caretLine, &caretIndex);
     auto job = [input = std::move(input), same = std::move(same), files = std::move(files), self, caretLine,
-                neighbourhood = m_neighbourhood, generation = space.Generation(), revision = space.Index().Revision(),
+                neighbourhood = m_neighbourhood, limit = m_wholeMapLimit, generation = space.Generation(), revision = space.Index().Revision(),
                 previous = m_shown, previousLayout = m_layout, scope = m_scope]() mutable {
         auto result = std::make_shared<TResult>();
         result->self = self;
@@ -183,11 +187,13 @@ void TQuestMapController::start()
             result->graph = std::move(same);
         }
         result->shown = result->graph;
-        if (neighbourhood && !result->graph->Nodes.empty()) {
+        result->tooLarge = !neighbourhood && static_cast<int>(result->graph->Nodes.size()) > limit;
+        if ((neighbourhood || result->tooLarge) && !result->graph->Nodes.empty()) {
             // The caret's location; before any head, the start.
             result->centre = std::max(0, result->graph->NodeAtLine(self, caretLine));
             result->shown = std::make_shared<const TQuestGraph>(QuestGraphNeighbourhood(
-                *result->graph, result->centre, kNeighbourhoodLinks, result->shownNodes));
+                *result->graph, result->centre, kNeighbourhoodLinks, result->shownNodes,
+                std::min(limit, kNeighbourhoodLocations)));
         }
         if (files != scope || !previous || !previousLayout || !previousLayout->Ok || !previous->SameShape(*result->shown)) {
             result->layout = std::make_shared<const TGraphLayout>(LayoutQuestGraph(*result->shown));
@@ -243,11 +249,20 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
     m_shownNodes = result->shownNodes;
     const bool newCentre = result->centre != m_centre;
     m_centre = result->centre;
+    m_tooLarge = result->tooLarge;
+    int locations = 0;
+    for (const TMapNode& node : m_graph->Nodes)
+        locations += node.Missing ? 0 : 1;
+    m_panel->setNote(m_tooLarge ? MapText(3102, "The quest has %s, too many to lay out at once: the map shows the "
+                                                "locations near the caret.")
+                                      .replace(QStringLiteral("%s"), QString::fromStdString(PluralTextOr(
+                                                                         3210, "%s location|%s locations", locations)))
+                                : QString());
     if (result->layout) {
         ReleaseOnWorker(std::exchange(m_layout, result->layout));
         // A neighbourhood drawn anew is fitted to the window.
         m_panel->showGraph(m_shown, m_layout, result->picture,
-                           newScope || !m_shownOnce || (m_neighbourhood && newCentre));
+                           newScope || !m_shownOnce || ((m_neighbourhood || m_tooLarge) && newCentre));
         m_shownOnce = true;
     } else {
         // Same picture; only head lines moved. The drawing stays.
@@ -283,7 +298,7 @@ void TQuestMapController::followCaret()
     m_editor->getCursorPosition(&line, &index);
     const int node = m_graph->NodeAtLine(m_self, line);
     // The neighbourhood view follows the caret into another location.
-    if (m_neighbourhood && m_active && node >= 0 && node != m_centre)
+    if ((m_neighbourhood || m_tooLarge) && m_active && node >= 0 && node != m_centre)
         schedule();
     const int shown = shownNode(node);
     if (shown != m_panel->view()->highlightedNode())

@@ -67,6 +67,14 @@ public:
     void goToNode(int node);
     // Only the caret's location and those within kNeighbourhoodLinks links of it.
     static constexpr int kNeighbourhoodLinks = 2;
+    // A quest of more locations than this is too large to lay out whole in a
+    // reasonable time: its map shows the neighbourhood of the caret.
+    static constexpr int kWholeMapLocations = 20000;
+    // A neighbourhood shows at most this many locations, the nearest first.
+    static constexpr int kNeighbourhoodLocations = 2000;
+    void setWholeMapLimit(int locations) { m_wholeMapLimit = locations; }
+    // The map shows the neighbourhood because the quest is too large.
+    bool tooLarge() const { return m_tooLarge; }
     void setNeighbourhood(bool on);
     bool neighbourhood() const { return m_neighbourhood; }
     // Highlights the node of the location that holds the active editor's caret.
@@ -121,6 +129,8 @@ private:
     std::shared_ptr<const TQuestGraph> m_shown;
     std::vector<int> m_shownNodes;
     bool m_neighbourhood = false;
+    int m_wholeMapLimit = kWholeMapLocations;
+    bool m_tooLarge = false;
     int m_centre = -1;
     // The names of the last graph made: the next input tells only what changed.
     std::shared_ptr<const std::vector<std::string>> m_names;

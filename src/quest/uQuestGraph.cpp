@@ -280,7 +280,8 @@ bool FindQuestGraphNode(const TQuestIndex& index, const TMapNode& node, TMapNode
     return false;
 }
 
-TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes)
+TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes,
+                                    int maxNodes)
 {
     nodes.clear();
     TQuestGraph part;
@@ -295,12 +296,13 @@ TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int li
     std::vector<int> distance(graph.Nodes.size(), -1);
     std::vector<int> queue{centre};
     distance[static_cast<size_t>(centre)] = 0;
-    for (size_t at = 0; at < queue.size(); ++at) {
+    const size_t most = maxNodes > 0 ? static_cast<size_t>(maxNodes) : graph.Nodes.size();
+    for (size_t at = 0; at < queue.size() && queue.size() < most; ++at) {
         const int node = queue[at];
         if (distance[static_cast<size_t>(node)] >= links)
             continue;
         for (const int next : near[static_cast<size_t>(node)])
-            if (distance[static_cast<size_t>(next)] < 0) {
+            if (distance[static_cast<size_t>(next)] < 0 && queue.size() < most) {
                 distance[static_cast<size_t>(next)] = distance[static_cast<size_t>(node)] + 1;
                 queue.push_back(next);
             }

@@ -75,8 +75,10 @@ bool FindQuestGraphNode(const TQuestIndex& index, const TMapNode& node, TMapNode
 // The part of the graph within `links` links of node `centre`, followed
 // either way: those nodes in their order with their marks, the links between
 // them, and in `nodes` the node of the whole graph each one is. Empty when
-// the centre is no node.
-TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes);
+// the centre is no node. With `maxNodes` above 0 at most that many, the
+// nearest first (a location that half the quest links to stays drawable).
+TQuestGraph QuestGraphNeighbourhood(const TQuestGraph& graph, int centre, int links, std::vector<int>& nodes,
+                                    int maxNodes = 0);
 
 // A list of names told as a change of a list made before, which it shares:
 // the names kept at its start and at its end, and the ones between them

@@ -36,6 +36,7 @@ std::vector<int> requiredNumbers()
         {1500, 1523},
         {1600, 1617}, // the quest map
         {3100, 3101}, // the map's neighbourhood view
+        {3102, 3103}, // a map too large to lay out whole; the first map being made
         {1700, 1701}, // a replace run handing its edits on, a long line unwrapped
         {1800, 1803}, // Run and the quest's unsaved files
         {2100, 2113}, // a file changed on disk, Replace in Files' code-page check
@@ -213,7 +214,7 @@ TEST_P(LanguageFile, OnlyMessageFormatsHoldPercentSigns)
     // These are formatted with arguments; any other text is shown as it
     // stands, and a "%" in it would be a mistake waiting to happen.
     const std::set<int> formats = {109, 110, 121, 122, 529, 533, 800, 900, 901,
-                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617,
+                                   1000, 1050, 1054, 1055, 1056, 1059, 1060, 1064, 1101, 1103, 1104, 1120, 1121, 1301, 1302, 1303, 1306, 1307, 1308, 1310, 1311, 1315, 1317, 1318, 1320, 1404, 1500, 1501, 1513, 1514, 1515, 1517, 1520, 1521, 1522, 1523, 1609, 1610, 1611, 1612, 1616, 1617, 3102,
                                    2100, 2101, 2105, 2107, 2110, 2112, 2113,
                                    2430, 2431, 2436, 2440, 2441, 2444, 2445, 3030, 3031, 3033, 3201, 3202, 3203, 3206, 3207, 3208, 3209, 3210, 3211};
     for (int number : requiredNumbers()) {

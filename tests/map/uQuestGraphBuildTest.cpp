@@ -254,4 +254,20 @@ TEST(QuestGraphBuild, ANeighbourhoodHoldsTheLocationsWithinTwoLinks)
     EXPECT_TRUE(nodes.empty());
 }
 
+// A neighbourhood held to a number of locations keeps the nearest: the
+// centre, then those one link away, before any two links away.
+TEST(QuestGraphBuild, ANeighbourhoodHeldToACountKeepsTheNearest)
+{
+    const TQuestGraph graph = graphOf({{
+        ":s", "btn a", ":a", "btn b", ":b", "goto c", ":c", "btn d", "proc x", "goto gone",
+        ":d", "btn e", ":e", "btn f", ":f", ":x", ":g", "goto c", ":far", "goto g",
+    }});
+    std::vector<int> nodes;
+    // c's own links: b, d, x, gone and g; two links away: a, e, far.
+    EXPECT_EQ(names(QuestGraphNeighbourhood(graph, 3 /* c */, 2, nodes, 6)), (Names{"b", "c", "d", "x", "g", "gone"}));
+    EXPECT_EQ(nodes.size(), 6u);
+    EXPECT_EQ(names(QuestGraphNeighbourhood(graph, 3, 2, nodes, 1)), (Names{"c"}));
+    EXPECT_EQ(names(QuestGraphNeighbourhood(graph, 3, 2, nodes, 100)).size(), 9u) << "more room than needed: all";
+}
+
 } // namespace

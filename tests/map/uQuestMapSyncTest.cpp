@@ -12,6 +12,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,6 +382,40 @@ TEST_F(QuestMapSyncTest, TheNeighbourhoodViewShowsTwoLinksAroundTheCaretAndFollo
 
     panel->neighbourhoodAction()->trigger();
     EXPECT_EQ(shownNames(), "s a b c d e ");
+}
+
+// A quest of more locations than can be laid out at once in reasonable
+// time: the map shows the caret's neighbourhood, says why, and follows the
+// caret; the neighbourhood option keeps the user's choice.
+TEST_F(QuestMapSyncTest, AQuestTooLargeToLayOutWholeShowsTheCaretsNeighbourhood)
+{
+    openMain(path(QStringLiteral("chain.qst")),
+             withPadding(":s\nbtn a\n:a\nbtn b\n:b\nbtn c\n:c\nbtn d\n:d\nbtn e\n:e\n").toStdString());
+    const auto shownNames = [this] {
+        std::string out;
+        for (const TMapNode& n : panel->graph().Nodes)
+            out += n.Name + " ";
+        return out;
+    };
+    controller->setWholeMapLimit(5);
+    editor().setCursorPosition(6, 0); // in c
+    showMap();
+    EXPECT_TRUE(controller->tooLarge());
+    EXPECT_FALSE(controller->neighbourhood());
+    EXPECT_FALSE(panel->neighbourhoodAction()->isChecked());
+    EXPECT_EQ(shownNames(), "a b c d e ");
+    EXPECT_TRUE(panel->statusLabel()->text().contains(QStringLiteral("The quest has 6 locations, too many")))
+        << panel->statusLabel()->text().toStdString();
+
+    editor().setCursorPosition(1, 0); // in s
+    EXPECT_TRUE(waitFor([&] { return shownNames() == "s a b "; })) << shownNames();
+
+    // Within the limit the whole quest is drawn, and the status says no more.
+    controller->setWholeMapLimit(100);
+    controller->refresh();
+    EXPECT_TRUE(waitFor([&] { return shownNames() == "s a b c d e "; })) << shownNames();
+    EXPECT_FALSE(controller->tooLarge());
+    EXPECT_FALSE(panel->statusLabel()->text().contains(QStringLiteral("too many")));
 }
 
 TEST_F(QuestMapSyncTest, HiddenMapDoesNotFollow)
