@@ -4,6 +4,7 @@
 // full read of the editor's text.
 #include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
+#include "EditorEditSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -34,28 +35,6 @@ std::string questText()
     }
     return text;
 }
-
-long at(TSynEditControl& e, long line, long column)
-{
-    return e.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
-}
-
-void insertAt(TSynEditControl& e, long line, long column, const std::string& text)
-{
-    e.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at(e, line, column)), text.c_str());
-}
-
-void deleteAt(TSynEditControl& e, long line, long column, long length)
-{
-    e.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(at(e, line, column)), length);
-}
-
-struct TEditorEdit {
-    const char* name;
-    std::function<void(TSynEditControl&)> edit;
-};
-
-void PrintTo(const TEditorEdit& e, std::ostream* os) { *os << e.name; }
 
 class EditorQuestLines : public ::testing::TestWithParam<TEditorEdit> {
 protected:

@@ -3,6 +3,7 @@
 // change of a few lines reads those lines only.
 #include "documents/uOutlineTracker.h"
 #include "documents/uSynEditControl.h"
+#include "EditorEditSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -57,21 +58,6 @@ std::vector<int> locationLines(std::string_view text)
     return found;
 }
 
-long at(TSynEditControl& e, long line, long column)
-{
-    return e.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
-}
-
-void insertAt(TSynEditControl& e, long line, long column, const std::string& text)
-{
-    e.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at(e, line, column)), text.c_str());
-}
-
-void deleteAt(TSynEditControl& e, long line, long column, long length)
-{
-    e.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(at(e, line, column)), length);
-}
-
 class OutlineTracker : public ::testing::Test {
 protected:
     void SetUp() override
@@ -92,11 +78,6 @@ protected:
 
     TSynEditControl editor;
     TOutlineTracker* tracker = nullptr;
-};
-
-struct TEditorEdit {
-    const char* name;
-    std::function<void(TSynEditControl&)> edit;
 };
 
 class OutlineTrackerEdit : public OutlineTracker, public ::testing::WithParamInterface<TEditorEdit> {};
@@ -163,7 +144,7 @@ TEST_F(OutlineTracker, AnEditOfAFewLinesReadsOnlyThem)
     // The buffer's gap stays on the edited line: the whole text was not read
     // in one piece (which moves the gap to the end).
     const long gap = editor.SendScintilla(Sci::SCI_GETGAPPOSITION);
-    EXPECT_GE(gap, at(editor, 3000, 0));
+    EXPECT_GE(gap, positionAt(editor, 3000, 0));
     EXPECT_LE(gap, editor.SendScintilla(Sci::SCI_GETLINEENDPOSITION, 3000UL));
     EXPECT_EQ(change.LocationRow, 60u);
     EXPECT_EQ(change.RemovedLocations, 1u);
