@@ -449,9 +449,7 @@ void TQuestNavigator::showProblems()
     std::vector<TQuestDiagnostic>& mine = m_spare;
     mine.clear();
     const auto& all = Index().Diagnostics();
-    mine.reserve(static_cast<size_t>(std::count_if(all.begin(), all.end(), [self](const TQuestDiagnostic& d) {
-                     return d.File == self;
-                 })) + m_playProblems.size());
+    mine.reserve(all.size() + m_playProblems.size()); // room not filled is never touched
     for (const TQuestDiagnostic& d : all)
         if (d.File == self)
             mine.push_back(d);

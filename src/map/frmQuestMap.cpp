@@ -679,9 +679,11 @@ void TQuestMapPanel::updateGraph(std::shared_ptr<const TQuestGraph> graph)
         ReleaseOnWorker(std::exchange(m_graph, std::move(graph)));
 }
 
-void TQuestMapPanel::setNote(const QString& note)
+void TQuestMapPanel::setTooLarge(int locations)
 {
-    m_note = note;
+    if (locations == m_tooLarge)
+        return;
+    m_tooLarge = locations;
     updateStatus();
 }
 
@@ -690,6 +692,13 @@ void TQuestMapPanel::showLayingOut() { m_status->setText(MapText(3103, "Laying o
 void TQuestMapPanel::updateStatus()
 {
     QString text;
+    // Sentences follow each other with one full stop between them.
+    const auto addSentence = [&text](const QString& sentence) {
+        text += (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + sentence;
+    };
+    const auto locationsInWords = [](long long count) {
+        return QString::fromStdString(PluralTextOr(3210, "%s location|%s locations", count));
+    };
     const TGraphLayout& layout = *m_layout;
     if (!layout.Ok && !layout.Error.empty()) {
         text = MapText(1609, "The map could not be laid out: %s")
@@ -701,21 +710,21 @@ void TQuestMapPanel::updateStatus()
         // Each count in words with its plural form in the interface language.
         text = MapText(1610, "%s, %s");
         for (const QString& count :
-             {QString::fromStdString(PluralTextOr(3210, "%s location|%s locations", locations)),
+             {locationsInWords(locations),
               QString::fromStdString(PluralTextOr(3211, "%s link|%s links", static_cast<long long>(m_graph->Edges.size())))})
             if (const qsizetype at = text.indexOf(QStringLiteral("%s")); at >= 0)
                 text.replace(at, 2, count);
         if (layout.StraightEdges > 0)
-            text += QStringLiteral(". ")
-                    + MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")
-                          .replace(QStringLiteral("%s"), QString::number(layout.StraightEdges));
+            addSentence(MapText(1617, "Long links (procedure calls, far jumps) drawn straight over the layers: %s.")
+                            .replace(QStringLiteral("%s"), QString::number(layout.StraightEdges)));
         if (layout.Fallback)
-            text += QStringLiteral(". ")
-                    + MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
-                          .replace(QStringLiteral("%s"), QString::fromStdString(layout.Engine));
+            addSentence(MapText(1611, "The quest is too large for the layered layout: laid out by %s, a faster one.")
+                            .replace(QStringLiteral("%s"), QString::fromStdString(layout.Engine)));
     }
-    if (!m_note.isEmpty())
-        text += (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + m_note;
+    if (m_tooLarge > 0)
+        addSentence(MapText(3102, "The quest has %s, too many to lay out at once: the map shows the locations near "
+                                  "the caret.")
+                        .replace(QStringLiteral("%s"), locationsInWords(m_tooLarge)));
     m_status->setText(text);
 }
 

@@ -148,8 +148,9 @@ public:
     TQuestMapView* view() const { return m_view; }
     QLineEdit* searchBox() const { return m_search; }
     QLabel* statusLabel() const { return m_status; }
-    // A sentence the status adds to the counts (empty: none).
-    void setNote(const QString& note);
+    // The quest has this many locations, too many to lay out at once, and the
+    // map shows part of it: the status says so (0: the whole quest is shown).
+    void setTooLarge(int locations);
     // The status while the first map is being made.
     void showLayingOut();
     QAction* zoomInAction() const { return m_zoomIn; }
@@ -171,7 +172,7 @@ private:
     QLineEdit* m_search;
     TMapNamesModel* m_names;
     QLabel* m_status;
-    QString m_note;
+    int m_tooLarge = 0;
     QToolButton* m_fitButton;
     QToolButton* m_zoomInButton;
     QToolButton* m_zoomOutButton;

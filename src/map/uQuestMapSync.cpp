@@ -1,6 +1,5 @@
 #include "map/uQuestMapSync.h"
 
-#include "core/untLang.h"
 #include "documents/uDocumentQuest.h"
 #include "documents/uSynEditControl.h"
 #include "map/frmQuestMap.h"
@@ -21,7 +20,7 @@ struct TQuestMapController::TResult {
     int self = 0;
     std::shared_ptr<TQuestGraph> graph;
     std::shared_ptr<const TQuestGraph> shown; // the graph, or the neighbourhood of centre
-    bool tooLarge = false;                    // the neighbourhood shown because the graph is too large
+    int tooLarge = 0; // the graph's locations, when too many to lay out: its neighbourhood is shown
     std::vector<int> shownNodes;
     int centre = -1;
     std::shared_ptr<const TGraphLayout> layout; // none: the shape is unchanged, the layout shown still holds
@@ -172,7 +171,8 @@ void TQuestMapController::start()
     int caretLine = 0, caretIndex = 0;
     m_editor->getCursorPosition(&caretLine, &caretIndex);
     auto job = [input = std::move(input), same = std::move(same), files = std::move(files), self, caretLine,
-                neighbourhood = m_neighbourhood, limit = m_wholeMapLimit, generation = space.Generation(), revision = space.Index().Revision(),
+                neighbourhood = m_neighbourhood, limit = m_wholeMapLimit, generation = space.Generation(),
+                revision = space.Index().Revision(),
                 previous = m_shown, previousLayout = m_layout, scope = m_scope]() mutable {
         auto result = std::make_shared<TResult>();
         result->self = self;
@@ -187,8 +187,10 @@ void TQuestMapController::start()
             result->graph = std::move(same);
         }
         result->shown = result->graph;
-        result->tooLarge = !neighbourhood && static_cast<int>(result->graph->Nodes.size()) > limit;
-        if ((neighbourhood || result->tooLarge) && !result->graph->Nodes.empty()) {
+        if (!neighbourhood && static_cast<int>(result->graph->Nodes.size()) > limit)
+            result->tooLarge = static_cast<int>(std::count_if(result->graph->Nodes.begin(), result->graph->Nodes.end(),
+                                                              [](const TMapNode& node) { return !node.Missing; }));
+        if ((neighbourhood || result->tooLarge > 0) && !result->graph->Nodes.empty()) {
             // The caret's location; before any head, the start.
             result->centre = std::max(0, result->graph->NodeAtLine(self, caretLine));
             result->shown = std::make_shared<const TQuestGraph>(QuestGraphNeighbourhood(
@@ -249,15 +251,8 @@ void TQuestMapController::finished(const std::shared_ptr<TResult>& result)
     m_shownNodes = result->shownNodes;
     const bool newCentre = result->centre != m_centre;
     m_centre = result->centre;
-    m_tooLarge = result->tooLarge;
-    int locations = 0;
-    for (const TMapNode& node : m_graph->Nodes)
-        locations += node.Missing ? 0 : 1;
-    m_panel->setNote(m_tooLarge ? MapText(3102, "The quest has %s, too many to lay out at once: the map shows the "
-                                                "locations near the caret.")
-                                      .replace(QStringLiteral("%s"), QString::fromStdString(PluralTextOr(
-                                                                         3210, "%s location|%s locations", locations)))
-                                : QString());
+    m_tooLarge = result->tooLarge > 0;
+    m_panel->setTooLarge(result->tooLarge);
     if (result->layout) {
         ReleaseOnWorker(std::exchange(m_layout, result->layout));
         // A neighbourhood drawn anew is fitted to the window.

@@ -226,6 +226,18 @@ TEST_F(QuestMapPanelTest, StatusCountsLocationsAndLinks)
     panel.showGraph(graph, fallback, false);
     EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("sfdp")));
 
+    // Sentences joined with one full stop each, whichever ends with its own.
+    fallback.StraightEdges = 2;
+    panel.showGraph(graph, fallback, false);
+    panel.setTooLarge(25000);
+    EXPECT_EQ(panel.statusLabel()->text(),
+              QStringLiteral("5 locations, 5 links. Long links (procedure calls, far jumps) drawn straight over the "
+                             "layers: 2. The quest is too large for the layered layout: laid out by sfdp, a faster "
+                             "one. The quest has 25000 locations, too many to lay out at once: the map shows the "
+                             "locations near the caret."));
+    panel.setTooLarge(0);
+    EXPECT_FALSE(panel.statusLabel()->text().contains(QStringLiteral("too many")));
+
     // One of each: the singular.
     TQuestGraph one;
     one.Nodes.resize(2);
